@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+// Names are kept as the bytes read (Windows-1252); this turns them into UTF-8
+// for display.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// A name from the file made fit to be part of a file name: every character
+// that no file name may hold on Linux or Windows (/ \ : * ? " < > | and control
+// characters) becomes "_". The same rule serves every writer and reader of
+// export files, so their names keep matching.
+std::string SafeFileName(std::string_view name);
+
+std::string ToUpperAscii(std::string_view text);
+
+}  // namespace tessary

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds Tessary into build/ (or the folder in $TESSARY_BUILD_DIR).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TESSARY_BUILD_DIR:-$root/build}
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$build" -j "$jobs" -- --no-print-directory 2>&1 | grep -v -E '^\[ *[0-9]+%\]|^Consolidate compiler generated dependencies' || true
+test "${PIPESTATUS[0]}" -eq 0

@@ -1,0 +1,77 @@
+#pragma once
+
+// Shared helpers of the tests: temporary folders, loading a built fixture,
+// and the folder of real HOD samples.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/LoadHOD.h"
+#include "core/RecordingSink.h"
+#include "tests/HodBuilder.h"
+
+namespace tessary::test {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (std::filesystem::temp_directory_path() / "tessary-test-XXXXXX").string();
+        path_ = ::mkdtemp(templ.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Writes the fixture as NAME in `dir` and loads it.
+struct Loaded {
+    LoadOutcome outcome;
+    RecordingSink sink;
+    std::filesystem::path hodPath;
+};
+
+inline Loaded LoadFixture(const HodBuilder& b, const TempDir& dir, const FixedOptions& options = {},
+                          const std::string& name = "fixture.hod") {
+    Loaded l;
+    l.hodPath = dir / name;
+    b.WriteTo(l.hodPath);
+    LoadRequest request;
+    request.hodPath = l.hodPath.string();
+    l.outcome = LoadHOD(request, options, l.sink);
+    return l;
+}
+
+// The folder of real HOD files: $TESSARY_HOD_SAMPLES, else the configured one.
+inline std::filesystem::path SamplesDir() {
+    if (const char* env = std::getenv("TESSARY_HOD_SAMPLES"); env && *env) return env;
+    return TESSARY_HOD_SAMPLES;
+}
+
+#define TESSARY_REQUIRE_SAMPLES()                                                            \
+    do {                                                                                     \
+        if (!std::filesystem::is_directory(::tessary::test::SamplesDir()))                   \
+            GTEST_SKIP() << "no HOD samples at " << ::tessary::test::SamplesDir().string(); \
+    } while (0)
+
+}  // namespace tessary::test
