@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LoadContext.h"
 #include "core/LoadHOD.h"
 #include "core/RecordingSink.h"
 #include "tests/HodBuilder.h"
@@ -61,6 +62,23 @@ inline Loaded LoadFixture(const HodBuilder& b, const TempDir& dir, const FixedOp
     l.outcome = LoadHOD(request, options, l.sink);
     return l;
 }
+
+// One reader run on its own over a built stream, without the load driver:
+//   ReaderHarness h(builder);
+//   ReadMULT(h.ctx, h.ctx.fileNo.PeekReadTypedHeader());
+//   EXPECT_EQ(h.sink.log[0], ...);
+// Exports go to `outputDir` (set it to a TempDir); `hodPath` names the files.
+struct ReaderHarness {
+    explicit ReaderHarness(const HodBuilder& b, std::string hodPath = "fixture.hod")
+        : stream(b.Bytes()), ctx(stream, std::move(hodPath), options, sink, tables) {
+        tables.textures.fileBytes = stream.Buffer();
+    }
+    FixedOptions options;
+    RecordingSink sink;
+    HodTables tables;
+    HodStream stream;
+    LoadContext ctx;
+};
 
 // The folder of real HOD files: $TESSARY_HOD_SAMPLES, else the configured one.
 inline std::filesystem::path SamplesDir() {

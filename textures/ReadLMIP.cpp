@@ -2,9 +2,11 @@
 
 namespace tessary {
 
+// Not read yet: takes the first id as a foreign chunk, as a file without
+// textures does.
 void ReadLMIP(LoadContext& ctx) {
     ReaderScope scope(ctx, "ReadLMIP");
-    ctx.fileNo.Fail("this chunk kind is not read yet");
+    ctx.fileNo.PeekReadId();
 }
 
 }  // namespace tessary
