@@ -47,7 +47,6 @@ void DebugFile::WriteLine(std::string_view line) {
 void DebugFile::Flush() {
     const char* p = buffer_.data();
     size_t left = buffer_.size();
-    buffer_.clear();
     while (left > 0) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
@@ -57,6 +56,7 @@ void DebugFile::Flush() {
         p += n;
         left -= static_cast<size_t>(n);
     }
+    buffer_.clear();
 }
 
 void DebugFile::Close() {
