@@ -1,13 +1,51 @@
 #!/usr/bin/env bash
-# Installs what Tessary needs, builds it and runs every test.
+# Installs what Tessary needs, builds it and runs every test:
+#   1. the normal build with all tests, the window's under a real X server (xvfb-run);
+#   2. the core's tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. a bounded fuzz run of the whole load (libFuzzer), seeded with the real samples and
+#      the tests' fixtures.
+# Set TESSARY_FUZZ_SECONDS to change the fuzz run's length (0 skips it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESSARY_BUILD_DIR:-$root/build}
 jobs=$(nproc 2>/dev/null || echo 2)
+fuzz_seconds=${TESSARY_FUZZ_SECONDS:-90}
+samples=${TESSARY_HOD_SAMPLES:-$root/../shared/hod-samples}
 
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
 
-# The window's tests need an X server; xvfb-run gives them a real one.
-cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs"
+echo "== build"
+"$root/scripts/build.sh"
+fixtures="$build/fuzz-seeds"
+rm -rf "$fixtures" && mkdir -p "$fixtures"
+
+echo "== tests"
+(cd "$build" && TESSARY_SAVE_FIXTURES="$fixtures" \
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs")
+
+echo "== sanitized tests"
+TESSARY_BUILD_DIR="$root/build-asan" "$root/scripts/build.sh" \
+  -DTESSARY_SANITIZE=ON -DTESSARY_GUI=OFF -DTESSARY_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j "$jobs")
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "== fuzz ($fuzz_seconds s)"
+  CC=clang CXX=clang++ TESSARY_BUILD_DIR="$root/build-fuzz" "$root/scripts/build.sh" \
+    -DTESSARY_FUZZ=ON -DTESSARY_SANITIZE=ON -DTESSARY_GUI=OFF -DTESSARY_TESTS=OFF -DTESSARY_BENCH=OFF
+  corpus="$root/build-fuzz/corpus"
+  mkdir -p "$corpus"
+  seeds=("$fixtures" "$root/fuzz/findings")
+  [ -d "$samples" ] && seeds+=("$samples")
+  status=0
+  (cd "$root/build-fuzz" && ./fuzz/fuzz_load -max_total_time="$fuzz_seconds" -max_len=4194304 \
+    -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/" \
+    "$corpus" "${seeds[@]}" >"$root/build-fuzz/fuzz.log" 2>&1) || status=$?
+  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY)' \
+    "$root/build-fuzz/fuzz.log" || true
+  if [ "$status" -ne 0 ]; then tail -n 60 "$root/build-fuzz/fuzz.log"; exit 1; fi
+  if ls "$root"/build-fuzz/crash-* "$root"/build-fuzz/timeout-* "$root"/build-fuzz/oom-* >/dev/null 2>&1; then
+    echo "fuzz: findings in build-fuzz/"; exit 1
+  fi
+fi
+echo "== all tests passed"

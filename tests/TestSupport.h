@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,11 +53,22 @@ struct Loaded {
     std::filesystem::path hodPath;
 };
 
+// With TESSARY_SAVE_FIXTURES set, every fixture is also kept in that folder
+// (the fuzz run takes them as seeds).
+inline void SaveFixtureCopy(const HodBuilder& b) {
+    const char* dir = std::getenv("TESSARY_SAVE_FIXTURES");
+    if (!dir || !*dir) return;
+    const std::string name = std::to_string(std::hash<std::string>{}(
+        std::string(reinterpret_cast<const char*>(b.Bytes().data()), b.Size())));
+    b.WriteTo(std::filesystem::path(dir) / (name + ".hod"));
+}
+
 inline Loaded LoadFixture(const HodBuilder& b, const TempDir& dir, const FixedOptions& options = {},
                           const std::string& name = "fixture.hod") {
     Loaded l;
     l.hodPath = dir / name;
     b.WriteTo(l.hodPath);
+    SaveFixtureCopy(b);
     LoadRequest request;
     request.hodPath = l.hodPath.string();
     l.outcome = LoadHOD(request, options, l.sink);
@@ -72,6 +84,7 @@ struct ReaderHarness {
     explicit ReaderHarness(const HodBuilder& b, std::string hodPath = "fixture.hod")
         : stream(b.Bytes()), ctx(stream, std::move(hodPath), options, sink, tables) {
         tables.textures.fileBytes = stream.Buffer();
+        SaveFixtureCopy(b);
     }
     FixedOptions options;
     RecordingSink sink;

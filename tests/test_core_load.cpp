@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -130,20 +128,23 @@ TEST(LoadDriver, BadPathsEndTheLoadWithAMessage) {
 }
 
 TEST(LoadDriver, DebugFileThatCannotBeCreatedEndsTheLoadBeforeAnyReader) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempDir dir;
     HodBuilder b;
     b.Start().EndHVMD();
-    b.WriteTo(dir / "ro.hod");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    b.WriteTo(dir / "ship.hod");
+    HodBuilder().WriteTo(dir / "not-a-folder");
     FixedOptions options;
     options.debugToFile = true;
     RecordingSink sink;
+    sink.log = {"previous load"};
     LoadRequest request;
-    request.hodPath = (dir / "ro.hod").string();
+    request.hodPath = (dir / "ship.hod").string();
+    request.outputDir = dir / "not-a-folder";  // the debug file cannot be created in a file
     const LoadOutcome outcome = LoadHOD(request, options, sink);
-    EXPECT_NE(outcome.error.find("cannot create the debug file"), std::string::npos);
-    EXPECT_TRUE(sink.log.empty());
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_NE(outcome.error.find("LoadHOD failed at offset 0: cannot create the debug file"), std::string::npos)
+        << outcome.error;
+    EXPECT_EQ(sink.log, std::vector<std::string>{"previous load"});
 }
 
 TEST(LoadDriver, DebugFileOfASecondLoadHoldsOnlyItsLines) {

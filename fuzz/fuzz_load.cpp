@@ -1,0 +1,51 @@
+// Fuzz target: one whole load of the input with every option on, exports
+// written into a private temporary folder that is emptied after each run.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/LoadHOD.h"
+
+namespace {
+
+struct QuietSink : tessary::LoadSink {};
+
+const std::filesystem::path& WorkDir() {
+    static const std::filesystem::path dir = [] {
+        std::string templ = (std::filesystem::temp_directory_path() / "tessary-fuzz-XXXXXX").string();
+        return std::filesystem::path(::mkdtemp(templ.data()));
+    }();
+    return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::filesystem::path dir = WorkDir();
+    const std::filesystem::path hod = dir / "input.hod";
+    {
+        std::ofstream out(hod, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    tessary::FixedOptions options;
+    options.extractObjects = true;
+    options.extractTextures = true;
+    options.showHierarchy = true;
+    options.reverseUV = true;
+    options.debugToFile = true;
+    QuietSink sink;
+    tessary::LoadRequest request;
+    request.hodPath = hod.string();
+    tessary::LoadHOD(request, options, sink);
+
+    // Everything written must have landed inside the folder; clear it for the next run.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path() != hod) std::filesystem::remove_all(entry.path(), ec);
+    return 0;
+}
