@@ -1,0 +1,193 @@
+#include "preview/TexturePreview.h"
+
+#include <QWidget>
+
+#include "core/Text.h"
+
+namespace tessary::preview {
+
+using namespace tessary::d3d;
+
+namespace {
+
+// Creates a device on `window` with the presentation and render states both
+// previews use. A failing step is passed over; false when no device exists.
+bool CreatePreviewDevice(QWidget* window, std::shared_ptr<DirectX8>& dx, std::shared_ptr<Direct3D8>& d3d,
+                         std::shared_ptr<Direct3DDevice8>& device) {
+    if (!dx) dx = std::make_shared<DirectX8>();
+    d3d = dx->Direct3DCreate();
+    if (!d3d) return false;
+
+    D3DDISPLAYMODE mode;
+    d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);  // a failed query leaves the format 0
+    D3DPRESENT_PARAMETERS params;
+    params.Windowed = true;
+    params.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+    params.BackBufferFormat = mode.Format;
+    params.BackBufferCount = 1;
+    params.EnableAutoDepthStencil = true;
+    params.AutoDepthStencilFormat = D3DFMT_D16;
+
+    d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params,
+                      &device);
+    if (!device) return false;
+
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, 1);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    return true;
+}
+
+// Ends a begun scene on every way out of the click.
+class SceneGuard {
+public:
+    explicit SceneGuard(Direct3DDevice8& device) : device_(device) {}
+    ~SceneGuard() {
+        if (open_) device_.EndScene();
+    }
+    bool Begin() { return open_ = SUCCEEDED(device_.BeginScene()); }
+    HRESULT End() {
+        open_ = false;
+        return device_.EndScene();
+    }
+
+private:
+    Direct3DDevice8& device_;
+    bool open_ = false;
+};
+
+}  // namespace
+
+D3DVECTOR MakeVector(float x, float y, float z) { return D3DVECTOR{x, y, z}; }
+
+float CameraDistance(int32_t width, int32_t height) {
+    double factor;
+    if (width < 128 && height < 128)
+        factor = 8.0;
+    else if (width == 128 && height == 128)
+        factor = 4.0;
+    else
+        factor = 1.5;
+    return static_cast<float>(width > height ? factor * width : factor * height);
+}
+
+std::string TextureFileFor(const std::string& rowText, const std::string& formatText) {
+    return SafeFileName(rowText) + (formatText == "TGA" ? ".TGA" : ".DDS");
+}
+
+Previews::~Previews() { Cleanup(); }
+
+bool Previews::InitD3D(QWidget* picTexture) { return CreatePreviewDevice(picTexture, dx_, d3d_, d3dDevice_); }
+
+bool Previews::InitD3DMesh(QWidget* picMesh) {
+    return CreatePreviewDevice(picMesh, dxMesh_, d3dMesh_, d3dDeviceMesh_);
+}
+
+void Previews::Cleanup() {
+    texture_.reset();
+    vertexBuffer_.reset();
+    d3dDevice_.reset();
+    d3d_.reset();
+    d3dx_.reset();
+    dx_.reset();
+    vertexBufferMesh_.reset();
+    d3dDeviceMesh_.reset();
+    d3dMesh_.reset();
+    d3dxMesh_.reset();
+    dxMesh_.reset();
+}
+
+void Previews::SetupMatrices(const LMIPRecord& texture) {
+    const int32_t width = texture.MIP[0].nWidth, height = texture.MIP[0].nHeight;
+
+    D3DMATRIX matWorld;
+    const D3DVECTOR axis = MakeVector(1.0f, 1.0f, 1.0f);
+    D3DXMatrixRotationAxis(&matWorld, &axis, 0.0f);
+    d3dDevice_->SetTransform(D3DTS_WORLD, &matWorld);
+
+    const float distance = CameraDistance(width, height);
+    D3DMATRIX matView;
+    const D3DVECTOR eye = MakeVector(0.0f, 0.0f, -distance);
+    const D3DVECTOR at = MakeVector(0.0f, 0.0f, 0.0f);
+    const D3DVECTOR up = MakeVector(0.0f, 1.0f, 0.0f);
+    D3DXMatrixLookAtLH(&matView, &eye, &at, &up);
+    d3dDevice_->SetTransform(D3DTS_VIEW, &matView);
+
+    // 3.1415 / 4, not a quarter of pi; a near distance of 0 gives every point
+    // of the square the depth 1.0, which the less-or-equal test lets through.
+    D3DMATRIX matProj;
+    D3DXMatrixPerspectiveFovLH(&matProj, 3.1415f / 4.0f, 1.0f, 0.0f, 10000.0f);
+    d3dDevice_->SetTransform(D3DTS_PROJECTION, &matProj);
+}
+
+std::optional<int32_t> Previews::lstTextures_Click(const TextureClick& click, const TextureTables& textures) {
+    if (!d3dDevice_) return std::nullopt;
+    Direct3DDevice8& device = *d3dDevice_;
+
+    device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FFFFFF, 1.0f, 0);
+
+    if (!click.selected) return std::nullopt;
+    const std::filesystem::path file = click.folder / TextureFileFor(click.rowText, click.formatText);
+
+    if (!d3dx_) d3dx_ = std::make_shared<D3DX8>();
+    std::shared_ptr<Direct3DTexture8> loaded;
+    if (FAILED(d3dx_->CreateTextureFromFile(&device, file, &loaded))) return std::nullopt;
+    texture_ = std::move(loaded);
+    if (!texture_) return std::nullopt;
+
+    if (click.saveTexture) {
+        uint32_t format = D3DXIFF_BMP;
+        std::string extension;
+        if (click.formatIndex == 0) {
+            extension = ".BMP";
+        } else if (click.formatIndex == 1) {
+            format = D3DXIFF_DDS;
+            extension = ".DDS";
+        }
+        const PALETTEENTRY palette{};
+        if (FAILED(d3dx_->SaveTextureToFile(click.folder / (SafeFileName(click.rowText) + extension), format,
+                                            texture_.get(), &palette)))
+            return std::nullopt;
+    }
+
+    if (click.rowPosition < 1 || click.rowPosition > textures.nNumLMIP ||
+        size_t(click.rowPosition) > textures.LMIP.size())
+        return std::nullopt;
+    const LMIPRecord& record = textures.LMIP[size_t(click.rowPosition) - 1];
+    if (record.MIP.empty()) return std::nullopt;
+    // Halved in double precision, kept as floats.
+    const auto halfWidth = static_cast<float>(record.MIP[0].nWidth / 2.0);
+    const auto halfHeight = static_cast<float>(record.MIP[0].nHeight / 2.0);
+    // The texture's first row (tv = 0) at the top.
+    const TextureVertex vertices[4] = {
+        {-halfWidth, halfHeight, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},
+        {halfWidth, halfHeight, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f},
+        {-halfWidth, -halfHeight, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f},
+        {halfWidth, -halfHeight, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f},
+    };
+
+    std::shared_ptr<Direct3DVertexBuffer8> buffer;
+    if (FAILED(device.CreateVertexBuffer(sizeof vertices, 0, kTextureVertexFormat, D3DPOOL_DEFAULT, &buffer)))
+        return std::nullopt;
+    vertexBuffer_ = std::move(buffer);
+    if (FAILED(D3DVertexBuffer8SetData(vertexBuffer_.get(), 0, sizeof vertices, 0, vertices))) return std::nullopt;
+
+    SceneGuard scene(device);
+    if (!scene.Begin()) return std::nullopt;
+    SetupMatrices(record);
+    if (FAILED(device.SetTexture(0, texture_)) ||
+        FAILED(device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE)) ||
+        FAILED(device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE)) ||
+        FAILED(device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE)) ||
+        FAILED(device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE)))
+        return std::nullopt;
+    if (FAILED(device.SetStreamSource(0, vertexBuffer_, sizeof(TextureVertex))) ||
+        FAILED(device.SetVertexShader(kTextureVertexFormat)))
+        return std::nullopt;
+    if (FAILED(device.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(TextureVertex)))) return std::nullopt;
+    if (FAILED(scene.End()) || FAILED(device.Present(nullptr, nullptr, nullptr, nullptr))) return std::nullopt;
+
+    return record.nMIPLevels;
+}
+
+}  // namespace tessary::preview
