@@ -1,0 +1,125 @@
+#pragma once
+
+// Texture files and LMIP records for the preview's tests, written field by
+// field the way the texture extraction writes them.
+
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/HodBuilder.h"
+#include "textures/TextureTables.h"
+
+namespace tessary::test {
+
+// Colours that survive the 5:6:5 colour endpoints of a DXT block unchanged.
+struct Colour {
+    uint8_t r, g, b, a;
+    uint16_t Rgb565() const { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); }
+    bool operator==(const Colour&) const = default;
+};
+inline constexpr Colour kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kYellow{255, 255, 0, 255}, kWhite{255, 255, 255, 255};
+
+// Four quadrants: red top left, green top right, blue bottom left, yellow
+// bottom right, so that a flipped or mirrored picture shows.
+inline Colour Quadrant(int x, int y, int width, int height) {
+    const bool right = x >= width / 2, bottom = y >= height / 2;
+    return bottom ? (right ? kYellow : kBlue) : (right ? kGreen : kRed);
+}
+
+// A DXT5 block of one colour: both alpha ends `alpha`, both colour ends the
+// colour, every index 0.
+inline void SolidDxt5Block(HodBuilder& b, Colour c) {
+    b.Byte(c.a).Byte(c.a).Zeros(6);
+    b.Short(int16_t(c.Rgb565())).Short(int16_t(c.Rgb565())).Long(0);
+}
+
+// The DDS head the extraction writes for a DXT5 texture.
+inline void Dxt5Head(HodBuilder& b, int32_t width, int32_t height, int32_t mipLevels) {
+    const bool chain = mipLevels > 1;
+    b.Raw("DDS ").Long(124).Long(chain ? 0x000A1007 : 0x00081007);
+    b.Long(height).Long(width).Long(width * height).Long(0).Long(mipLevels);
+    b.Zeros(44);
+    b.Long(32).Long(4).Raw("DXT5").Long(0).Zeros(16);
+    b.Long(chain ? 0x00401008 : 0x00001000).Long(0).Zeros(8).Long(0);
+}
+
+// A DXT5 DDS file of the quadrant picture. Levels after the first hold zero
+// bytes and are as long as the HOD file keeps them (width x height, 16 for
+// 1 x 1), which leaves a 2 x 2 level shorter than a standard block.
+inline HodBuilder QuadrantDds(int32_t width, int32_t height, int32_t mipLevels = 1) {
+    HodBuilder b;
+    Dxt5Head(b, width, height, mipLevels);
+    for (int by = 0; by < height / 4; ++by)
+        for (int bx = 0; bx < width / 4; ++bx) SolidDxt5Block(b, Quadrant(bx * 4, by * 4, width, height));
+    for (int32_t i = 1, w = width / 2, h = height / 2; i < mipLevels; ++i, w = std::max(1, w / 2), h = std::max(1, h / 2))
+        b.Zeros(w * h == 1 ? 16 : size_t(w) * size_t(h));
+    return b;
+}
+
+// The TGA file the extraction writes for an 8888 texture: no footer, rows
+// from the bottom up, pixels as B G R A.
+inline HodBuilder QuadrantTga(int32_t width, int32_t height, uint8_t descriptor = 0) {
+    HodBuilder b;
+    b.Byte(0).Byte(0).Byte(2).Short(0).Short(0).Byte(0);
+    b.Short(0).Short(0).Short(int16_t(width)).Short(int16_t(height)).Byte(32).Byte(descriptor);
+    const bool topFirst = descriptor & 0x20;
+    for (int row = 0; row < height; ++row) {
+        const int y = topFirst ? row : height - 1 - row;
+        for (int x = 0; x < width; ++x) {
+            const Colour c = Quadrant(x, y, width, height);
+            b.Byte(c.b).Byte(c.g).Byte(c.r).Byte(c.a);
+        }
+    }
+    return b;
+}
+
+// An LMIP record as the texture reader leaves it (the level bytes are not
+// needed by the preview).
+inline LMIPRecord Texture(std::string displayName, std::string type, int32_t width, int32_t height,
+                          int32_t mipLevels = 1) {
+    LMIPRecord r;
+    r.sLMIP = "LMIP";
+    r.sDDSLongName = std::move(displayName);
+    r.sType = std::move(type);
+    r.nMIPLevels = mipLevels;
+    for (int32_t i = 0, w = width, h = height; i < mipLevels; ++i, w = std::max(1, w / 2), h = std::max(1, h / 2))
+        r.MIP.push_back(MIPLevel{w, h, {}});
+    return r;
+}
+
+inline TextureTables Tables(std::vector<LMIPRecord> records) {
+    TextureTables t;
+    t.nNumLMIP = int32_t(records.size());
+    t.LMIP = std::move(records);
+    return t;
+}
+
+inline Colour PixelAt(const QImage& image, int x, int y) {
+    const QRgb p = image.pixel(x, y);
+    return Colour{uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), uint8_t(qAlpha(p))};
+}
+
+// Decodes an image file with ImageMagick into R G B A bytes; empty when it cannot.
+inline std::vector<uint8_t> DecodeWithImageMagick(const std::filesystem::path& file, int* width = nullptr,
+                                                  int* height = nullptr) {
+    QProcess identify;
+    identify.start("convert", {QString::fromStdString(file.string() + "[0]"), "-format", "%w %h", "info:"});
+    if (!identify.waitForFinished(30000) || identify.exitCode() != 0) return {};
+    const QStringList size = QString::fromUtf8(identify.readAllStandardOutput()).split(' ');
+    if (size.size() != 2) return {};
+    if (width) *width = size[0].toInt();
+    if (height) *height = size[1].toInt();
+    QProcess convert;
+    convert.start("convert", {QString::fromStdString(file.string() + "[0]"), "-depth", "8", "rgba:-"});
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0) return {};
+    const QByteArray bytes = convert.readAllStandardOutput();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+}  // namespace tessary::test
