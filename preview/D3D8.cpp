@@ -136,8 +136,9 @@ HRESULT Direct3DDevice8::Clear(uint32_t count, const void* rects, uint32_t flags
     if (!MakeCurrent()) return D3DERR_INVALIDCALL;
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
+        // The back buffer has no alpha (X8R8G8B8): its unused byte is kept at 0xFF.
         gl_->glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-                          ((color >> 24) & 0xFF) / 255.0f);
+                          1.0f);
         gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         mask |= GL_COLOR_BUFFER_BIT;
     }
@@ -243,6 +244,7 @@ HRESULT Direct3DDevice8::DrawPrimitiveUP(uint32_t primitiveType, uint32_t primit
     gl.glViewport(0, 0, backBuffer_->width(), backBuffer_->height());
     gl.glDisable(GL_BLEND);
     gl.glDisable(GL_ALPHA_TEST);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 
     if (StateOr(renderStates_, D3DRS_ZENABLE, 0)) {
         gl.glEnable(GL_DEPTH_TEST);

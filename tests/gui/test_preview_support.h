@@ -6,8 +6,11 @@
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,21 +108,37 @@ inline Colour PixelAt(const QImage& image, int x, int y) {
     return Colour{uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), uint8_t(qAlpha(p))};
 }
 
-// Decodes an image file with ImageMagick into R G B A bytes; empty when it cannot.
+// Decodes an image file with ImageMagick into R G B A bytes; empty when it
+// cannot. The file is read from a copy named by its kind, so that neither a
+// missing extension nor brackets in the name (frame numbers to ImageMagick)
+// stand in the way.
 inline std::vector<uint8_t> DecodeWithImageMagick(const std::filesystem::path& file, int* width = nullptr,
                                                   int* height = nullptr) {
+    std::ifstream in(file, std::ios::binary);
+    char magic[2] = {};
+    in.read(magic, 2);
+    const std::filesystem::path copy = std::filesystem::temp_directory_path() /
+        ("tessary-imagemagick-" + std::to_string(::getpid()) + (magic[0] == 'B' && magic[1] == 'M' ? ".bmp" : ".dds"));
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    const QString name = QString::fromStdString(copy.string() + "[0]");
+    std::vector<uint8_t> pixels;
     QProcess identify;
-    identify.start("convert", {QString::fromStdString(file.string() + "[0]"), "-format", "%w %h", "info:"});
-    if (!identify.waitForFinished(30000) || identify.exitCode() != 0) return {};
-    const QStringList size = QString::fromUtf8(identify.readAllStandardOutput()).split(' ');
-    if (size.size() != 2) return {};
-    if (width) *width = size[0].toInt();
-    if (height) *height = size[1].toInt();
-    QProcess convert;
-    convert.start("convert", {QString::fromStdString(file.string() + "[0]"), "-depth", "8", "rgba:-"});
-    if (!convert.waitForFinished(30000) || convert.exitCode() != 0) return {};
-    const QByteArray bytes = convert.readAllStandardOutput();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    identify.start("convert", {name, "-format", "%w %h", "info:"});
+    if (identify.waitForFinished(30000) && identify.exitCode() == 0) {
+        const QStringList size = QString::fromUtf8(identify.readAllStandardOutput()).split(' ');
+        if (size.size() == 2) {
+            if (width) *width = size[0].toInt();
+            if (height) *height = size[1].toInt();
+            QProcess convert;
+            convert.start("convert", {name, "-depth", "8", "rgba:-"});
+            if (convert.waitForFinished(30000) && convert.exitCode() == 0) {
+                const QByteArray bytes = convert.readAllStandardOutput();
+                pixels.assign(bytes.begin(), bytes.end());
+            }
+        }
+    }
+    std::filesystem::remove(copy);
+    return pixels;
 }
 
 }  // namespace tessary::test
