@@ -13,8 +13,8 @@ namespace {
 
 bool IsDXT(std::string_view sType) { return sType.substr(0, 3) == "DXT"; }
 
-// A level's header is 8 bytes and its data at least 4.
-constexpr int64_t kSmallestLevel = 12;
+// A level is at least its 8-byte header (an 8888 level of width or height 0 holds no bytes).
+constexpr int64_t kSmallestLevel = 8;
 
 void ReadLevels(LoadContext& ctx, LMIPRecord& t, bool logPosition) {
     HodStream& in = ctx.fileNo;
