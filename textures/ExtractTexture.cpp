@@ -1,5 +1,6 @@
 #include "textures/ExtractTexture.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -47,11 +48,19 @@ std::string_view AsText(const std::array<uint8_t, N>& head) {
     return {reinterpret_cast<const char*>(head.data()), N};
 }
 
+// Level bytes go out in slices, so the file's buffer never holds a copy of a
+// whole large level.
+void WriteLevel(OutputFile& file, std::span<const uint8_t> data) {
+    constexpr size_t kSlice = size_t{1} << 18;
+    for (size_t at = 0; at < data.size(); at += kSlice)
+        file.Write(AsText(data.subspan(at, std::min(kSlice, data.size() - at))));
+}
+
 void WriteDDS(LoadContext& ctx, const LMIPRecord& t) {
     const auto head = DDSHead(t);
     OutputFile file(ctx.OutputPath(TextureFileName(t)));
     file.Write(AsText(head));
-    for (const MIPLevel& level : t.MIP) file.Write(AsText(level.Data));
+    for (const MIPLevel& level : t.MIP) WriteLevel(file, level.Data);
     file.Commit();
 }
 
@@ -59,7 +68,7 @@ void WriteTGA(LoadContext& ctx, const LMIPRecord& t) {
     const auto head = TGAHead(t, ctx.fileNo.Offset());
     OutputFile file(ctx.OutputPath(TextureFileName(t)));
     file.Write(AsText(head));
-    file.Write(AsText(t.MIP.front().Data));
+    WriteLevel(file, t.MIP.front().Data);
     file.Commit();
 }
 
