@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "core/Text.h"
+#include "textures/TextureNames.h"
 
 namespace tessary::preview {
 
@@ -127,7 +128,14 @@ std::optional<int32_t> Previews::lstTextures_Click(const TextureClick& click, co
     device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FFFFFF, 1.0f, 0);
 
     if (!click.selected) return std::nullopt;
-    const std::filesystem::path file = click.folder / TextureFileFor(click.rowText, click.formatText);
+    // The row's texture, by its position; found again before the square is built.
+    const LMIPRecord* record = nullptr;
+    if (click.rowPosition >= 1 && click.rowPosition <= textures.nNumLMIP &&
+        size_t(click.rowPosition) <= textures.LMIP.size())
+        record = &textures.LMIP[size_t(click.rowPosition) - 1];
+    // The name the extraction gave the file; the row's own texts give the same.
+    const std::filesystem::path file =
+        click.folder / (record ? TextureFileName(*record) : TextureFileFor(click.rowText, click.formatText));
 
     if (!d3dx_) d3dx_ = std::make_shared<D3DX8>();
     std::shared_ptr<Direct3DTexture8> loaded;
@@ -150,14 +158,10 @@ std::optional<int32_t> Previews::lstTextures_Click(const TextureClick& click, co
             return std::nullopt;
     }
 
-    if (click.rowPosition < 1 || click.rowPosition > textures.nNumLMIP ||
-        size_t(click.rowPosition) > textures.LMIP.size())
-        return std::nullopt;
-    const LMIPRecord& record = textures.LMIP[size_t(click.rowPosition) - 1];
-    if (record.MIP.empty()) return std::nullopt;
+    if (!record || record->MIP.empty()) return std::nullopt;
     // Halved in double precision, kept as floats.
-    const auto halfWidth = static_cast<float>(record.MIP[0].nWidth / 2.0);
-    const auto halfHeight = static_cast<float>(record.MIP[0].nHeight / 2.0);
+    const auto halfWidth = static_cast<float>(record->MIP[0].nWidth / 2.0);
+    const auto halfHeight = static_cast<float>(record->MIP[0].nHeight / 2.0);
     // The texture's first row (tv = 0) at the top.
     const TextureVertex vertices[4] = {
         {-halfWidth, halfHeight, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},
@@ -174,7 +178,7 @@ std::optional<int32_t> Previews::lstTextures_Click(const TextureClick& click, co
 
     SceneGuard scene(device);
     if (!scene.Begin()) return std::nullopt;
-    SetupMatrices(record);
+    SetupMatrices(*record);
     if (FAILED(device.SetTexture(0, texture_)) ||
         FAILED(device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE)) ||
         FAILED(device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE)) ||
@@ -187,7 +191,7 @@ std::optional<int32_t> Previews::lstTextures_Click(const TextureClick& click, co
     if (FAILED(device.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(TextureVertex)))) return std::nullopt;
     if (FAILED(scene.End()) || FAILED(device.Present(nullptr, nullptr, nullptr, nullptr))) return std::nullopt;
 
-    return record.nMIPLevels;
+    return record->nMIPLevels;
 }
 
 }  // namespace tessary::preview

@@ -41,9 +41,9 @@ struct TextureClick {
     std::filesystem::path folder;   // where the extraction wrote the texture files
 };
 
-// The extracted file a row's texture is loaded from: the display name made
-// safe for a file name, with ".TGA" when the row's format reads "TGA" and
-// ".DDS" otherwise.
+// The extracted file of a row's texture by the row's texts: the display name
+// made safe for a file name, with ".TGA" when the row's format reads "TGA" and
+// ".DDS" otherwise (the name the extraction gives the file).
 std::string TextureFileFor(const std::string& rowText, const std::string& formatText);
 
 // The objects of the two previews, held by the window.

@@ -210,7 +210,7 @@ private slots:
     void failedClicksChangeNothing_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("file missing") << "missing";
-        QTest::newRow("dash-form TGA written under another name") << "tga-other-name";
+        QTest::newRow("TGA file under another name") << "tga-other-name";
         QTest::newRow("file not a texture") << "garbage";
         QTest::newRow("no row selected") << "unselected";
         QTest::newRow("save cannot be written") << "save-fails";
@@ -224,13 +224,14 @@ private slots:
         QuadrantTga(32, 32).WriteTo(dir / "name.a-2].TGA");
         HodBuilder().Raw("not a texture").WriteTo(dir / "bad[0].DDS");
         const TextureTables tables = Tables({Texture("shown[0]", "DXT5", 64, 64, 2), Texture("other[0]", "DXT5", 128, 128),
-                                             Texture("name.1-2]", "8888", 32, 32), Texture("bad[0]", "DXT5", 8, 8)});
+                                             Texture("name.1-2]", "8888", 32, 32), Texture("bad[0]", "DXT5", 8, 8),
+                                             Texture("gone[0]", "DXT5", 8, 8)});
         QVERIFY(previews_.lstTextures_Click(ClickOn(dir, "shown[0]", "DDS (DXT5)"), tables));
         const QImage before = Picture();
         const Direct3DTexture8* shownBefore = previews_.ShownTexture();
 
         TextureClick click = ClickOn(dir, "other[0]", "DDS (DXT5)", 2);
-        if (kind == "missing") click = ClickOn(dir, "gone[0]", "DDS (DXT5)", 2);
+        if (kind == "missing") click = ClickOn(dir, "gone[0]", "DDS (DXT5)", 5);
         if (kind == "tga-other-name") click = ClickOn(dir, "name.1-2]", "TGA", 3);
         if (kind == "garbage") click = ClickOn(dir, "bad[0]", "DDS (DXT5)", 4);
         if (kind == "unselected") click.selected = false;
@@ -238,7 +239,7 @@ private slots:
             std::filesystem::create_directory(dir / "other[0].BMP");  // a folder where the bitmap would go
             click.saveTexture = true;
         }
-        if (kind == "beyond") click.rowPosition = 5;
+        if (kind == "beyond") click.rowPosition = 6;
         const auto filesBefore = std::distance(std::filesystem::directory_iterator(dir.path()), {});
 
         QCOMPARE(previews_.lstTextures_Click(click, tables), std::optional<int32_t>());
