@@ -195,7 +195,8 @@ private slots:
         const std::vector<uint8_t> decoded = DecodeWithImageMagick(saved, &width, &height);
         QCOMPARE(width, 16);
         QCOMPARE(height, 16);
-        QCOMPARE(decoded, previews_.ShownTexture()->Image().rgba);
+        const std::vector<uint8_t> shown = previews_.ShownTexture()->Image().rgba;
+        QCOMPARE(decoded, shown);
         if (!bitmap) {
             // The rewritten file holds the levels as loaded and loads again.
             QCOMPARE(DecodeDDS(*bytes)->levels.size(), size_t(4));

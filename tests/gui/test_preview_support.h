@@ -141,4 +141,11 @@ inline std::vector<uint8_t> DecodeWithImageMagick(const std::filesystem::path& f
     return pixels;
 }
 
+// Qt Test's form of skipping when the real HOD files are not there.
+#define TESSARY_REQUIRE_SAMPLES_QT()                                                   \
+    do {                                                                               \
+        if (!std::filesystem::is_directory(::tessary::test::SamplesDir()))             \
+            QSKIP(("no HOD samples at " + ::tessary::test::SamplesDir().string()).c_str()); \
+    } while (0)
+
 }  // namespace tessary::test
