@@ -46,7 +46,7 @@ inline void SolidDxt5Block(HodBuilder& b, Colour c) {
 inline void Dxt5Head(HodBuilder& b, int32_t width, int32_t height, int32_t mipLevels) {
     const bool chain = mipLevels > 1;
     b.Raw("DDS ").Long(124).Long(chain ? 0x000A1007 : 0x00081007);
-    b.Long(height).Long(width).Long(width * height).Long(0).Long(mipLevels);
+    b.Long(height).Long(width).Long(int32_t(uint32_t(width) * uint32_t(height))).Long(0).Long(mipLevels);
     b.Zeros(44);
     b.Long(32).Long(4).Raw("DXT5").Long(0).Zeros(16);
     b.Long(chain ? 0x00401008 : 0x00001000).Long(0).Zeros(8).Long(0);
