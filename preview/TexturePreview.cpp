@@ -133,9 +133,11 @@ std::optional<int32_t> Previews::lstTextures_Click(const TextureClick& click, co
     if (click.rowPosition >= 1 && click.rowPosition <= textures.nNumLMIP &&
         size_t(click.rowPosition) <= textures.LMIP.size())
         record = &textures.LMIP[size_t(click.rowPosition) - 1];
-    // The name the extraction gave the file; the row's own texts give the same.
+    // The name the extraction gave the file; the row's own texts give the same
+    // (the record keeps the name's bytes as read, the row may show them converted).
     const std::filesystem::path file =
         click.folder / (record ? TextureFileName(*record) : TextureFileFor(click.rowText, click.formatText));
+    const std::string& displayName = record ? record->sDDSLongName : click.rowText;
 
     if (!d3dx_) d3dx_ = std::make_shared<D3DX8>();
     std::shared_ptr<Direct3DTexture8> loaded;
@@ -153,7 +155,7 @@ std::optional<int32_t> Previews::lstTextures_Click(const TextureClick& click, co
             extension = ".DDS";
         }
         const PALETTEENTRY palette{};
-        if (FAILED(d3dx_->SaveTextureToFile(click.folder / (SafeFileName(click.rowText) + extension), format,
+        if (FAILED(d3dx_->SaveTextureToFile(click.folder / (SafeFileName(displayName) + extension), format,
                                             texture_.get(), &palette)))
             return std::nullopt;
     }

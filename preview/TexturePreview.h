@@ -33,7 +33,8 @@ float CameraDistance(int32_t width, int32_t height);
 // What the window hands over from a click in the texture list.
 struct TextureClick {
     bool selected = false;    // a row is selected
-    std::string rowText;      // its "Name" column: the texture's display name
+    std::string rowText;      // its "Name" column: the texture's display name (used when the
+                              // row has no record in the table)
     std::string formatText;   // its "Format" column
     int rowPosition = 0;      // its 1-based position: the texture's number
     bool saveTexture = false;       // "Save Current Texture"

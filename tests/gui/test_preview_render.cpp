@@ -265,6 +265,18 @@ private slots:
         QVERIFY(std::filesystem::exists(dir / "a_b[0].BMP"));
     }
 
+    // The list shows a name converted for display; the files carry the
+    // name's bytes as read (here Windows-1252 "e acute"), as the extraction wrote them.
+    void filesAreNamedByTheNameAsRead() {
+        TempDir dir;
+        QuadrantDds(8, 8).WriteTo(dir / "caf\xe9[0].DDS");
+        const TextureTables tables = Tables({Texture("caf\xe9[0]", "DXT5", 8, 8)});
+        TextureClick click = ClickOn(dir, "caf\xc3\xa9[0]", "DDS (DXT5)");
+        click.saveTexture = true;
+        QVERIFY(previews_.lstTextures_Click(click, tables));
+        QVERIFY(std::filesystem::exists(dir / "caf\xe9[0].BMP"));
+    }
+
     void cleanupReleasesEverythingAndMayRunTwice() {
         Previews previews;
         previews.Cleanup();  // nothing created yet
