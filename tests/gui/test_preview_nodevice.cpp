@@ -2,6 +2,7 @@
 // preview device is created: the start-up reports it instead of crashing.
 // Run under an X server (xvfb-run -a).
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
