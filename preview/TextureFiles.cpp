@@ -138,7 +138,8 @@ std::optional<LoadedImage> DecodeTGA(std::span<const uint8_t> file, std::string*
     const uint8_t bits = file[16], descriptor = file[17];
     if (colourMapType != 0 || imageType != 2 || (bits != 24 && bits != 32))
         return Refuse<R>(why, "TGA kind not supported");
-    if (width < 1 || height < 1) return Refuse<R>(why, "TGA size out of range");
+    if (width < 1 || height < 1 || width > kMaxTextureSide || height > kMaxTextureSide)
+        return Refuse<R>(why, "TGA size out of range");
     const size_t stride = bits / 8;
     const size_t at = 18 + size_t(idLength);
     if (file.size() < at || file.size() - at < size_t(width) * size_t(height) * stride)

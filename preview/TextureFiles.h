@@ -37,8 +37,9 @@ struct LoadedImage {
     int32_t Height() const { return levels.empty() ? 0 : levels[0].height; }
 };
 
-// Sides above this are refused before anything is allocated from them.
-constexpr int32_t kMaxTextureSide = 16384;
+// Sides above this are refused before anything is allocated from them (the
+// decoded first level of the largest is 256 MiB).
+constexpr int32_t kMaxTextureSide = 8192;
 
 // The byte count of one level of `format` in a standard DDS file.
 size_t LevelByteCount(PixelFormat format, int32_t width, int32_t height);
