@@ -98,6 +98,12 @@ void ReadVARY(LoadContext& ctx, const TypedHeader& header) {
         const uint8_t* p = in.ReadBytes(28).data();
         face = {LongAt(p), LongAt(p + 4), LongAt(p + 8), LongAt(p + 12)};
     }
+    // The collapse and SetUVS data are not read: the chunk's length gives its
+    // end, and the hierarchy reader expects the position 12 bytes into the
+    // chunk that follows.
+    const int64_t chunkEnd = chunkStart + 8 + static_cast<int64_t>(SwapLong(vary.nLength));
+    if (chunkEnd < in.Position())
+        in.Fail("VARY length " + std::to_string(SwapLong(vary.nLength)) + " ends before its faces");
 
     if (obj) {
         for (const VaryWedge& wedge : vary.Wedges)
@@ -120,12 +126,6 @@ void ReadVARY(LoadContext& ctx, const TypedHeader& header) {
     if (obj) obj->Commit();
     if (mtl) mtl->Commit();
 
-    // The collapse and SetUVS data are not read: the chunk's length gives its
-    // end, and the hierarchy reader expects the position 12 bytes into the
-    // chunk that follows.
-    const int64_t chunkEnd = chunkStart + 8 + static_cast<int64_t>(SwapLong(vary.nLength));
-    if (chunkEnd < in.Position())
-        in.Fail("VARY length " + std::to_string(SwapLong(vary.nLength)) + " ends before its faces");
     in.Seek(chunkEnd + 12);
 }
 
