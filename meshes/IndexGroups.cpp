@@ -1,5 +1,8 @@
 #include "meshes/IndexGroups.h"
 
+#include <bit>
+#include <cstring>
+
 #include "core/DebugLog.h"
 
 namespace tessary {
@@ -20,10 +23,11 @@ IndexGroupsRead ReadIndexGroups(LoadContext& ctx, int32_t nVertexBase, ObjWriter
     const int32_t count = nIndexGroups > 0 ? nIndexGroups : 0;
     in.RequireRecords(count, 8, "nIndexGroups");
     auto& groups = ctx.tables.meshes.indexGroups;
-    groups.assign(static_cast<size_t>(count), IndexGroup{});
+    groups.resize(static_cast<size_t>(count));  // the triangle tables keep their room
     std::vector<int16_t> offsetIndexes;
 
     for (IndexGroup& group : groups) {
+        group.Triangles.clear();
         group.nType = in.ReadInteger();
         group.nUnknown = in.ReadInteger();
         group.nNumIndexes = in.ReadLong();
@@ -38,47 +42,41 @@ IndexGroupsRead ReadIndexGroups(LoadContext& ctx, int32_t nVertexBase, ObjWriter
         in.CheckCount16(n, "nNumIndexes");
         const uint8_t* raw = in.ReadBytes(2 * static_cast<int64_t>(n)).data();
         offsetIndexes.resize(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) {
-            const int16_t index = IndexAt(raw, i);
-            if (index > result.nMaxIndex) result.nMaxIndex = index;
-            const int32_t number = index + nVertexBase + 1;
-            if (number > INT16_MAX)
-                in.Fail("overflow: vertex number " + std::to_string(number) + " (index " + std::to_string(index) +
-                        " + " + std::to_string(nVertexBase) + " + 1) exceeds 32767");
-            offsetIndexes[static_cast<size_t>(i)] = static_cast<int16_t>(number);
+        int16_t* x = offsetIndexes.data();
+        if constexpr (std::endian::native == std::endian::little) {
+            if (n > 0) std::memcpy(x, raw, 2 * static_cast<size_t>(n));
+        } else {
+            for (int32_t i = 0; i < n; ++i) x[i] = IndexAt(raw, i);
         }
-        const int16_t* x = offsetIndexes.data();
-        auto add = [&](int32_t a, int32_t b, int32_t c) {
-            group.Triangles.push_back({x[a], x[b], x[c]});
-            if (faces) faces->Face(group.Triangles.back());
-        };
-
+        int32_t groupMax = INT16_MIN;
+        for (int32_t i = 0; i < n; ++i) groupMax = x[i] > groupMax ? x[i] : groupMax;
+        if (groupMax > result.nMaxIndex) result.nMaxIndex = groupMax;
+        if (n > 0 && groupMax + nVertexBase + 1 > INT16_MAX)
+            in.Fail("overflow: vertex number " + std::to_string(groupMax + nVertexBase + 1) + " (index " +
+                    std::to_string(groupMax) + " + " + std::to_string(nVertexBase) + " + 1) exceeds 32767");
+        for (int32_t i = 0; i < n; ++i) x[i] = static_cast<int16_t>(x[i] + nVertexBase + 1);
+        std::vector<Triangle>& t = group.Triangles;
         if (group.nType == kTriangleList) {
             // n / 3 rounded to the nearest: a remainder of 2 asks for one more
             // triangle than the indices hold.
-            const int32_t numTriangles = (n + 1) / 3;
-            group.Triangles.reserve(static_cast<size_t>(numTriangles));
-            for (int32_t k = 0; k < numTriangles; ++k) {
-                if (3 * k + 2 >= n)
-                    in.Fail("triangle list of " + std::to_string(n) + " indices: triangle " + std::to_string(k + 1) +
-                            " reaches past its last index");
-                add(3 * k, 3 * k + 1, 3 * k + 2);
-            }
-            DebugPrint(ctx, in.Position());
+            if (n % 3 == 2)
+                in.Fail("triangle list of " + std::to_string(n) + " indices: triangle " + std::to_string(n / 3 + 1) +
+                        " reaches past its last index");
+            t.resize(static_cast<size_t>(n / 3));
+            for (size_t k = 0; k < t.size(); ++k) t[k] = {x[3 * k], x[3 * k + 1], x[3 * k + 2]};
         } else if (group.nType == kTriangleStrip) {
-            if (n > 2) group.Triangles.reserve(static_cast<size_t>(n - 2));
+            t.resize(static_cast<size_t>(n > 2 ? n - 2 : 0));
             // Every second triangle of a strip is turned round to keep the winding.
-            for (int32_t k = 0; k + 2 < n; ++k) {
-                if (k % 2 == 0)
-                    add(k, k + 1, k + 2);
-                else
-                    add(k + 2, k + 1, k);
-            }
+            for (size_t k = 0; k < t.size(); ++k)
+                t[k] = k % 2 == 0 ? Triangle{x[k], x[k + 1], x[k + 2]} : Triangle{x[k + 2], x[k + 1], x[k]};
         } else {
             // A fan: every triangle starts at the first index.
-            if (n > 2) group.Triangles.reserve(static_cast<size_t>(n - 2));
-            for (int32_t k = 0; k + 2 < n; ++k) add(0, k + 1, k + 2);
+            t.resize(static_cast<size_t>(n > 2 ? n - 2 : 0));
+            for (size_t k = 0; k < t.size(); ++k) t[k] = {x[0], x[k + 1], x[k + 2]};
         }
+        if (faces)
+            for (const Triangle& triangle : t) faces->Face(triangle);
+        if (group.nType == kTriangleList) DebugPrint(ctx, in.Position());
     }
     result.nIndexGroupAfter = count + 1;
     return result;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,32 @@ struct MeshVertex {
     float x = 0, y = 0, z = 0, w = 0;
     float nx = 0, ny = 0, nz = 0, nw = 0;
     float u = 0, v = 0;
+};
+
+// The vertices of a texture group: a view of their records in the HOD file's
+// bytes (which the tables keep alive), read on access.
+class MeshVertexRecords {
+public:
+    MeshVertexRecords() = default;
+    MeshVertexRecords(std::span<const uint8_t> bytes, size_t recordSize)
+        : bytes_(bytes), recordSize_(recordSize) {}
+    size_t size() const { return bytes_.size() / recordSize_; }
+    bool empty() const { return bytes_.empty(); }
+    MeshVertex operator[](size_t i) const {
+        const uint8_t* p = bytes_.data() + i * recordSize_;
+        float f[10];
+        for (int k = 0; k < 10; ++k) {
+            const uint32_t bits = static_cast<uint32_t>(p[4 * k]) | (static_cast<uint32_t>(p[4 * k + 1]) << 8) |
+                                  (static_cast<uint32_t>(p[4 * k + 2]) << 16) |
+                                  (static_cast<uint32_t>(p[4 * k + 3]) << 24);
+            std::memcpy(&f[k], &bits, sizeof bits);
+        }
+        return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]};
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
+    size_t recordSize_ = 40;
 };
 
 // Three vertex numbers, offset and 1-based, in face-line order.
@@ -38,7 +66,7 @@ struct BMSHRecord {
     int32_t nTexture = 0;
     int32_t nUnknown = 0;  // the vertex format
     int32_t nNumVertices = 0;
-    std::vector<MeshVertex> Vertices;
+    MeshVertexRecords Vertices;
 };
 
 struct MULTRecord {
@@ -72,7 +100,7 @@ struct GOBGRecord {
     int32_t nTexture = 0;
     int32_t nUnknown = 0;
     int32_t nNumVertices = 0;
-    std::vector<MeshVertex> Vertices;
+    MeshVertexRecords Vertices;
 };
 
 struct VaryWedge {

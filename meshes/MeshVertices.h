@@ -13,9 +13,9 @@ namespace tessary {
 // each of the tangent (0x2000) and binormal (0x4000) bits.
 int64_t MeshVertexSize(int32_t format);
 
-// Reads the vertices of one texture group into `vertices` and writes the
-// "v", "vn", "vt" lines of each to `obj` when it is given.
-void ReadMeshVertices(LoadContext& ctx, int32_t format, int32_t nNumVertices, std::vector<MeshVertex>& vertices,
-                      ObjWriter* obj, bool reverseUV);
+// Reads the vertices of one texture group and writes the "v", "vn", "vt"
+// lines of each to `obj` when it is given.
+MeshVertexRecords ReadMeshVertices(LoadContext& ctx, int32_t format, int32_t nNumVertices, ObjWriter* obj,
+                                   bool reverseUV);
 
 }  // namespace tessary

@@ -10,14 +10,17 @@
 
 namespace tessary {
 
-char* PutExportFloat(char* out, float value) {
+namespace {
+
+constexpr uint64_t kPow10[] = {1,          10,          100,          1000,          10000,          100000,
+                               1000000,    10000000,    100000000,    1000000000,    10000000000,    100000000000};
+
+// The general 7-digit form through the library: every value outside the
+// plain-notation range of the fast path, and NaN and infinities.
+char* PutFloatGeneral(char* out, float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    if ((bits & 0x7FFFFFFFu) == 0) {  // 0 and -0 both write "0"
-        *out = '0';
-        return out + 1;
-    }
-    if ((bits & 0x7F800000u) == 0x7F800000u) {  // NaN and infinities: rare, keep one spelling
+    if ((bits & 0x7F800000u) == 0x7F800000u) {
         std::string s;
         AppendFloat(s, value);
         std::memcpy(out, s.data(), s.size());
@@ -27,6 +30,79 @@ char* PutExportFloat(char* out, float value) {
     // Only the exponent form holds a letter; it is written in upper case.
     if (char* e = static_cast<char*>(std::memchr(out, 'e', static_cast<size_t>(end - out)))) *e = 'E';
     return end;
+}
+
+}  // namespace
+
+// The 7 significant digits are found exactly in integers: a float of at least
+// 1E-05 and below 2^24 is m * 2^-s with a 24-bit m and s <= 40, so
+// m * 10^(6-k) fits 64 bits for the decimal exponents k from -5 to 6.
+char* PutExportFloat(char* out, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint32_t magnitude = bits & 0x7FFFFFFFu;
+    if (magnitude == 0) {  // 0 and -0 both write "0"
+        *out = '0';
+        return out + 1;
+    }
+    const int biased = static_cast<int>(magnitude >> 23);
+    // 2^-17 < 1E-05 and 1E+07 < 2^24: outside these binades the library writes it.
+    if (biased < 127 - 17 || biased >= 127 + 24) return PutFloatGeneral(out, value);
+    const uint64_t m = (magnitude & 0x7FFFFFu) | 0x800000u;
+    const int shift = 150 - biased;  // value = m / 2^shift, shift from 0 to 40
+    float a;
+    std::memcpy(&a, &magnitude, sizeof a);
+    int k = a >= 1e6f ? 6 : a >= 1e5f ? 5 : a >= 1e4f ? 4 : a >= 1e3f ? 3 : a >= 100.0f ? 2 : a >= 10.0f ? 1
+            : a >= 1.0f ? 0 : a >= 0.1f ? -1 : a >= 0.01f ? -2 : a >= 0.001f ? -3 : a >= 0.0001f ? -4 : -5;
+    // The float comparisons may be off by one decade next to a power of ten: settle k exactly.
+    uint64_t scaled = 0;
+    for (;;) {
+        if (k < -5) return PutFloatGeneral(out, value);
+        scaled = m * kPow10[6 - k];
+        const uint64_t whole = scaled >> shift;
+        if (whole < 1000000 && k > -5) {
+            --k;
+        } else if (whole >= 10000000 && k < 6) {
+            ++k;
+        } else {
+            break;
+        }
+    }
+    uint64_t n = scaled >> shift;
+    if (n < 1000000 || n >= 10000000) return PutFloatGeneral(out, value);
+    if (shift > 0) {
+        const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+        const uint64_t half = uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (n & 1))) ++n;  // halves to even, as the library rounds
+    }
+    if (n == 10000000) {
+        n = 1000000;
+        ++k;
+    }
+    if (k < -4 || k > 6) return PutFloatGeneral(out, value);
+
+    char digits[7];
+    for (int i = 6; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    int last = 6;  // trailing zeros are not written
+    while (last > 0 && digits[last] == '0') --last;
+    char* p = out;
+    if (bits & 0x80000000u) *p++ = '-';
+    if (k >= 0) {
+        for (int i = 0; i <= k; ++i) *p++ = digits[i];
+        if (last > k) {
+            *p++ = '.';
+            for (int i = k + 1; i <= last; ++i) *p++ = digits[i];
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > k; --i) *p++ = '0';
+        for (int i = 0; i <= last; ++i) *p++ = digits[i];
+    }
+    return p;
 }
 
 namespace {

@@ -77,7 +77,7 @@ void ReadGOBG(LoadContext& ctx, const TypedHeader& header) {
         }
         DebugPrint(ctx, "Texture=", gobg.nTexture, " | ", gobg.nUnknown, " | ", "Vertex Indexes=",
                    gobg.nNumVertices);
-        ReadMeshVertices(ctx, gobg.nUnknown, gobg.nNumVertices, gobg.Vertices, chosen ? obj.get() : nullptr,
+        gobg.Vertices = ReadMeshVertices(ctx, gobg.nUnknown, gobg.nNumVertices, chosen ? obj.get() : nullptr,
                          ctx.options.ReverseUV());
         const IndexGroupsRead read = ReadIndexGroups(ctx, nVertexBase, chosen ? obj.get() : nullptr);
         nVertexBase += read.nMaxIndex + 1;

@@ -93,7 +93,7 @@ void ReadMULT(LoadContext& ctx, const TypedHeader& header) {
             }
             DebugPrint(ctx, "Texture=", bmsh.nTexture, " | ", bmsh.nUnknown, " | ", "Vertex Indexes=",
                        bmsh.nNumVertices);
-            ReadMeshVertices(ctx, bmsh.nUnknown, bmsh.nNumVertices, bmsh.Vertices, chosen ? obj.get() : nullptr,
+            bmsh.Vertices = ReadMeshVertices(ctx, bmsh.nUnknown, bmsh.nNumVertices, chosen ? obj.get() : nullptr,
                              ctx.options.ReverseUV());
             const IndexGroupsRead read = ReadIndexGroups(ctx, nVertexBase, chosen ? obj.get() : nullptr);
             DebugPrint(ctx, "nIndexGroup=", read.nIndexGroupAfter);

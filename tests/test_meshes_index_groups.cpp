@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Five indices round to two triangles, the second of which has only two.
         IndexError{"list_remainder_two", {{0x202, {0, 1, 2, 3, 4}}}, 0, "triangle 2 reaches past its last index"},
         IndexError{"vertex_number_past_16_bits", {{0x202, {0, 1, 2}}}, 32766,
-                   "vertex number 32768 (index 1 + 32766 + 1) exceeds 32767"}),
+                   "vertex number 32769 (index 2 + 32766 + 1) exceeds 32767"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(IndexGroups, IndexCountAboveSixteenBitsOverflowsBeforeReading) {
