@@ -9,7 +9,7 @@ namespace tessary {
 
 namespace {
 
-int16_t IndexAt(const uint8_t* p, int32_t i) {
+[[maybe_unused]] int16_t IndexAt(const uint8_t* p, int32_t i) {
     return static_cast<int16_t>(static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8)));
 }
 

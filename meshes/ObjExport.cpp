@@ -221,7 +221,7 @@ void ObjWriter::NormalAndUV(float nx, float ny, float nz, float u, float v) {
 }
 
 void ObjWriter::Face(const Triangle& t) {
-    char buf[64];
+    char buf[2 + 3 * (3 * 6 + 3) + 1];  // "f ", three corners of "-32768/-32768/-32768 ", CR LF
     char* p = PutText(buf, "f ");
     for (int16_t n : {t.a, t.b, t.c}) {
         char* start = p;

@@ -261,6 +261,16 @@ TEST(ReadMULT, WideVertexFormatsReadByTheirSize) {
     EXPECT_EQ(r.h.sink.log[11], "Texture=0 | 24603 | Vertex Indexes=2");
 }
 
+// Indices are signed: the lowest ones give the longest face line.
+TEST(ReadMULT, NegativeIndicesKeepTheirNumbers) {
+    HodBuilder b;
+    WriteMULT(b, "Hull", {{0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}}, {{0x202, {-32768, -32768, -32768}}}}}}});
+    MultRun r(b);
+    r.h.options.extractObjects = true;
+    r.Read();
+    EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj").back(), "f -32767/-32767/-32767 -32767/-32767/-32767 -32767/-32767/-32767");
+}
+
 TEST(ReadMULT, UnsafeMeshNameIsMadeSafeAndMtllibNamesTheWrittenFile) {
     HodBuilder b;
     WriteMULT(b, "../a:b", TwoLevels());
