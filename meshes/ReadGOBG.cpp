@@ -77,9 +77,9 @@ void ReadGOBG(LoadContext& ctx, const TypedHeader& header) {
         }
         DebugPrint(ctx, "Texture=", gobg.nTexture, " | ", gobg.nUnknown, " | ", "Vertex Indexes=",
                    gobg.nNumVertices);
-        gobg.Vertices = ReadMeshVertices(ctx, gobg.nUnknown, gobg.nNumVertices, chosen ? obj.get() : nullptr,
-                         ctx.options.ReverseUV());
-        const IndexGroupsRead read = ReadIndexGroups(ctx, nVertexBase, chosen ? obj.get() : nullptr);
+        ObjWriter* vertexLines = chosen ? obj.get() : nullptr;
+        gobg.Vertices = ReadMeshVertices(ctx, gobg.nUnknown, gobg.nNumVertices, vertexLines, ctx.options.ReverseUV());
+        const IndexGroupsRead read = ReadIndexGroups(ctx, nVertexBase, vertexLines);
         nVertexBase += read.nMaxIndex + 1;
     }
 

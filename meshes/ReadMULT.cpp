@@ -93,9 +93,10 @@ void ReadMULT(LoadContext& ctx, const TypedHeader& header) {
             }
             DebugPrint(ctx, "Texture=", bmsh.nTexture, " | ", bmsh.nUnknown, " | ", "Vertex Indexes=",
                        bmsh.nNumVertices);
-            bmsh.Vertices = ReadMeshVertices(ctx, bmsh.nUnknown, bmsh.nNumVertices, chosen ? obj.get() : nullptr,
-                             ctx.options.ReverseUV());
-            const IndexGroupsRead read = ReadIndexGroups(ctx, nVertexBase, chosen ? obj.get() : nullptr);
+            ObjWriter* vertexLines = chosen ? obj.get() : nullptr;
+            bmsh.Vertices =
+                ReadMeshVertices(ctx, bmsh.nUnknown, bmsh.nNumVertices, vertexLines, ctx.options.ReverseUV());
+            const IndexGroupsRead read = ReadIndexGroups(ctx, nVertexBase, vertexLines);
             DebugPrint(ctx, "nIndexGroup=", read.nIndexGroupAfter);
             nVertexBase += read.nMaxIndex + 1;
         }

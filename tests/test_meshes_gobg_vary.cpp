@@ -266,7 +266,10 @@ TEST(ReadVARY, BadRecordsFailClearly) {
 
     // A count far beyond the chunk is refused before anything is sized.
     HodBuilder b;
-    b.Chunk("VARY", [](HodBuilder& c) { c.Name("Hull").Name("Root").Long(0x40000000).Long(0).Long(0).Long(0).Long(0); });
+    b.Chunk("VARY", [](HodBuilder& c) {
+        c.Name("Hull").Name("Root");
+        c.Long(0x40000000).Long(0).Long(0).Long(0).Long(0);  // nNumVertices far beyond the chunk
+    });
     MeshRun r(b);
     try {
         ReadVARY(r.h.ctx, r.h.ctx.fileNo.PeekReadTypedHeader());
@@ -297,8 +300,9 @@ TEST(MeshDispatch, MultGobgAndVaryOfOneLoad) {
     std::vector<std::string> rows;
     for (const MeshRow& row : l.sink.meshes) rows.push_back(row.name + "|" + row.lod + "|" + row.type);
     EXPECT_EQ(rows, (std::vector<std::string>{"Hull|0|MULT", "Rock|0|GOBG", "Hull|0|MULT", "Hull|2|MULT"}));
-    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"fixture.hod", "fixture_Hull.obj", "fixture_Hull_1_lod0.obj",
-                                                            "fixture_Hull_2_lod0.obj", "fixture_Rock_gobg.obj"}));
+    EXPECT_EQ(FilesIn(dir.path()),
+              (std::vector<std::string>{"fixture.hod", "fixture_Hull.obj", "fixture_Hull_1_lod0.obj",
+                                        "fixture_Hull_2_lod0.obj", "fixture_Rock_gobg.obj"}));
     EXPECT_NE(std::find(l.sink.log.begin(), l.sink.log.end(), "----VARY----"), l.sink.log.end());
 }
 

@@ -34,7 +34,8 @@ TEST(ExportFloat, SameTextAsAppendFloat) {
     // Every power of ten and its neighbours, where the form changes.
     for (int e = -45; e <= 38; ++e) {
         const float p = static_cast<float>(std::pow(10.0, e));
-        values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, std::numeric_limits<float>::infinity()), -p});
+        const float up = std::nextafter(p, std::numeric_limits<float>::infinity());
+        values.insert(values.end(), {p, std::nextafter(p, 0.0f), up, -p});
     }
     // Random bit patterns over the whole range, and values of mesh-like size.
     std::mt19937 rng(20261222);
