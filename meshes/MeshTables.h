@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/HodStream.h"
+
 namespace tessary {
 
 // One vertex of a MULT or GOBG texture group. A vertex of the 0x601B format
@@ -18,7 +20,7 @@ struct MeshVertex {
 };
 
 // The vertices of a texture group: a view of their records in the HOD file's
-// bytes (which the tables keep alive), read on access.
+// bytes (which MeshTables::fileBytes keeps alive), read on access.
 class MeshVertexRecords {
 public:
     MeshVertexRecords() = default;
@@ -134,6 +136,7 @@ struct VARYRecord {
 
 // What the mesh readers keep of a load.
 struct MeshTables {
+    SharedBytes fileBytes;  // keeps the vertex records alive
     int32_t nNumMULT = 0;  // MULT meshes read so far
     int32_t nNumGOBG = 0;  // GOBG meshes read so far
     std::vector<MULTRecord> MULT;  // 0-based here: MULT[0] is mesh 1

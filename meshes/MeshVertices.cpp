@@ -15,6 +15,7 @@ MeshVertexRecords ReadMeshVertices(LoadContext& ctx, int32_t format, int32_t nNu
     const int64_t size = MeshVertexSize(format);
     const int32_t count = nNumVertices > 0 ? nNumVertices : 0;
     in.RequireRecords(count, size, "nNumVertices");
+    ctx.tables.meshes.fileBytes = in.Buffer();
     const MeshVertexRecords vertices(in.ReadBytes(size * count), static_cast<size_t>(size));
     if (obj)
         for (size_t i = 0; i < vertices.size(); ++i) obj->Vertex(vertices[i], reverseUV);
