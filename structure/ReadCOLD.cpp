@@ -24,7 +24,7 @@ void ReadCOLD(LoadContext& ctx) {
         cold.nLength = h.nLength;
         cold.sCOLD = h.sType;
         int32_t nameLength = 0;
-        cold.sName = ReadCountedName32(in, nameLength);
+        cold.sName = ReadCountedName32(in, nameLength, "nNameLength");
         DebugPrint(ctx, "Name=", cold.sName);
 
         BoundingBox& box = cold.BBOX;

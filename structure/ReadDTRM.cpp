@@ -36,8 +36,8 @@ void LogCoord(LoadContext& ctx, int64_t number, const Coord& c) {
 // Name and parent of an ETSH, BURN or BNDV chunk (32-bit counts).
 void ReadNameAndParent(LoadContext& ctx, DetailEntry& e) {
     HodStream& in = ctx.fileNo;
-    e.sName = ReadCountedName32(in, e.nNameLength);
-    e.sParent = ReadCountedName32(in, e.nParentLength);
+    e.sName = ReadCountedName32(in, e.nNameLength, "nNameLength");
+    e.sParent = ReadCountedName32(in, e.nParentLength, "nParentLength");
 }
 
 void LogNameAndParent(LoadContext& ctx, const DetailEntry& e) {
@@ -78,13 +78,13 @@ void ReadDTRM(LoadContext& ctx) {
     std::vector<std::string> jointKeys;
     for (size_t i = 0; i < dtrm.HIER.size(); ++i) {
         HierJoint& j = dtrm.HIER[i];
-        j.sName = ReadCountedName32(in, j.nNameLength);
+        j.sName = ReadCountedName32(in, j.nNameLength, "nNameLength");
         DebugPrint(ctx, "Name Length=", j.nNameLength);
         DebugPrint(ctx, "Name=", j.sName);
         j.nParentLength = in.ReadLong();
         DebugPrint(ctx, "Parent Length=", j.nParentLength);
         if (j.nParentLength > 0) {
-            j.sParent = in.ReadText(j.nParentLength);
+            j.sParent = ReadText32(in, j.nParentLength, "nParentLength");
             DebugPrint(ctx, "Parent=", j.sParent);
         }
         jointKeys.push_back(i == 0 ? tree.AddRoot(RootText(ctx.hodPath)) : tree.Add(j.sParent, j.sName));

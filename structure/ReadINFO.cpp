@@ -25,7 +25,7 @@ void ReadINFO(LoadContext& ctx) {
         info.nOWNRLength = in.ReadLong();
         if (info.sOWNR != "WARN") break;
         int32_t count = 0;
-        info.warnings.push_back(ReadCountedName32(in, count));
+        info.warnings.push_back(ReadCountedName32(in, count, "WARN count"));
         DebugPrint(ctx, "WARN=", info.warnings.back());
     }
     DebugPrint(ctx, "sOWNR=", info.sOWNR);

@@ -18,11 +18,19 @@ inline Coord ReadCoord(HodStream& in) {
     return c;
 }
 
-// A counted name whose count is a 32-bit loop count (no 16-bit limit); the
-// bytes must still be in the file.
-inline std::string ReadCountedName32(HodStream& in, int32_t& count) {
-    count = in.ReadLong();
+// Text of `count` bytes (a 32-bit loop count, no 16-bit limit); a count
+// that runs past the end of the file is reported with its name.
+inline std::string ReadText32(HodStream& in, int32_t count, const char* what) {
+    if (count > in.Remaining())
+        in.Fail(std::string(what) + "=" + std::to_string(count) + " bytes do not fit in the " +
+                std::to_string(in.Remaining()) + " bytes left");
     return in.ReadText(count);
+}
+
+// A counted name with a 32-bit count.
+inline std::string ReadCountedName32(HodStream& in, int32_t& count, const char* what) {
+    count = in.ReadLong();
+    return ReadText32(in, count, what);
 }
 
 // Sizes a table from a count read from the file: a count of 0 or less gives

@@ -301,7 +301,8 @@ TEST(Hierarchy, CorruptCountsEndTheLoadWithAReport) {
         const char* message;
     } cases[] = {
         {"joint count", 0x7fffffff, [](HodBuilder&) {}, "nNumHIER=2147483647 records"},
-        {"joint name count", 1, [](HodBuilder& h) { h.Long(1000000000).Zeros(60); }, "unexpected end of file"},
+        {"joint name count", 1, [](HodBuilder& h) { h.Long(1000000000).Zeros(60); },
+         "nNameLength=1000000000 bytes do not fit in the 60 bytes left"},
         {"foreign data after an ETSH chunk", 1,
          [](HodBuilder& h) {
              Joint(h, "Root", "");
