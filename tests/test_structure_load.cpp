@@ -122,10 +122,6 @@ TEST(StructureLoad, RealFilesLoadToTheEndOfTheFile) {
         LoadRequest request;
         request.hodPath = path.string();
         const LoadOutcome outcome = LoadHOD(request, options, sink);
-        // Until the mesh readers are in the build their placeholder ends every load.
-        if (outcome.error.find("ReadMULT failed") != std::string::npos &&
-            outcome.error.find("this chunk kind is not read yet") != std::string::npos)
-            GTEST_SKIP() << "the mesh readers are not in this build: " << outcome.error;
         EXPECT_TRUE(outcome.completed) << outcome.error;
         EXPECT_EQ(outcome.walked, static_cast<int64_t>(std::filesystem::file_size(path)));
         ASSERT_GE(sink.log.size(), 2u);
