@@ -4,8 +4,27 @@
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
+#include <algorithm>
 
-TabControl::TabControl(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {
+namespace {
+
+// The strip is at most 21 pixels high, so that it ends above the first
+// control of a page at y = 24 whatever the style's tab padding.
+class StripBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.setHeight(std::min(size.height(), 21));
+        return size;
+    }
+};
+
+}  // namespace
+
+TabControl::TabControl(QWidget* parent) : QWidget(parent), bar_(new StripBar(this)) {
     bar_->setDrawBase(false);
     bar_->setExpanding(true);  // the tabs share the strip, as on a property sheet
     bar_->setUsesScrollButtons(false);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLocale>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -48,6 +49,9 @@ frmHOD::frmHOD(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::f
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
         " padding: 0px 2px; background-color: palette(window); }"
         "QCheckBox { spacing: 3px; }");
+
+    // The client area below the menu bar is the layout's 818 x 665.
+    resize(818, 665 + menuBar()->sizeHint().height());
 
     ui->SSTab1->AddPage(ui->pagePreview, "Preview");
     ui->SSTab1->AddPage(ui->pageTextures, "Textures");
