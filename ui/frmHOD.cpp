@@ -7,7 +7,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QHeaderView>
 #include <QTextCursor>
 #include <QTreeWidgetItem>
 
@@ -37,6 +39,24 @@ std::string LogDecimalPoint() {
     return ".";
 }
 
+// The window's style, with the branch lines and +/- buttons of the classic
+// Windows style in the tree.
+class TreeLinesStyle : public QProxyStyle {
+public:
+    TreeLinesStyle() : lines_(QStyleFactory::create("Windows")) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorBranch && lines_)
+            lines_->drawPrimitive(element, option, painter, widget);
+        else
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    std::unique_ptr<QStyle> lines_;
+};
+
 }  // namespace
 
 frmHOD::frmHOD(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::frmHOD>()) {
@@ -59,10 +79,9 @@ frmHOD::frmHOD(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::f
     ui->SSTab1->setCurrentIndex(2);
 
     // The tree is drawn with dotted lines and +/- buttons from the root.
-    if (QStyle* lines = QStyleFactory::create("Windows")) {
-        lines->setParent(ui->tvwHOD);
-        ui->tvwHOD->setStyle(lines);
-    }
+    auto* lines = new TreeLinesStyle();
+    lines->setParent(ui->tvwHOD);
+    ui->tvwHOD->setStyle(lines);
     // 1/18 inch is narrower than the expand button; the indentation is held
     // at the width the button needs, as system tree views do.
     ui->tvwHOD->setIndentation(19);
@@ -182,6 +201,9 @@ void frmHOD::LoadHOD() {
     const tessary::LoadOutcome outcome = tessary::LoadHOD(request, *this, *this);
     FlushLog();
     tables_ = outcome.tables;
+    // Columns wide enough for the names just read.
+    ui->lstTextures->header()->resizeSections(QHeaderView::ResizeToContents);
+    ui->lstMeshes->header()->resizeSections(QHeaderView::ResizeToContents);
 
     const QString summary = FromPath(outcome.Summary());
     ui->StatusBar1->showMessage(hodPath_.empty() ? summary : FromPath(hodPath_) + ": " + summary);
