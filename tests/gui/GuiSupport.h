@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
