@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
             return Usage(("unknown argument " + arg).toLocal8Bit().constData());
         }
     }
-    if (!screenshot && (!shot.hodFile.isEmpty() || shot.showHierarchy))
-        return Usage("a HOD file and --show-hierarchy go with --screenshot");
+    if (!screenshot && (!shot.hodFile.isEmpty() || shot.showHierarchy || shot.page != 2))
+        return Usage("a HOD file, --show-hierarchy and --page go with --screenshot");
     if (screenshot && shot.hodFile.isEmpty()) return Usage("--screenshot needs a HOD file");
 
     frmHOD window;

@@ -82,6 +82,7 @@ private slots:
     void statusBarReportsAFailedLoad();
     void namesAreShownFromWindows1252();
     void commandsAreHeldBackWhileALoadRuns();
+    void exitDuringALoadLetsItEnd();
     void rowsAndTreeNodesFromTheLoad();
 };
 
@@ -326,6 +327,19 @@ void TestWindow::commandsAreHeldBackWhileALoadRuns() {
     QCOMPARE(LogLines(w), DriverLog(first));
     QVERIFY(!w.IsLoading());
     QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
+}
+
+void TestWindow::exitDuringALoadLetsItEnd() {
+    QTemporaryDir dir;
+    const QString path = WriteFixture(HeadOnly(), dir);
+    frmHOD w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTimer::singleShot(0, &w, [&] { Control<QAction>(w, "mnuFileExit")->trigger(); });
+    w.OpenFile(path);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(LogLines(w), DriverLog(path));
+    QVERIFY(!w.IsLoading());
 }
 
 void TestWindow::rowsAndTreeNodesFromTheLoad() {
