@@ -34,8 +34,14 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(std::string_view bytes) {
-    buffer_.append(bytes);
-    MaybeFlush();
+    if (bytes.size() < kBlock) {
+        buffer_.append(bytes);
+        MaybeFlush();
+        return;
+    }
+    // A large block goes straight to the file, without a copy in the buffer.
+    Flush();
+    WriteAll(bytes.data(), bytes.size());
 }
 
 void OutputFile::WriteLine(std::string_view line) {
@@ -45,8 +51,11 @@ void OutputFile::WriteLine(std::string_view line) {
 }
 
 void OutputFile::Flush() {
-    const char* p = buffer_.data();
-    size_t left = buffer_.size();
+    WriteAll(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void OutputFile::WriteAll(const char* p, size_t left) {
     while (left > 0) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
@@ -56,7 +65,6 @@ void OutputFile::Flush() {
         p += n;
         left -= static_cast<size_t>(n);
     }
-    buffer_.clear();
 }
 
 void OutputFile::Commit() {

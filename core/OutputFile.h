@@ -35,6 +35,7 @@ public:
 private:
     static constexpr size_t kBlock = 1 << 18;
     void Flush();
+    void WriteAll(const char* p, size_t size);
     [[noreturn]] void Fail(const std::string& what);
 
     std::filesystem::path target_;

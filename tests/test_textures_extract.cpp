@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "textures/ExtractTexture.h"
+#include "textures/ReadLMIP.h"
+#include "textures/TextureNames.h"
+#include "tests/TestSupport.h"
+#include "tests/test_textures_fixtures.h"
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AddLMIP;
+using test::AddSmallDXT5;
+using test::FixtureLevel;
+using test::HodBuilder;
+using test::ReaderHarness;
+using test::TempDir;
+
+uint32_t LongAt(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+// Reads the texture run with "Extract Textures" on, writing into `dir`.
+void ReadAndExtract(ReaderHarness& h, const TempDir& dir) {
+    h.options.extractTextures = true;
+    h.ctx.outputDir = dir.path();
+    ReadLMIP(h.ctx);
+}
+
+std::vector<FixtureLevel> Chain256() {
+    std::vector<FixtureLevel> levels;
+    uint8_t fill = 1;
+    for (int32_t size = 256; size >= 1; size /= 2) {
+        const int64_t blocks = size >= 4 ? (size / 4) * (size / 4) : 1;
+        levels.push_back({size, size, blocks * 16, fill++});
+    }
+    return levels;
+}
+
+TEST(ExtractTexture, DdsHeadOfAMipChainAndOfOneLevel) {
+    struct Case {
+        std::vector<FixtureLevel> levels;
+        uint32_t flags;
+        uint32_t caps;
+        size_t dataBytes;
+    } cases[] = {
+        {Chain256(), 0x000A1007, 0x00401008, 65536 + 16384 + 4096 + 1024 + 256 + 64 + 16 + 16 + 16},
+        {{{256, 256, 65536, 7}}, 0x00081007, 0x00001000, 65536},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels.size());
+        HodBuilder b;
+        AddLMIP(b, "x/hull.abc[0]", "DXT5", c.levels);
+        b.Typed("NRML", "MULT", [](HodBuilder&) {});
+        TempDir dir;
+        ReaderHarness h(b);
+        ReadAndExtract(h, dir);
+
+        const std::string dds = test::ReadFile(dir / "hull[0].DDS");
+        ASSERT_EQ(dds.size(), 128 + c.dataBytes);
+        EXPECT_EQ(dds.substr(0, 4), "DDS ");
+        const std::map<size_t, uint32_t> fields = {
+            {4, 124},  {8, c.flags}, {12, 256},  {16, 256},         {20, 65536}, {28, uint32_t(c.levels.size())},
+            {76, 32},  {80, 4},      {108, c.caps}};
+        for (const auto& [at, value] : fields) EXPECT_EQ(LongAt(dds, at), value) << "at " << at;
+        EXPECT_EQ(dds.substr(84, 4), "DXT5");
+        // Every other byte of the head is zero.
+        for (size_t at = 0; at < 128; at += 4)
+            if (at != 0 && at != 84 && !fields.count(at)) {
+                EXPECT_EQ(LongAt(dds, at), 0u) << "at " << at;
+            }
+        // The levels follow in order, as read.
+        size_t at = 128;
+        for (const FixtureLevel& l : c.levels) {
+            EXPECT_EQ(dds.substr(at, static_cast<size_t>(l.bytes)), std::string(static_cast<size_t>(l.bytes), char(l.fill)));
+            at += static_cast<size_t>(l.bytes);
+        }
+    }
+}
+
+TEST(ExtractTexture, DdsLinearSizeIsTheTopLevelInBlocks) {
+    HodBuilder b;
+    AddLMIP(b, "x/tiny.abc[0]", "DXT5", {{2, 2, 16}, {1, 1, 16}});
+    b.Typed("NRML", "MULT", [](HodBuilder&) {});
+    TempDir dir;
+    ReaderHarness h(b);
+    ReadAndExtract(h, dir);
+    const std::string dds = test::ReadFile(dir / "tiny[0].DDS");
+    ASSERT_EQ(dds.size(), 128u + 32u);
+    EXPECT_EQ(LongAt(dds, 20), 16u);
+}
+
+TEST(ExtractTexture, TgaHeadAndFirstLevelOnly) {
+    HodBuilder b;
+    AddLMIP(b, "x/paint.abc[1]", "8888", {{64, 32, 8192, 0x11}, {32, 16, 2048, 0x22}, {16, 8, 512, 0x33}});
+    b.Typed("NRML", "MULT", [](HodBuilder&) {});
+    TempDir dir;
+    ReaderHarness h(b);
+    ReadAndExtract(h, dir);
+    const std::string tga = test::ReadFile(dir / "paint[1].TGA");
+    ASSERT_EQ(tga.size(), 18u + 8192u);
+    const std::string head("\0\0\x02\0\0\0\0\0\0\0\0\0\x40\0\x20\0\x20\0", 18);
+    EXPECT_EQ(tga.substr(0, 18), head);
+    EXPECT_EQ(tga.substr(18), std::string(8192, '\x11'));
+}
+
+TEST(ExtractTexture, TgaTooLargeForItsHeadEndsTheLoad) {
+    HodBuilder b;
+    AddLMIP(b, "x/wide.abc[0]", "8888", {{32768, 1, 32768 * 4}});
+    b.Typed("NRML", "MULT", [](HodBuilder&) {});
+    TempDir dir;
+    ReaderHarness h(b);
+    try {
+        ReadAndExtract(h, dir);
+        FAIL() << "no error";
+    } catch (const HodError& e) {
+        EXPECT_NE(std::string(e.what()).find("too large for a TGA file"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(ExtractTexture, OtherFormatsAreLoggedAndNotWritten) {
+    HodBuilder b;
+    AddLMIP(b, "x/a.abc[0]", "DXT1", {{4, 4, 8}});
+    AddLMIP(b, "x/b.abc[0]", "DXT3", {{4, 4, 16}});
+    AddSmallDXT5(b, "x/c.abc[0]");
+    b.Typed("NRML", "MULT", [](HodBuilder&) {});
+    TempDir dir;
+    ReaderHarness h(b);
+    ReadAndExtract(h, dir);
+    int unknown = 0;
+    for (const std::string& line : h.sink.log) unknown += line == "Unknown texture format -  cannot extract";
+    EXPECT_EQ(unknown, 2);
+    std::set<std::string> written;
+    for (const auto& e : fs::directory_iterator(dir.path())) written.insert(e.path().filename().string());
+    EXPECT_EQ(written, std::set<std::string>{"c[0].DDS"});
+}
+
+TEST(ExtractTexture, NothingIsWrittenWithoutTheOption) {
+    HodBuilder b;
+    AddSmallDXT5(b, "x/c.abc[0]");
+    b.Typed("NRML", "MULT", [](HodBuilder&) {});
+    TempDir dir;
+    ReaderHarness h(b);
+    h.ctx.outputDir = dir.path();
+    ReadLMIP(h.ctx);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(ExtractTexture, NamesFromTheFileStayInsideTheOutputFolder) {
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* file;      // what the writer writes and the preview loads
+        const char* groupFile;  // what the materials name
+    } cases[] = {
+        {"x/we:ird*na?me.abc[1]", "DXT5", "we_ird_na_me[1].DDS", ".\\we_ird_na_me[1].BMP"},
+        {"../../up.abc[2]", "DXT5", "up[2].DDS", ".\\up[2].BMP"},
+        {"x/..\\..\\out.abc[3]", "8888", "out[3].TGA", ".\\out[3].BMP"},
+        {"x/a|b\"c<d>e\x01.abc[4]", "8888", "a_b_c_d_e_[4].TGA", ".\\a_b_c_d_e_[4].BMP"},
+        {"/..", "DXT5", "..DDS", ".\\..BMP"},  // the derived name "." is no folder
+        // The display name of a dash-form 8888 name is the file name too.
+        {"x/name.abc[1-2]", "8888", "name.1-2].TGA", ".\\name.1-2].BMP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir outer;
+        const fs::path dir = outer / "out";
+        fs::create_directory(dir);
+        HodBuilder b;
+        AddLMIP(b, c.name, c.type, {{4, 4, std::string(c.type) == "8888" ? 64 : 16}});
+        b.Typed("NRML", "MULT", [](HodBuilder&) {});
+        ReaderHarness h(b);
+        h.options.extractTextures = true;
+        h.ctx.outputDir = dir;
+        ReadLMIP(h.ctx);
+
+        EXPECT_EQ(TextureFileName(h.tables.textures.LMIP.at(0)), c.file);
+        EXPECT_EQ(h.tables.textures.groups.at(0).FileName, c.groupFile);
+        std::vector<std::string> written;
+        for (const auto& e : fs::recursive_directory_iterator(outer.path()))
+            written.push_back(fs::relative(e.path(), outer.path()).string());
+        EXPECT_EQ(written.size(), 2u);  // the folder and the one file in it
+        EXPECT_TRUE(fs::is_regular_file(dir / c.file));
+    }
+}
+
+TEST(ExtractTexture, LaterTextureOfTheSameFileNameReplacesTheEarlier) {
+    HodBuilder b;
+    AddLMIP(b, "x/a.abc[0]", "DXT5", {{4, 4, 16, 0x01}});
+    AddLMIP(b, "y/a.abc[0]", "DXT5", {{4, 4, 16, 0x02}});
+    b.Typed("NRML", "MULT", [](HodBuilder&) {});
+    TempDir dir;
+    ReaderHarness h(b);
+    ReadAndExtract(h, dir);
+    const std::string dds = test::ReadFile(dir / "a[0].DDS");
+    ASSERT_EQ(dds.size(), 144u);
+    EXPECT_EQ(dds[128], '\x02');
+}
+
+TEST(ExtractTexture, UnwritableFolderEndsTheLoadInTheExtraction) {
+    HodBuilder b;
+    AddSmallDXT5(b, "x/a.abc[0]");
+    b.Typed("NRML", "MULT", [](HodBuilder&) {});
+    TempDir dir;
+    ReaderHarness h(b);
+    h.options.extractTextures = true;
+    h.ctx.outputDir = dir / "missing";
+    EXPECT_THROW(ReadLMIP(h.ctx), HodError);
+    EXPECT_STREQ(h.ctx.reader, "ExtractTexture");
+}
+
+// ---- Real files ----
+
+bool HaveImageMagick() { return std::system("command -v convert >/dev/null 2>&1 && command -v identify >/dev/null 2>&1") == 0; }
+
+// ImageMagick reads "[n]" at the end of a name as a frame number unless the
+// format is named first ("dds:NAME").
+std::string Quoted(const std::string& format, const fs::path& p) {
+    std::string out = "'" + format + ":";
+    for (char ch : p.string()) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return out + "'";
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
+    TESSARY_REQUIRE_SAMPLES();
+    // How many textures each sample holds.
+    const std::map<std::string, size_t> expected = {
+        {"black.hod", 0},           {"hgn_artillerysentinel.hod", 5}, {"hgn_massiveturret.hod", 9},
+        {"hgn_monitor_ptrt.hod", 11}, {"hgn_planet_uranus.hod", 2},     {"hgn_plasma_inhibitor.hod", 4},
+        {"vgr_lc_engine.hod", 0},   {"vgr_minelayerdrone.hod", 4},    {"vgr_smallsmallmissile.hod", 2},
+        {"vgr_weaponplatform_lance.hod", 8}};
+    const bool imageMagick = HaveImageMagick();
+    for (const auto& [file, count] : expected) {
+        SCOPED_TRACE(file);
+        const fs::path hod = test::SamplesDir() / file;
+        if (!fs::exists(hod)) continue;
+        TempDir dir;
+        FixedOptions options;
+        options.extractTextures = true;
+        RecordingSink sink;
+        LoadRequest request;
+        request.hodPath = hod.string();
+        request.outputDir = dir.path();
+        const LoadOutcome outcome = LoadHOD(request, options, sink);
+
+        // The texture readers never end the load of a real file.
+        EXPECT_EQ(outcome.error.find("ReadSTAT"), std::string::npos) << outcome.error;
+        EXPECT_EQ(outcome.error.find("ReadLMIP"), std::string::npos) << outcome.error;
+        EXPECT_EQ(outcome.error.find("ExtractTexture"), std::string::npos) << outcome.error;
+        const TextureTables& tt = outcome.tables->textures;
+        EXPECT_EQ(static_cast<size_t>(tt.nNumLMIP), count);
+        ASSERT_EQ(sink.textures.size(), count);
+        if (count == 0) continue;
+
+        // The run ends on the next chunk's header.
+        const Bytes& bytes = *tt.fileBytes;
+        const MIPLevel& last = tt.LMIP.back().MIP.back();
+        const size_t after = static_cast<size_t>(last.Data.data() + last.Data.size() - bytes.data());
+        ASSERT_LE(after + 4, bytes.size());
+        const std::string next(reinterpret_cast<const char*>(bytes.data() + after), 4);
+        EXPECT_TRUE(next == "NRML" || next == "FORM" || next == "VARY") << next;
+
+        for (size_t i = 0; i < tt.LMIP.size(); ++i) {
+            const LMIPRecord& t = tt.LMIP[i];
+            const fs::path written = dir / TextureFileName(t);
+            if (t.sType != "DXT5" && t.sType != "8888") {
+                EXPECT_FALSE(fs::exists(written)) << written;
+                continue;
+            }
+            ASSERT_TRUE(fs::exists(written)) << written;
+            if (!imageMagick) continue;
+            if (t.sType == "DXT5") {
+                EXPECT_EQ(std::system(("convert " + Quoted("dds", written) + " png:- >/dev/null 2>&1").c_str()), 0)
+                    << written;
+            } else {
+                EXPECT_EQ(RunCommand("identify -format '%w x %h' " + Quoted("tga", written) + " 2>/dev/null"), sink.textures[i].size)
+                    << written;
+            }
+        }
+    }
+    if (!imageMagick) GTEST_SKIP() << "ImageMagick (convert, identify) is not installed: files not decoded";
+}
+
+// The same check for a TGA, which no sample holds: ImageMagick loads it at its size.
+TEST(TexturesOnRealFiles, TgaFileLoadsAtItsSize) {
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick (convert, identify) is not installed";
+    HodBuilder b;
+    AddLMIP(b, "x/paint.abc[1]", "8888", {{64, 32, 8192, 0x80}, {32, 16, 2048}});
+    b.Typed("NRML", "MULT", [](HodBuilder&) {});
+    TempDir dir;
+    ReaderHarness h(b);
+    ReadAndExtract(h, dir);
+    EXPECT_EQ(RunCommand("identify -format '%w x %h' " + Quoted("tga", dir / "paint[1].TGA") + " 2>/dev/null"), "64 x 32");
+}
+
+}  // namespace
+}  // namespace tessary
