@@ -3,13 +3,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QStatusBar>
 #include <QProxyStyle>
+#include <QStatusBar>
 #include <QStyleFactory>
-#include <QHeaderView>
 #include <QTextCursor>
 #include <QTreeWidgetItem>
 
@@ -85,12 +85,11 @@ frmHOD::frmHOD(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::f
     // 1/18 inch is narrower than the expand button; the indentation is held
     // at the width the button needs, as system tree views do.
     ui->tvwHOD->setIndentation(19);
-    ui->StatusBar1->setStyleSheet("QStatusBar::item { border: none; }");
 
     connect(ui->mnuFileOpen, &QAction::triggered, this, &frmHOD::mnuFileOpen_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmHOD::mnuFileExit_Click);
-    // "Debug to File" flips its own check mark; a load reads it when it starts
-    // and before each line it writes to the debug file.
+    // "Debug to File" flips its own check mark; a load reads it when it
+    // starts and before each line it writes to the debug file.
     connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmHOD::mnuHelpAbout_Click);
     connect(ui->cmdExtract, &QPushButton::clicked, this, &frmHOD::cmdExtract_Click);
     connect(ui->lstTextures, &QTreeWidget::itemClicked, this, [this] { lstTextures_Click(); });
@@ -191,8 +190,18 @@ void frmHOD::HoldBackLoads(bool hold) {
 
 void frmHOD::LoadHOD() {
     if (loading_ || tessary::IsLoadRunning()) return;
-    loading_ = true;
-    HoldBackLoads(true);
+    // Open and Extract come back when the load ends, however it ends.
+    struct Running {
+        frmHOD& w;
+        explicit Running(frmHOD& window) : w(window) {
+            w.loading_ = true;
+            w.HoldBackLoads(true);
+        }
+        ~Running() {
+            w.HoldBackLoads(false);
+            w.loading_ = false;
+        }
+    } running(*this);
     tables_.reset();
 
     tessary::LoadRequest request;
@@ -207,9 +216,6 @@ void frmHOD::LoadHOD() {
 
     const QString summary = FromPath(outcome.Summary());
     ui->StatusBar1->showMessage(hodPath_.empty() ? summary : FromPath(hodPath_) + ": " + summary);
-
-    HoldBackLoads(false);
-    loading_ = false;
 }
 
 QString frmHOD::StatusText() const { return ui->StatusBar1->currentMessage(); }
