@@ -68,7 +68,7 @@ void TestAbout::enterAndEscCloseIt() {
     frmHOD w;
     w.show();
     QPointer<frmAbout> about = OpenAbout(w);
-    QVERIFY(QTest::qWaitForWindowActive(about));
+    QVERIFY(QTest::qWaitForWindowExposed(about));
     QTest::keyClick(about, static_cast<Qt::Key>(key));
     QTRY_VERIFY(about.isNull());  // closed and discarded
     QVERIFY(w.AboutBox() == nullptr);
