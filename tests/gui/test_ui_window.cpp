@@ -14,30 +14,12 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "core/LoadHOD.h"
-#include "core/RecordingSink.h"
-#include "core/Text.h"
 #include "tests/gui/GuiSupport.h"
 #include "ui/TabControl.h"
-#include "ui/frmHOD.h"
 
-using tessary::test::AnswerModal;
-using tessary::test::HodBuilder;
-using tessary::test::WriteFixture;
+using namespace tessary::test;
 
 namespace {
-
-template <typename T>
-T* Control(const frmHOD& w, const char* name) {
-    T* control = w.findChild<T*>(name);
-    if (!control) qFatal("no control %s", name);
-    return control;
-}
-
-QStringList LogLines(const frmHOD& w) {
-    const QString text = Control<QPlainTextEdit>(w, "txtDebug")->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split('\n');
-}
 
 QStringList Column(const QTreeWidget* list, int column) {
     QStringList texts;
@@ -51,19 +33,6 @@ HodBuilder HeadOnly(std::string_view modelName = "Test Model") {
     HodBuilder b;
     b.Start(modelName).EndHVMD();
     return b;
-}
-
-// What the load driver itself gives for the file: the lines a recording sink
-// receives, converted for display as the window converts them.
-QStringList DriverLog(const QString& path) {
-    tessary::RecordingSink sink;
-    tessary::FixedOptions options;
-    tessary::LoadRequest request;
-    request.hodPath = path.toStdString();
-    tessary::LoadHOD(request, options, sink);
-    QStringList lines;
-    for (const std::string& line : sink.log) lines << QString::fromStdString(tessary::Cp1252ToUtf8(line));
-    return lines;
 }
 
 }  // namespace
@@ -185,7 +154,7 @@ void TestWindow::openGoesThroughTheDialogAndLoads() {
 
     QCOMPARE(QString::fromStdString(w.HodPath()), path);
     const QStringList log = LogLines(w);
-    QCOMPARE(log, DriverLog(path));
+    QCOMPARE(log, DriverRead(path).log);
     QCOMPARE(log.mid(0, 4), QStringList({"NRML Length=8", "VERS= 512", "NRML Length=14", "NAME= Test Model"}));
     // The status bar names the file and ends with what ended the load, the
     // log's last line: "EOF" or the error.
@@ -282,7 +251,7 @@ void TestWindow::statusBarReportsAFailedLoad() {
     QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
     const QString next = WriteFixture(HeadOnly("Next"), dir, "next.hod");
     w.OpenFile(next);
-    QCOMPARE(LogLines(w), DriverLog(next));
+    QCOMPARE(LogLines(w), DriverRead(next).log);
     QVERIFY(w.StatusText().startsWith(next + ": walked "));
 }
 
@@ -324,7 +293,7 @@ void TestWindow::commandsAreHeldBackWhileALoadRuns() {
     QCOMPARE(logSoFar, QStringList({"NRML Length=8", "VERS= 512"}));
     // Nothing started a second load, and the first one ran on.
     QCOMPARE(QString::fromStdString(w.HodPath()), first);
-    QCOMPARE(LogLines(w), DriverLog(first));
+    QCOMPARE(LogLines(w), DriverRead(first).log);
     QVERIFY(!w.IsLoading());
     QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
 }
@@ -338,7 +307,7 @@ void TestWindow::exitDuringALoadLetsItEnd() {
     QTimer::singleShot(0, &w, [&] { Control<QAction>(w, "mnuFileExit")->trigger(); });
     w.OpenFile(path);
     QVERIFY(!w.isVisible());
-    QCOMPARE(LogLines(w), DriverLog(path));
+    QCOMPARE(LogLines(w), DriverRead(path).log);
     QVERIFY(!w.IsLoading());
 }
 
