@@ -260,6 +260,8 @@ TEST(ReadLMIP, CorruptTexturesEndTheLoadWithAClearError) {
         {"negative width", [](HodBuilder& b) { AddLMIP(b, "x/a.abc[0]", "DXT5", {{-4, 4, 16}}); }, "negative size"},
         {"8888 product beyond 32 bits",
          [](HodBuilder& b) { AddLMIP(b, "x/a.abc[0]", "8888", {{50000, 50000, 0}}); }, "overflow"},
+        {"8888 sides whose product times 4 passes even 64 bits (found by fuzzing)",
+         [](HodBuilder& b) { AddLMIP(b, "x/a.abc[0]", "8888", {{2147483647, 2147483647, 0}}); }, "overflow"},
         {"level count beyond the file",
          [](HodBuilder& b) {
              b.Chunk("LMIP", [](HodBuilder& c) { c.Name("x/a.abc[0]").Id("DXT5").Long(30000).Zeros(64); });

@@ -135,7 +135,9 @@ int64_t MIPLevelSize(std::string_view sType, int32_t nWidth, int32_t nHeight) {
         const int64_t down = nHeight > 4 ? (int64_t{nHeight} + 3) / 4 : 1;
         size = across * down * (sType == "DXT1" ? 8 : 16);
     } else if (sType == "8888") {
-        size = int64_t{nWidth} * nHeight * 4;
+        // Two 32-bit sides can overflow even 64 bits once multiplied by 4.
+        const int64_t pixels = int64_t{nWidth} * nHeight;
+        size = pixels < 0 || pixels > std::numeric_limits<int32_t>::max() / 4 ? -1 : pixels * 4;
     }
     return size > std::numeric_limits<int32_t>::max() ? -1 : size;
 }
