@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 #include "tests/gui/GuiSupport.h"
+#include "tests/test_structure_fixtures.h"
+#include "tests/test_textures_fixtures.h"
 #include "ui/TabControl.h"
 
 using namespace tessary::test;
@@ -32,6 +35,40 @@ QStringList Column(const QTreeWidget* list, int column) {
 HodBuilder HeadOnly(std::string_view modelName = "Test Model") {
     HodBuilder b;
     b.Start(modelName).EndHVMD();
+    return b;
+}
+
+// A whole small ship: a material, a texture, one mesh of one level, two
+// joints and the owner.
+HodBuilder WholeShip() {
+    HodBuilder b;
+    b.Start("Frigate");
+    AddSTAT(b, "hw2Shader", "ship", {{5, 4, 0, "$diffuse"}});
+    AddSmallDXT5(b, "Hull[1]");
+    b.Typed("NRML", "MULT", [](HodBuilder& c) {
+        c.LongBE(0);    // nMULTLength
+        c.Name("mult");
+        c.Name("Hull");
+        c.Long(1);      // nNumBMSH
+        c.Typed("NRML", "BMSH", [](HodBuilder& m) {
+            m.LongBE(0);  // nBMSHLength
+            m.Long(0);    // nLoD
+            m.Long(1);    // texture groups
+            m.Long(0).Long(0x1B).Long(3);  // nTexture, format, vertices
+            m.Floats({0, 0, 0, 1, 0, 0, 1, 0, 0, 0});
+            m.Floats({1, 0, 0, 1, 0, 0, 1, 0, 1, 0});
+            m.Floats({0, 1, 0, 1, 0, 0, 1, 0, 0, 1});
+            m.Short(1);                             // index groups
+            m.Short(0x202).Short(0).Long(3);        // a triangle list of 3 indices
+            m.Short(0).Short(1).Short(2);
+        });
+    });
+    b.EndHVMD();
+    Dtrm(b, 2, [](HodBuilder& h) {
+        Joint(h, "Root", "");
+        Joint(h, "Hull", "Root", 0.5f);
+    });
+    Info(b, "Owner");
     return b;
 }
 
@@ -53,6 +90,11 @@ private slots:
     void commandsAreHeldBackWhileALoadRuns();
     void exitDuringALoadLetsItEnd();
     void rowsAndTreeNodesFromTheLoad();
+    void wholeFileFillsLogListsAndTree();
+    void extractWritesWhatTheOptionsNowAskFor();
+    void logTakesTheUsersDecimalSeparator_data();
+    void logTakesTheUsersDecimalSeparator();
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
 };
 
 void TestWindow::startState() {
@@ -355,6 +397,92 @@ void TestWindow::rowsAndTreeNodesFromTheLoad() {
     w.AddTreeNode({"", "Root", "Root"});
     w.AddTreeNode({"Root", "Hull", "Hull"});
     QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
+}
+
+void TestWindow::wholeFileFillsLogListsAndTree() {
+    QTemporaryDir dir;
+    const QString path = WriteFixture(WholeShip(), dir, "frigate.hod");
+    frmHOD w;
+    w.show();
+    Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
+    w.OpenFile(path);
+
+    const DriverView expected = DriverRead(path, true);
+    QCOMPARE(LogLines(w), expected.log);
+    QCOMPARE(LogLines(w).last(), QString("EOF"));
+    QVERIFY2(w.StatusText().endsWith(" bytes, EOF"), qPrintable(w.StatusText()));
+    QCOMPARE(Rows(w, "lstMeshes"), QStringList({"Hull|0|MULT"}));
+    QCOMPARE(Rows(w, "lstTextures"), expected.textures);
+    QCOMPARE(Rows(w, "lstTextures").size(), 1);
+    QCOMPARE(TreeOutline(w), QStringList({"0 FRIGATE", "1 Hull"}));
+    QVERIFY(Control<QTreeWidget>(w, "tvwHOD")->topLevelItem(0)->isExpanded());
+    // The texture preview reads the texture table of this load.
+    QVERIFY(w.Tables());
+    QCOMPARE(w.Tables()->textures.nNumLMIP, 1);
+    // Nothing fills the two count boxes.
+    QVERIFY(Control<QLineEdit>(w, "txtNoOfPolygons")->text().isEmpty());
+    QVERIFY(Control<QLineEdit>(w, "txtNoOfTextures")->text().isEmpty());
+}
+
+void TestWindow::extractWritesWhatTheOptionsNowAskFor() {
+    QTemporaryDir dir;
+    const QString path = WriteFixture(WholeShip(), dir, "frigate.hod");
+    const QDir folder(dir.path());
+    frmHOD w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // Opened with every option off: for viewing only.
+    AnswerModal<QFileDialog> answer([&](QFileDialog* dialog) {
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Control<QAction>(w, "mnuFileOpen")->trigger();
+    QVERIFY(answer.Answered());
+    QCOMPARE(LogLines(w).last(), QString("EOF"));
+    QCOMPARE(folder.entryList(QDir::Files), QStringList({"frigate.hod"}));
+    QCOMPARE(Control<QTreeWidget>(w, "tvwHOD")->topLevelItemCount(), 0);
+    const QStringList meshes = Rows(w, "lstMeshes");
+    const QStringList textures = Rows(w, "lstTextures");
+
+    for (const char* name : {"chkExtractObjects", "chkExtractTextures", "chkShowHierarchy"})
+        Control<QCheckBox>(w, name)->setChecked(true);
+    QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+    QCOMPARE(LogLines(w).last(), QString("EOF"));
+    QVERIFY2(folder.entryList({"*.obj"}, QDir::Files).size() == 1, qPrintable(folder.entryList().join(' ')));
+    QCOMPARE(folder.entryList({"*.mtl"}, QDir::Files).size(), 1);
+    QCOMPARE(folder.entryList({"*.DDS"}, QDir::Files).size(), 1);
+    QCOMPARE(Rows(w, "lstMeshes"), meshes);  // emptied and refilled, not doubled
+    QCOMPARE(Rows(w, "lstTextures"), textures);
+    QCOMPARE(TreeOutline(w), QStringList({"0 FRIGATE", "1 Hull"}));
+
+    // An option text that is no number ends the load that reads it, and the
+    // status bar says why.
+    Control<QLineEdit>(w, "txtLoD")->setText("x");
+    QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+    QVERIFY2(w.StatusText().contains("LoD to Extract"), qPrintable(w.StatusText()));
+    QVERIFY(w.StatusText().endsWith(", " + LogLines(w).last()));
+}
+
+void TestWindow::logTakesTheUsersDecimalSeparator_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("offsetLine");
+    QTest::newRow("English") << "en_US" << "Offset= 0.5 | 2 | 3";
+    QTest::newRow("German") << "de_DE" << "Offset= 0,5 | 2 | 3";
+    QTest::newRow("French") << "fr_FR" << "Offset= 0,5 | 2 | 3";
+    // A separator that is not one plain character: the log keeps ".".
+    QTest::newRow("Arabic") << "ar_EG" << "Offset= 0.5 | 2 | 3";
+}
+
+void TestWindow::logTakesTheUsersDecimalSeparator() {
+    QFETCH(QString, locale);
+    QFETCH(QString, offsetLine);
+    QTemporaryDir dir;
+    const QString path = WriteFixture(WholeShip(), dir);
+    QLocale::setDefault(QLocale(locale));
+    frmHOD w;
+    w.OpenFile(path);
+    QVERIFY2(LogLines(w).contains(offsetLine), qPrintable(LogText(w)));
 }
 
 QTEST_MAIN(TestWindow)
