@@ -216,8 +216,9 @@ TEST(Hierarchy, EtshGroupsEndAtTheNextChunk) {
         const auto& log = h.sink.log;
         EXPECT_EQ(std::count(log.begin(), log.end(), "Group No=1"), 1);
         EXPECT_EQ(std::count(log.begin(), log.end(), "Group No=2"), 0);
-        if (std::string(c.name) != "FORM (end of the form)")
+        if (std::string(c.name) != "FORM (end of the form)") {
             EXPECT_EQ(std::count(log.begin(), log.end(), c.readLine), 1);
+        }
         EXPECT_EQ(log.back(), std::to_string(h.stream.Position()) + " - FORM");
         const int64_t infoAt = static_cast<int64_t>(b.Size()) - 29 + 1;  // FORM INFO: 29 bytes
         EXPECT_EQ(h.stream.Position(), infoAt + 4);
