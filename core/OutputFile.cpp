@@ -1,6 +1,7 @@
 #include "core/OutputFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +19,12 @@ std::atomic<unsigned> gTempCounter{0};
 
 OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
     const std::string name = target_.filename().string();
+    // The temporary name is short; a name too long for the folder must fail
+    // here, before anything is written, not at the rename.
+    if (name.size() > NAME_MAX) {
+        errno = ENAMETOOLONG;
+        Fail("cannot create");
+    }
     temp_ = target_;
     temp_.replace_filename("." + name.substr(0, 64) + ".tmp-" + std::to_string(::getpid()) + "-" +
                            std::to_string(gTempCounter++));
@@ -84,7 +91,10 @@ void OutputFile::Commit() {
 }
 
 void OutputFile::Fail(const std::string& what) {
-    throw HodError(what + " " + target_.string() + ": " + std::strerror(errno), -1);
+    const int err = errno;
+    std::string shown = target_.string();
+    if (shown.size() > 300) shown = shown.substr(0, 160) + "..." + shown.substr(shown.size() - 60);
+    throw HodError(what + " " + shown + ": " + std::strerror(err), -1);
 }
 
 }  // namespace tessary

@@ -1,10 +1,74 @@
 #include "structure/ReadNAVL.h"
 
+#include <cmath>
+
+#include "core/DebugLog.h"
+#include "core/NumberFormat.h"
+#include "structure/ReadDOCK.h"
+#include "structure/StructureRead.h"
+
 namespace tessary {
+
+namespace {
+
+// The smallest light record: two empty names and the fixed fields.
+constexpr int64_t kMinLightBytes = 46;
+
+}  // namespace
+
+float ClampColour(float value) {
+    if (std::isnan(value)) return 0.0f;
+    if (value > 1.0f) value = 1.0f;
+    if (value < 0.0f) value = 0.0f;
+    return value;
+}
+
+uint8_t ColourByte(float clamped) {
+    const float scaled = clamped * 255.0f;  // single precision, as the colour is held
+    return static_cast<uint8_t>(RoundHalfEven(scaled));
+}
+
+void ReadNavLight(LoadContext& ctx, NavLight& light) {
+    HodStream& in = ctx.fileNo;
+    light.sName = in.ReadCountedName(light.nNameLength, "nNameLength");
+    light.nUnknown2 = in.ReadLong();
+    light.Coords = ReadCoord(in);
+    light.sType = in.ReadCountedName(light.nTypeLength, "nTypeLength");
+    for (float& c : light.Colour) c = ClampColour(in.ReadSingle());
+    for (size_t i = 0; i < 4; ++i) light.ColourBytes[i] = ColourByte(light.Colour[i]);
+    light.fUnknown3 = in.ReadSingle();
+    light.nUnknown4 = in.ReadInteger();
+    DebugPrint(ctx, "Name=", light.sName, " ", light.nUnknown2, " | ", light.Coords.x, " | ", light.Coords.y,
+               " | ", light.Coords.z);
+    DebugPrint(ctx, "Type=", light.sType, " ", light.ColourBytes[0], " | ", light.ColourBytes[1], " | ",
+               light.ColourBytes[2], " | ", light.ColourBytes[3], " | ", light.fUnknown3, " | ", light.nUnknown4);
+}
 
 void ReadNAVL(LoadContext& ctx) {
     ReaderScope scope(ctx, "ReadNAVL");
-    ctx.fileNo.Fail("this chunk kind is not read yet");
+    HodStream& in = ctx.fileNo;
+    NavlRecord& navl = ctx.tables.structure.NAVL;
+    for (;;) {
+        const TypedHeader h = in.PeekReadTypedHeader();
+        DebugPrint(ctx, "ReadNAVL: ", h.sId, " | ", h.sType);
+        if (!h.Is("NRML", "NAVL")) {
+            in.StepBack(12);
+            DebugPrint(ctx, "ReadNAVL: ", in.Offset());
+            break;
+        }
+        DebugPrint(ctx, "-------NRML NAVL---------");
+        navl.sNRML = h.sId;
+        navl.nLength = h.nLength;
+        navl.sNAVL = h.sType;
+        navl.nUnknown1 = in.ReadLong();
+        navl.nNumNAVL = in.ReadLong();
+        DebugPrint(ctx, navl.sNRML, " ", navl.sNAVL, ", nUnknown1=", SwapLong(navl.nUnknown1),
+                   ", nNumNAVL=", navl.nNumNAVL);
+        in.CheckCount16(navl.nNumNAVL, "nNumNAVL");
+        navl.lights.assign(TableSize(in, navl.nNumNAVL, kMinLightBytes, "nNumNAVL"), NavLight{});
+        for (NavLight& light : navl.lights) ReadNavLight(ctx, light);
+    }
+    ReadDOCK(ctx);
 }
 
 }  // namespace tessary

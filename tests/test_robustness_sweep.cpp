@@ -149,8 +149,8 @@ TEST(Robustness, CutAndCorruptedSamplesEndWithAReport) {
     for (const auto& e : std::filesystem::directory_iterator(test::SamplesDir())) {
         if (e.path().extension() != ".hod") continue;
         const std::vector<uint8_t> bytes = FileBytes(e.path());
-        const size_t spread = bytes.size() > 1000000 ? 12 : 32;
-        Sweep(bytes, e.path().filename().string(), spread, spread);
+        const size_t spread = bytes.size() > 1000000 ? 16 : 40;
+        Sweep(bytes, e.path().filename().string(), spread, 3 * spread);
     }
 }
 

@@ -1,0 +1,159 @@
+#pragma once
+
+// Helpers of the window's tests: the folder of real HOD files, fixtures
+// written to a temporary folder, the window's controls and what they show,
+// what the load driver reads on its own, and answering a modal dialog that
+// the code under test opens.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "core/LoadHOD.h"
+#include "core/RecordingSink.h"
+#include "core/Text.h"
+#include "tests/HodBuilder.h"
+#include "ui/frmHOD.h"
+
+namespace tessary::test {
+
+// The folder of real HOD files: $TESSARY_HOD_SAMPLES, else the configured one.
+inline std::filesystem::path SamplesDir() {
+    if (const char* env = std::getenv("TESSARY_HOD_SAMPLES"); env && *env) return env;
+    return TESSARY_HOD_SAMPLES;
+}
+
+inline QString SamplePath(const char* name) {
+    return QString::fromStdString((SamplesDir() / name).string());
+}
+
+#define TESSARY_REQUIRE_SAMPLE(path)                                           \
+    do {                                                                       \
+        if (!QFileInfo::exists(path)) QSKIP(qPrintable("no HOD sample " + (path))); \
+    } while (0)
+
+// Writes the fixture as `name` in `dir` and returns its path.
+inline QString WriteFixture(const HodBuilder& b, const QTemporaryDir& dir, const QString& name = "fixture.hod") {
+    const QString path = dir.filePath(name);
+    b.WriteTo(path.toStdString());
+    return path;
+}
+
+// A control of the window by its name.
+template <typename T>
+T* Control(const frmHOD& w, const char* name) {
+    T* control = w.findChild<T*>(name);
+    if (!control) qFatal("no control %s", name);
+    return control;
+}
+
+inline QString LogText(const frmHOD& w) { return Control<QPlainTextEdit>(w, "txtDebug")->toPlainText(); }
+
+inline QStringList LogLines(const frmHOD& w) {
+    const QString text = LogText(w);
+    return text.isEmpty() ? QStringList() : text.split('\n');
+}
+
+// The rows of a list, their cells joined by "|".
+inline QStringList Rows(const frmHOD& w, const char* list) {
+    QStringList rows;
+    const auto* view = Control<QTreeWidget>(w, list);
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < view->columnCount(); ++c) cells << view->topLevelItem(i)->text(c);
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+// The tree in pre-order, one "depth text" entry per node.
+inline QStringList TreeOutline(const frmHOD& w) {
+    QStringList outline;
+    for (QTreeWidgetItemIterator it(Control<QTreeWidget>(w, "tvwHOD")); *it; ++it) {
+        int depth = 0;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+        outline << QString::number(depth) + " " + (*it)->text(0);
+    }
+    return outline;
+}
+
+inline QString Display(const std::string& bytes) { return QString::fromStdString(tessary::Cp1252ToUtf8(bytes)); }
+
+// What the load driver reads from a file on its own, in the forms the window
+// shows: log lines, rows, and the tree's outline.
+struct DriverView {
+    QStringList log, textures, meshes, tree;
+};
+
+inline DriverView DriverRead(const QString& path, bool showHierarchy = false, const std::string& decimalPoint = ".") {
+    tessary::RecordingSink sink;
+    tessary::FixedOptions options;
+    options.showHierarchy = showHierarchy;
+    tessary::LoadRequest request;
+    request.hodPath = path.toStdString();
+    request.logDecimalPoint = decimalPoint;
+    tessary::LoadHOD(request, options, sink);
+
+    DriverView view;
+    for (const std::string& line : sink.log) view.log << Display(line);
+    for (const auto& r : sink.textures)
+        view.textures << QStringList({Display(r.name), Display(r.type), Display(r.format), Display(r.size)}).join('|');
+    for (const auto& r : sink.meshes)
+        view.meshes << QStringList({Display(r.name), Display(r.lod), Display(r.type)}).join('|');
+    std::multimap<std::string, size_t> children;
+    for (size_t i = 0; i < sink.tree.size(); ++i) children.emplace(sink.tree[i].parentKey, i);
+    std::function<void(const std::string&, int)> walk = [&](const std::string& key, int depth) {
+        auto [from, to] = children.equal_range(key);
+        for (auto it = from; it != to; ++it) {
+            const tessary::TreeNode& node = sink.tree[it->second];
+            view.tree << QString::number(depth) + " " + Display(node.text);
+            walk(node.key, depth + 1);
+        }
+    };
+    walk(std::string(), 0);
+    return view;
+}
+
+// Waits for the next modal dialog of type `Dialog` and hands it to `answer`,
+// which must close it. Start it before the call that opens the dialog; it
+// gives up after a few seconds, or when stopped.
+template <typename Dialog>
+class AnswerModal {
+public:
+    explicit AnswerModal(std::function<void(Dialog*)> answer) : answer_(std::move(answer)) {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(10);
+    }
+    bool Answered() const { return answered_; }
+    void Stop() { timer_.stop(); }
+
+private:
+    void Poll() {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer_.stop();
+            answered_ = true;
+            answer_(dialog);
+        } else if (clock_.elapsed() > 5000) {
+            timer_.stop();
+        }
+    }
+
+    std::function<void(Dialog*)> answer_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    bool answered_ = false;
+};
+
+}  // namespace tessary::test

@@ -1,0 +1,489 @@
+// The main window: its start state, its layout on the tab pages, File > Open,
+// "Extract", the log box, the lists, the tree and the status bar.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "tests/gui/GuiSupport.h"
+#include "tests/test_structure_fixtures.h"
+#include "tests/test_textures_fixtures.h"
+#include "ui/TabControl.h"
+
+using namespace tessary::test;
+
+namespace {
+
+QStringList Column(const QTreeWidget* list, int column) {
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) texts << list->topLevelItem(i)->text(column);
+    return texts;
+}
+
+// The head of every HOD file and nothing after it: the load ends where the
+// hierarchy form should follow.
+HodBuilder HeadOnly(std::string_view modelName = "Test Model") {
+    HodBuilder b;
+    b.Start(modelName).EndHVMD();
+    return b;
+}
+
+// A whole small ship: a material, a texture, one mesh of one level, two
+// joints and the owner.
+HodBuilder WholeShip() {
+    HodBuilder b;
+    b.Start("Frigate");
+    AddSTAT(b, "hw2Shader", "ship", {{5, 4, 0, "$diffuse"}});
+    AddSmallDXT5(b, "Hull[1]");
+    b.Typed("NRML", "MULT", [](HodBuilder& c) {
+        c.LongBE(0);    // nMULTLength
+        c.Name("mult");
+        c.Name("Hull");
+        c.Long(1);      // nNumBMSH
+        c.Typed("NRML", "BMSH", [](HodBuilder& m) {
+            m.LongBE(0);  // nBMSHLength
+            m.Long(0);    // nLoD
+            m.Long(1);    // texture groups
+            m.Long(0).Long(0x1B).Long(3);  // nTexture, format, vertices
+            m.Floats({0, 0, 0, 1, 0, 0, 1, 0, 0, 0});
+            m.Floats({1, 0, 0, 1, 0, 0, 1, 0, 1, 0});
+            m.Floats({0, 1, 0, 1, 0, 0, 1, 0, 0, 1});
+            m.Short(1);                             // index groups
+            m.Short(0x202).Short(0).Long(3);        // a triangle list of 3 indices
+            m.Short(0).Short(1).Short(2);
+        });
+    });
+    b.EndHVMD();
+    Dtrm(b, 2, [](HodBuilder& h) {
+        Joint(h, "Root", "");
+        Joint(h, "Hull", "Root", 0.5f);
+    });
+    Info(b, "Owner");
+    return b;
+}
+
+}  // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startState();
+    void pagesPlaceTheirControlsFromTheTabControlsCorner_data();
+    void pagesPlaceTheirControlsFromTheTabControlsCorner();
+    void openGoesThroughTheDialogAndLoads();
+    void cancelledOpenKeepsTheFileAndExtractReadsItAgain();
+    void debugToFileIsReadWhenTheLoadStarts();
+    void statusBarReportsAFailedLoad_data();
+    void statusBarReportsAFailedLoad();
+    void namesAreShownFromWindows1252();
+    void commandsAreHeldBackWhileALoadRuns();
+    void exitDuringALoadLetsItEnd();
+    void rowsAndTreeNodesFromTheLoad();
+    void wholeFileFillsLogListsAndTree();
+    void extractWritesWhatTheOptionsNowAskFor();
+    void logTakesTheUsersDecimalSeparator_data();
+    void logTakesTheUsersDecimalSeparator();
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+};
+
+void TestWindow::startState() {
+    frmHOD w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.windowTitle(), QString("Tessary v1.5.1"));
+
+    auto* tabs = Control<TabControl>(w, "SSTab1");
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabBar()->tabText(0), QString("Preview"));
+    QCOMPARE(tabs->tabBar()->tabText(1), QString("Textures"));
+    QCOMPARE(tabs->tabBar()->tabText(2), QString("Debug"));
+    QCOMPARE(tabs->currentIndex(), 2);
+    QVERIFY(tabs->page(2)->isVisible());
+    // A click on "Preview" does not select it; a click on "Textures" does.
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
+    QCOMPARE(tabs->currentIndex(), 2);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(tabs->page(1)->isVisible());
+    QVERIFY(!tabs->page(2)->isVisible());
+
+    auto* formats = Control<QComboBox>(w, "cbxTextureFormat");
+    QCOMPARE(formats->count(), 2);
+    QCOMPARE(formats->itemText(0), QString("Windows Bitmap (*.BMP)"));
+    QCOMPARE(formats->itemText(1), QString("Direct Draw Surface (*.DDS)"));
+    QCOMPARE(formats->currentText(), QString("Windows Bitmap (*.BMP)"));
+
+    // The five check boxes start alike: unchecked, so opening a file writes nothing.
+    for (const char* name :
+         {"chkExtractObjects", "chkExtractTextures", "chkShowHierarchy", "chkReverseUV", "chkSaveTexture"})
+        QVERIFY2(!Control<QCheckBox>(w, name)->isChecked(), name);
+    auto* debugToFile = Control<QAction>(w, "mnuOptionsDebugToFile");
+    QVERIFY(debugToFile->isCheckable());
+    QVERIFY(!debugToFile->isChecked());
+    QCOMPARE(Control<QAction>(w, "mnuFileOpen")->shortcut(), QKeySequence("Ctrl+O"));
+
+    QCOMPARE(w.LoDText(), std::string("0"));
+    QCOMPARE(w.StartWithText(), std::string("0"));
+    QVERIFY(LogLines(w).isEmpty());
+    QVERIFY(w.StatusText().isEmpty());
+    QVERIFY(w.HodPath().empty());
+    QCOMPARE(Control<QProgressBar>(w, "prgBar")->value(), 0);
+}
+
+void TestWindow::pagesPlaceTheirControlsFromTheTabControlsCorner_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("mesh list") << "lstMeshes" << 0 << QRect(8, 24, 473, 97);
+    QTest::newRow("mesh picture") << "picMesh" << 0 << QRect(8, 144, 467, 467);
+    QTest::newRow("texture list") << "lstTextures" << 1 << QRect(8, 24, 473, 97);
+    QTest::newRow("format box") << "cbxTextureFormat" << 1 << QRect(288, 120, 193, 21);
+    QTest::newRow("texture picture") << "picTexture" << 1 << QRect(8, 144, 467, 467);
+    QTest::newRow("log") << "txtDebug" << 2 << QRect(8, 24, 473, 585);
+}
+
+void TestWindow::pagesPlaceTheirControlsFromTheTabControlsCorner() {
+    QFETCH(QString, name);
+    QFETCH(int, page);
+    QFETCH(QRect, place);
+    frmHOD w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* tabs = Control<TabControl>(w, "SSTab1");
+    tabs->setCurrentIndex(page);
+    auto* control = Control<QWidget>(w, qPrintable(name));
+    QVERIFY(control->isVisible());
+    QCOMPARE(QRect(control->mapTo(tabs, QPoint(0, 0)), control->size()), place);
+    // Inside the tab control, below its tab strip.
+    QVERIFY(tabs->rect().contains(QRect(control->mapTo(tabs, QPoint(0, 0)), control->size())));
+    QVERIFY(tabs->tabBar()->geometry().bottom() < place.top());
+    QCOMPARE(w.centralWidget()->size(), QSize(818, 665));
+}
+
+void TestWindow::openGoesThroughTheDialogAndLoads() {
+    QTemporaryDir dir;
+    const QString path = WriteFixture(HeadOnly(), dir);
+    frmHOD w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QString title;
+    QStringList filters;
+    QString selectedFilter;
+    AnswerModal<QFileDialog> answer([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        selectedFilter = dialog->selectedNameFilter();
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();  // as the "Open" button does
+    });
+    Control<QAction>(w, "mnuFileOpen")->trigger();
+    QVERIFY(answer.Answered());
+    QCOMPARE(title, QString("Open HW2 .HOD File"));
+    QCOMPARE(filters, QStringList({"HOD Files (*.hod)", "All Files (*.*)"}));
+    QCOMPARE(selectedFilter, QString("HOD Files (*.hod)"));
+
+    QCOMPARE(QString::fromStdString(w.HodPath()), path);
+    const QStringList log = LogLines(w);
+    QCOMPARE(log, DriverRead(path).log);
+    QCOMPARE(log.mid(0, 4), QStringList({"NRML Length=8", "VERS= 512", "NRML Length=14", "NAME= Test Model"}));
+    // The status bar names the file and ends with what ended the load, the
+    // log's last line: "EOF" or the error.
+    QVERIFY2(w.StatusText().startsWith(path + ": walked "), qPrintable(w.StatusText()));
+    QVERIFY2(w.StatusText().endsWith(", " + log.last()), qPrintable(w.StatusText()));
+    QVERIFY(w.Tables() != nullptr);
+    QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
+    QVERIFY(Control<QAction>(w, "mnuFileOpen")->isEnabled());
+}
+
+void TestWindow::cancelledOpenKeepsTheFileAndExtractReadsItAgain() {
+    QTemporaryDir dir;
+    const QString path = WriteFixture(HeadOnly("First"), dir);
+    frmHOD w;
+    w.show();
+    w.OpenFile(path);
+    const QStringList firstLog = LogLines(w);
+    const QString firstStatus = w.StatusText();
+    QVERIFY(firstLog.contains("NAME= First"));
+
+    AnswerModal<QFileDialog> answer([](QFileDialog* dialog) { dialog->reject(); });
+    Control<QAction>(w, "mnuFileOpen")->trigger();
+    QVERIFY(answer.Answered());
+    QCOMPARE(LogLines(w), firstLog);
+    QCOMPARE(w.StatusText(), firstStatus);
+    QCOMPARE(QString::fromStdString(w.HodPath()), path);
+
+    // "Extract" reads the current file again, as it is now.
+    WriteFixture(HeadOnly("Second"), dir);
+    QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+    QVERIFY(LogLines(w).contains("NAME= Second"));
+    QVERIFY(!LogLines(w).contains("NAME= First"));
+}
+
+void TestWindow::debugToFileIsReadWhenTheLoadStarts() {
+    QTemporaryDir dir;
+    const QString path = WriteFixture(HeadOnly(), dir, "ship.hod");
+    const QString debugPath = dir.filePath("ship_debug.txt");
+    frmHOD w;
+    w.show();
+    w.OpenFile(path);
+    QVERIFY(!QFileInfo::exists(debugPath));
+
+    auto* debugToFile = Control<QAction>(w, "mnuOptionsDebugToFile");
+    debugToFile->trigger();
+    QVERIFY(debugToFile->isChecked());
+    QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+    QFile debug(debugPath);
+    QVERIFY(debug.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLatin1(debug.readAll()), LogLines(w).join("\r\n") + "\r\n");
+
+    debugToFile->trigger();
+    QVERIFY(!debugToFile->isChecked());
+}
+
+void TestWindow::statusBarReportsAFailedLoad_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no file yet") << "none";
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("file cut inside the version chunk") << "cut";
+}
+
+void TestWindow::statusBarReportsAFailedLoad() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    frmHOD w;
+    w.show();
+    QString path;
+    if (kind == "none") {
+        QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+        QVERIFY(LogLines(w).isEmpty());
+    } else if (kind == "missing") {
+        // A load that cannot open its file keeps the log of the load before.
+        w.OpenFile(WriteFixture(HeadOnly("Earlier"), dir, "earlier.hod"));
+        const QStringList earlierLog = LogLines(w);
+        path = dir.filePath("missing.hod");
+        w.OpenFile(path);
+        QCOMPARE(LogLines(w), earlierLog);
+    } else {
+        HodBuilder b;
+        b.Id("NRML").LongBE(8).Id("VERS").Short(1);
+        path = WriteFixture(b, dir, "cut.hod");
+        w.OpenFile(path);
+        QVERIFY(LogLines(w).last().startsWith("ReadVERS failed at offset 12: "));
+        QVERIFY(w.StatusText().endsWith(", " + LogLines(w).last()));
+    }
+    const QString named = path.isEmpty() ? QString() : QRegularExpression::escape(path + ": ");
+    QVERIFY2(QRegularExpression("^" + named + "walked \\d+ of \\d+ bytes, (Read[A-Z]+|LoadHOD) failed at offset \\d+: .+$")
+                 .match(w.StatusText())
+                 .hasMatch(),
+             qPrintable(w.StatusText()));
+
+    // The window is ready for the next load.
+    QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
+    const QString next = WriteFixture(HeadOnly("Next"), dir, "next.hod");
+    w.OpenFile(next);
+    QCOMPARE(LogLines(w), DriverRead(next).log);
+    QVERIFY(w.StatusText().startsWith(next + ": walked "));
+}
+
+void TestWindow::namesAreShownFromWindows1252() {
+    QTemporaryDir dir;
+    const QString path = WriteFixture(HeadOnly("Fr\xE9gate \x80"), dir);
+    frmHOD w;
+    w.OpenFile(path);
+    QVERIFY(LogLines(w).contains(QString::fromUtf8("NAME= Fr\u00E9gate \u20AC")));
+}
+
+void TestWindow::commandsAreHeldBackWhileALoadRuns() {
+    QTemporaryDir dir;
+    const QString first = WriteFixture(HeadOnly("First"), dir, "first.hod");
+    const QString second = WriteFixture(HeadOnly("Second"), dir, "second.hod");
+    frmHOD w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // Runs at the first event point of the load, as a user's clicks would.
+    bool ran = false, loading = false, extractEnabled = true, openEnabled = true;
+    QStringList logSoFar;
+    QTimer::singleShot(0, &w, [&] {
+        ran = true;
+        loading = w.IsLoading();
+        extractEnabled = Control<QPushButton>(w, "cmdExtract")->isEnabled();
+        openEnabled = Control<QAction>(w, "mnuFileOpen")->isEnabled();
+        logSoFar = LogLines(w);
+        w.cmdExtract_Click();
+        w.OpenFile(second);
+        Control<QAction>(w, "mnuFileOpen")->trigger();
+    });
+    w.OpenFile(first);
+    QVERIFY(ran);
+    QVERIFY(loading);
+    QVERIFY(!extractEnabled);
+    QVERIFY(!openEnabled);
+    // The lines read before the event point are on screen already.
+    QCOMPARE(logSoFar, QStringList({"NRML Length=8", "VERS= 512"}));
+    // Nothing started a second load, and the first one ran on.
+    QCOMPARE(QString::fromStdString(w.HodPath()), first);
+    QCOMPARE(LogLines(w), DriverRead(first).log);
+    QVERIFY(!w.IsLoading());
+    QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
+}
+
+void TestWindow::exitDuringALoadLetsItEnd() {
+    QTemporaryDir dir;
+    const QString path = WriteFixture(HeadOnly(), dir);
+    frmHOD w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTimer::singleShot(0, &w, [&] { Control<QAction>(w, "mnuFileExit")->trigger(); });
+    w.OpenFile(path);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(LogLines(w), DriverRead(path).log);
+    QVERIFY(!w.IsLoading());
+}
+
+void TestWindow::rowsAndTreeNodesFromTheLoad() {
+    frmHOD w;
+    w.show();
+    w.AddTextureRow({"Hull\xE9", "DXT5", "DXT5", "256x256"});
+    w.AddMeshRow({"Hull", "0", "MULT"});
+    w.AddMeshRow({"Hull", "1", "MULT"});
+    // Nodes as the hierarchy reader adds them: the root, children by the
+    // parent's key, marked expanded before their own children arrive.
+    w.AddTreeNode({"", "Root", "Root"});
+    w.SetTreeNodeExpanded("Root");
+    w.AddTreeNode({"Root", "Hull", "Hull"});
+    w.SetTreeNodeExpanded("Hull");
+    w.AddTreeNode({"Hull", "Gun", "Gun"});
+    w.AddTreeNode({"Nowhere", "Stray", "Stray"});
+    w.RefreshTree();
+
+    auto* textures = Control<QTreeWidget>(w, "lstTextures");
+    QCOMPARE(textures->headerItem()->text(0), QString("Name"));
+    QCOMPARE(textures->headerItem()->text(3), QString("Size"));
+    QCOMPARE(textures->topLevelItem(0)->text(0), QString::fromUtf8("Hull\u00E9"));
+    QCOMPARE(textures->topLevelItem(0)->text(3), QString("256x256"));
+    auto* meshes = Control<QTreeWidget>(w, "lstMeshes");
+    QCOMPARE(meshes->columnCount(), 3);
+    QCOMPARE(Column(meshes, 1), QStringList({"0", "1"}));
+
+    auto* tree = Control<QTreeWidget>(w, "tvwHOD");
+    QVERIFY(tree->rootIsDecorated());
+    QCOMPARE(tree->topLevelItemCount(), 2);  // a node whose parent is unknown stands at the top
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QCOMPARE(root->text(0), QString("Root"));
+    QVERIFY(root->isExpanded());
+    QCOMPARE(root->child(0)->text(0), QString("Hull"));
+    QVERIFY(root->child(0)->isExpanded());
+    QCOMPARE(root->child(0)->child(0)->text(0), QString("Gun"));
+    QVERIFY(tree->visualItemRect(root->child(0)->child(0)).isValid());  // shown, not folded away
+
+    // The next load starts from empty lists and an empty tree.
+    w.ResetOutputs();
+    QCOMPARE(textures->topLevelItemCount(), 0);
+    QCOMPARE(meshes->topLevelItemCount(), 0);
+    QCOMPARE(tree->topLevelItemCount(), 0);
+    w.AddTreeNode({"", "Root", "Root"});
+    w.AddTreeNode({"Root", "Hull", "Hull"});
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
+}
+
+void TestWindow::wholeFileFillsLogListsAndTree() {
+    QTemporaryDir dir;
+    const QString path = WriteFixture(WholeShip(), dir, "frigate.hod");
+    frmHOD w;
+    w.show();
+    Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
+    w.OpenFile(path);
+
+    const DriverView expected = DriverRead(path, true);
+    QCOMPARE(LogLines(w), expected.log);
+    QCOMPARE(LogLines(w).last(), QString("EOF"));
+    QVERIFY2(w.StatusText().endsWith(" bytes, EOF"), qPrintable(w.StatusText()));
+    QCOMPARE(Rows(w, "lstMeshes"), QStringList({"Hull|0|MULT"}));
+    QCOMPARE(Rows(w, "lstTextures"), expected.textures);
+    QCOMPARE(Rows(w, "lstTextures").size(), 1);
+    QCOMPARE(TreeOutline(w), QStringList({"0 FRIGATE", "1 Hull"}));
+    QVERIFY(Control<QTreeWidget>(w, "tvwHOD")->topLevelItem(0)->isExpanded());
+    // The texture preview reads the texture table of this load.
+    QVERIFY(w.Tables());
+    QCOMPARE(w.Tables()->textures.nNumLMIP, 1);
+    // Nothing fills the two count boxes.
+    QVERIFY(Control<QLineEdit>(w, "txtNoOfPolygons")->text().isEmpty());
+    QVERIFY(Control<QLineEdit>(w, "txtNoOfTextures")->text().isEmpty());
+}
+
+void TestWindow::extractWritesWhatTheOptionsNowAskFor() {
+    QTemporaryDir dir;
+    const QString path = WriteFixture(WholeShip(), dir, "frigate.hod");
+    const QDir folder(dir.path());
+    frmHOD w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // Opened with every option off: for viewing only.
+    AnswerModal<QFileDialog> answer([&](QFileDialog* dialog) {
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Control<QAction>(w, "mnuFileOpen")->trigger();
+    QVERIFY(answer.Answered());
+    QCOMPARE(LogLines(w).last(), QString("EOF"));
+    QCOMPARE(folder.entryList(QDir::Files), QStringList({"frigate.hod"}));
+    QCOMPARE(Control<QTreeWidget>(w, "tvwHOD")->topLevelItemCount(), 0);
+    const QStringList meshes = Rows(w, "lstMeshes");
+    const QStringList textures = Rows(w, "lstTextures");
+
+    for (const char* name : {"chkExtractObjects", "chkExtractTextures", "chkShowHierarchy"})
+        Control<QCheckBox>(w, name)->setChecked(true);
+    QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+    QCOMPARE(LogLines(w).last(), QString("EOF"));
+    QVERIFY2(folder.entryList({"*.obj"}, QDir::Files).size() == 1, qPrintable(folder.entryList().join(' ')));
+    QCOMPARE(folder.entryList({"*.mtl"}, QDir::Files).size(), 1);
+    QCOMPARE(folder.entryList({"*.DDS"}, QDir::Files).size(), 1);
+    QCOMPARE(Rows(w, "lstMeshes"), meshes);  // emptied and refilled, not doubled
+    QCOMPARE(Rows(w, "lstTextures"), textures);
+    QCOMPARE(TreeOutline(w), QStringList({"0 FRIGATE", "1 Hull"}));
+
+    // An option text that is no number ends the load that reads it, and the
+    // status bar says why.
+    Control<QLineEdit>(w, "txtLoD")->setText("x");
+    QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+    QVERIFY2(w.StatusText().contains("LoD to Extract"), qPrintable(w.StatusText()));
+    QVERIFY(w.StatusText().endsWith(", " + LogLines(w).last()));
+}
+
+void TestWindow::logTakesTheUsersDecimalSeparator_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("offsetLine");
+    QTest::newRow("English") << "en_US" << "Offset= 0.5 | 2 | 3";
+    QTest::newRow("German") << "de_DE" << "Offset= 0,5 | 2 | 3";
+    QTest::newRow("French") << "fr_FR" << "Offset= 0,5 | 2 | 3";
+    // A separator that is not one plain character: the log keeps ".".
+    QTest::newRow("Arabic") << "ar_EG" << "Offset= 0.5 | 2 | 3";
+}
+
+void TestWindow::logTakesTheUsersDecimalSeparator() {
+    QFETCH(QString, locale);
+    QFETCH(QString, offsetLine);
+    QTemporaryDir dir;
+    const QString path = WriteFixture(WholeShip(), dir);
+    QLocale::setDefault(QLocale(locale));
+    frmHOD w;
+    w.OpenFile(path);
+    QVERIFY2(LogLines(w).contains(offsetLine), qPrintable(LogText(w)));
+}
+
+QTEST_MAIN(TestWindow)
+#include "test_ui_window.moc"
