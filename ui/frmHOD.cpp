@@ -125,13 +125,13 @@ void frmHOD::Form_Load() {
 }
 
 // The texture preview creates its device on `target` here.
-bool frmHOD::InitD3D(QWidget* /*target*/) { return true; }
+bool frmHOD::InitD3D(QWidget* target) { return previews_.InitD3D(target); }
 
 // The mesh preview's device; nothing draws into it.
-bool frmHOD::InitD3DMesh(QWidget* /*target*/) { return true; }
+bool frmHOD::InitD3DMesh(QWidget* target) { return previews_.InitD3DMesh(target); }
 
 // Releases the preview devices.
-void frmHOD::Cleanup() {}
+void frmHOD::Cleanup() { previews_.Cleanup(); }
 
 void frmHOD::FailStart(const QString& message) {
     QMessageBox box(QMessageBox::NoIcon, tessary::kProgramName, message, QMessageBox::Ok, this);
@@ -181,6 +181,19 @@ void frmHOD::lstTextures_Click() {
     // The texture preview of the selected row hooks in here. The tables of
     // the last load are released while a load runs.
     if (loading_ || !tables_) return;
+    tessary::preview::TextureClick click;
+    if (QTreeWidgetItem* row = ui->lstTextures->currentItem()) {
+        click.selected = true;
+        click.rowText = row->text(0).toStdString();
+        click.formatText = row->text(2).toStdString();
+        click.rowPosition = ui->lstTextures->indexOfTopLevelItem(row) + 1;
+    }
+    click.saveTexture = ui->chkSaveTexture->isChecked();
+    click.formatIndex = ui->cbxTextureFormat->currentIndex();
+    // The extraction wrote the texture files beside the HOD file.
+    click.folder = std::filesystem::path(hodPath_).parent_path();
+    if (const auto mipLevels = previews_.lstTextures_Click(click, tables_->textures))
+        ui->txtTextureMIPLevels->setText(QString::number(*mipLevels));
 }
 
 void frmHOD::HoldBackLoads(bool hold) {

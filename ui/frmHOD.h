@@ -9,6 +9,7 @@
 
 #include "core/HodTables.h"
 #include "core/LoadInterfaces.h"
+#include "preview/TexturePreview.h"
 #include "ui/frmAbout.h"
 
 namespace Ui {
@@ -88,6 +89,8 @@ private:
     std::string hodPath_;
     std::shared_ptr<tessary::HodTables> tables_;
     QPointer<frmAbout> about_;
+    // The objects of the texture and mesh previews.
+    tessary::preview::Previews previews_;
     bool started_ = true;
     bool loading_ = false;
 
