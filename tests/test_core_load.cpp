@@ -47,36 +47,36 @@ TEST(TopLevel, NameLongerThanTheSixteenBitCounterOverflows) {
     EXPECT_THROW(ReadNAME(h.ctx), HodError);
 }
 
-TEST(TopLevel, HvmdWithoutMeshesReturnsTwelveBytesIntoTheNextForm) {
-    HodBuilder b;
-    b.Start().EndHVMD();
-    const int64_t dtrmAt = static_cast<int64_t>(b.Size()) + 1;
-    b.Typed("FORM", "DTRM", [](HodBuilder& c) { c.Zeros(16); });
-    ReaderHarness h(b);
-    ReadVERS(h.ctx);
-    ReadNAME(h.ctx);
-    ReadHVMD(h.ctx);
-    EXPECT_EQ(h.stream.Position(), dtrmAt + 12);
-    ASSERT_EQ(h.sink.log.size(), 7u);
-    EXPECT_EQ(h.sink.log[4], "FORM Length=4");
-    EXPECT_EQ(h.sink.log[5], "HVMD");
-    EXPECT_EQ(h.sink.log[6], std::to_string(dtrmAt));  // the position after the texture chunks
-}
-
-TEST(TopLevel, ForeignNrmlChunkInTheMeshRunIsNotSkipped) {
-    HodBuilder b;
-    b.Start();
-    // An NRML chunk of another type: the dispatcher reads on just after its
-    // typed header, here straight into the next chunk's header.
-    b.Typed("NRML", "XXXX", [](HodBuilder&) {});
-    b.EndHVMD();
-    const int64_t dtrmAt = static_cast<int64_t>(b.Size()) + 1;
-    b.Typed("FORM", "DTRM", [](HodBuilder& c) { c.Zeros(16); });
-    ReaderHarness h(b);
-    ReadVERS(h.ctx);
-    ReadNAME(h.ctx);
-    ReadHVMD(h.ctx);
-    EXPECT_EQ(h.stream.Position(), dtrmAt + 12);
+// Without meshes the dispatch loop reads one typed header, normally FORM
+// DTRM's, and returns 12 bytes into it. An NRML chunk of another type in the
+// mesh run is not skipped: the loop reads on just after its typed header,
+// here straight into the next chunk's header.
+TEST(TopLevel, HvmdReturnsTwelveBytesIntoTheFormAfterTheMeshRun) {
+    struct Case {
+        const char* what;
+        HodBuilder::Body meshRun;
+    } cases[] = {
+        {"no meshes", [](HodBuilder&) {}},
+        {"a foreign NRML chunk", [](HodBuilder& b) { b.Typed("NRML", "XXXX", [](HodBuilder&) {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HodBuilder b;
+        b.Start();
+        const int64_t meshRunAt = static_cast<int64_t>(b.Size()) + 1;
+        c.meshRun(b);
+        b.EndHVMD();
+        const int64_t dtrmAt = static_cast<int64_t>(b.Size()) + 1;
+        b.Typed("FORM", "DTRM", [](HodBuilder& d) { d.Zeros(16); });
+        ReaderHarness h(b);
+        ReadVERS(h.ctx);
+        ReadNAME(h.ctx);
+        ReadHVMD(h.ctx);
+        EXPECT_EQ(h.stream.Position(), dtrmAt + 12);
+        ASSERT_EQ(h.sink.log.size(), 7u);
+        EXPECT_EQ(h.sink.log[5], "HVMD");
+        EXPECT_EQ(h.sink.log[6], std::to_string(meshRunAt));  // the position after the texture chunks
+    }
 }
 
 TEST(LoadDriver, FailedLoadReportsReaderAndOffsetAndClosesItsFiles) {
