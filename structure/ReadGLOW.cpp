@@ -2,21 +2,13 @@
 
 #include "core/DebugLog.h"
 #include "core/NumberFormat.h"
+#include "meshes/MeshVertices.h"
 #include "structure/ReadNAVL.h"
 #include "structure/StructureRead.h"
 
 namespace tessary {
 
 namespace {
-
-// A vertex is 40 bytes (position, normal, u and v); the format bits 0x2000
-// and 0x4000 each add three floats (tangent, binormal) after u and v.
-int64_t VertexSize(int32_t format) {
-    int64_t size = 40;
-    if (format & 0x2000) size += 12;
-    if (format & 0x4000) size += 12;
-    return size;
-}
 
 GlowVertex ReadGlowVertex(HodStream& in, int64_t size) {
     GlowVertex v;
@@ -90,7 +82,7 @@ void ReadGLOW(LoadContext& ctx) {
                    g.nNumVertices);
         if (g.nNumVertices < 0) in.Fail("nNumVertices=" + std::to_string(g.nNumVertices) + " is negative");
         in.CheckCount16(g.nNumVertices, "nNumVertices");
-        const int64_t vertexSize = VertexSize(g.nUnknown);
+        const int64_t vertexSize = MeshVertexSize(g.nUnknown);
         g.vertices.assign(TableSize(in, g.nNumVertices, vertexSize, "nNumVertices"), GlowVertex{});
         for (GlowVertex& v : g.vertices) v = ReadGlowVertex(in, vertexSize);
 

@@ -97,31 +97,7 @@ private slots:
     // A DXT5 row and an 8888 row of a built file: the files the extraction
     // wrote load, show upright in their place, and report their mip levels.
     void extractedRowsShow() {
-        HodBuilder b;
-        b.Start();
-        b.Typed("NRML", "STAT", [](HodBuilder& c) {
-            c.Long(0).Name("Hull").Name("ship").Long(1);
-            c.Long(5).Long(4).Long(0).Name("$diffuse");
-        });
-        b.Chunk("LMIP", [](HodBuilder& c) {
-            c.Name("data:ship/hull.dds[0]").Id("DXT5").Long(3);
-            c.Long(32).Long(16);  // blocks row by row, a colour per quadrant
-            for (int by = 0; by < 4; ++by)
-                for (int bx = 0; bx < 8; ++bx) SolidDxt5Block(c, Quadrant(bx * 4, by * 4, 32, 16));
-            c.Long(16).Long(8).Zeros(128);
-            c.Long(8).Long(4).Zeros(32);
-        });
-        b.Chunk("LMIP", [](HodBuilder& c) {
-            c.Name("data:ship/glow.tga[1]").Id("8888").Long(2);
-            c.Long(16).Long(8);  // B G R A, the bottom row first
-            for (int row = 0; row < 8; ++row)
-                for (int x = 0; x < 16; ++x) {
-                    const Colour q = Quadrant(x, 7 - row, 16, 8);
-                    c.Byte(q.b).Byte(q.g).Byte(q.r).Byte(q.a);
-                }
-            c.Long(8).Long(4).Zeros(128);
-        });
-        b.EndHVMD();
+        const HodBuilder b = TwoTextureModel();
         TempDir hodDir;
         b.WriteTo(hodDir / "ship.hod");
         const auto load = LoadAndExtract(hodDir / "ship.hod");

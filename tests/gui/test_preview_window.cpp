@@ -57,37 +57,6 @@ std::filesystem::path LinkSample(const TempDir& dir, const char* name) {
     return link;
 }
 
-// A model with one DXT5 texture of 32 x 16 (3 levels) and one 8888 texture
-// of 16 x 8 (2 levels), a colour per quadrant in each.
-HodBuilder TwoTextureModel() {
-    HodBuilder b;
-    b.Start();
-    b.Typed("NRML", "STAT", [](HodBuilder& c) {
-        c.Long(0).Name("Hull").Name("ship").Long(1);
-        c.Long(5).Long(4).Long(0).Name("$diffuse");
-    });
-    b.Chunk("LMIP", [](HodBuilder& c) {
-        c.Name("data:ship/hull.dds[0]").Id("DXT5").Long(3);
-        c.Long(32).Long(16);
-        for (int by = 0; by < 4; ++by)
-            for (int bx = 0; bx < 8; ++bx) SolidDxt5Block(c, Quadrant(bx * 4, by * 4, 32, 16));
-        c.Long(16).Long(8).Zeros(128);
-        c.Long(8).Long(4).Zeros(32);
-    });
-    b.Chunk("LMIP", [](HodBuilder& c) {
-        c.Name("data:ship/glow.tga[1]").Id("8888").Long(2);
-        c.Long(16).Long(8);  // B G R A, the bottom row first
-        for (int row = 0; row < 8; ++row)
-            for (int x = 0; x < 16; ++x) {
-                const Colour q = Quadrant(x, 7 - row, 16, 8);
-                c.Byte(q.b).Byte(q.g).Byte(q.r).Byte(q.a);
-            }
-        c.Long(8).Long(4).Zeros(128);
-    });
-    b.EndHVMD();
-    return b;
-}
-
 }  // namespace
 
 class PreviewWindowTest : public QObject {
