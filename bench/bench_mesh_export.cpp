@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LoadHOD.h"
+#include "load/LoadHOD.h"
 #include "tests/HodBuilder.h"
 
 namespace {
@@ -108,11 +108,11 @@ int main(int argc, char** argv) {
     tessary::LoadRequest request;
     request.hodPath = hodPath.string();
     request.outputDir = dir / "out";
-    tessary::FixedOptions walkOnly;
+    tessary::LoadOptions walkOnly;
     std::string lastError;
     const double walk = BestMs(runs, [&] { lastError = tessary::LoadHOD(request, walkOnly, sink).error; });
 
-    tessary::FixedOptions withExport;
+    tessary::LoadOptions withExport;
     withExport.extractObjects = true;
     const double exportWalk = BestMs(runs, [&] { lastError = tessary::LoadHOD(request, withExport, sink).error; });
     uintmax_t written = 0;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/LoadHOD.h"
-#include "core/Text.h"
+#include "load/LoadHOD.h"
+#include "base/Text.h"
 
 namespace {
 
@@ -36,8 +36,10 @@ constexpr const char* kUsage =
     "  FILE: walked N of M bytes, EOF        (or the error instead of EOF)\n"
     "With several files a last line counts them.\n"
     "\n"
-    "Exit status: 0 when every file was read to its end, 1 when a load ended by an\n"
-    "error, 2 for a usage error.\n";
+    "Exit status: 0 when every file was read to its last byte, 3 when a file was\n"
+    "read with bytes left over after its last chunk, 1 when a file could not be\n"
+    "read completely (not a HOD file, cut short, a chunk its reader could not\n"
+    "read), 2 for a usage error.\n";
 
 // Prints the log as it grows; keeps the rows and the tree for the end.
 class PrintingSink : public LoadSink {
@@ -116,7 +118,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    FixedOptions options;
+    LoadOptions options;
     LoadRequest base;
     bool lists = false;
     bool quiet = false;
@@ -166,6 +168,7 @@ int main(int argc, char** argv) {
     if (files.empty()) return UsageError("no HOD file given");
 
     int failed = 0;
+    int leftOver = 0;
     for (const std::string& file : files) {
         PrintingSink sink(!quiet);
         LoadRequest request = base;
@@ -175,13 +178,18 @@ int main(int argc, char** argv) {
         if (options.showHierarchy && !quiet) PrintTree(sink.tree);
         if (lists && !quiet) PrintLists(sink);
         std::fflush(stdout);
-        if (!outcome.completed) {
-            ++failed;
-            std::fprintf(stderr, "tessary-cli: %s: %s\n", file.c_str(), outcome.error.c_str());
-        }
-        std::fprintf(stderr, "%s: %s\n", file.c_str(), outcome.Summary().c_str());
+        const int status = outcome.started ? outcome.ExitStatus() : 1;
+        if (status == 1) ++failed;
+        if (status == 3) ++leftOver;
+        if (!outcome.started)
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), outcome.error.c_str());
+        else
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), outcome.Summary().c_str());
     }
-    if (files.size() > 1)
-        std::fprintf(stderr, "%zu files: %zu read to EOF, %d failed\n", files.size(), files.size() - failed, failed);
-    return failed == 0 ? 0 : 1;
+    if (files.size() > 1) {
+        const size_t read = files.size() - static_cast<size_t>(failed + leftOver);
+        std::fprintf(stderr, "%zu files: %zu read to EOF, %d with bytes left over, %d failed\n", files.size(), read,
+                     leftOver, failed);
+    }
+    return failed > 0 ? 1 : leftOver > 0 ? 3 : 0;
 }

@@ -1,15 +1,16 @@
-// Fuzz target: one whole load of the input with every option on, exports
-// written into a private temporary folder that is emptied after each run.
+// Fuzz target: one whole load of the input, from memory, with every option
+// on; exports are written into a private temporary folder that is emptied
+// after each run.
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 
-#include "core/LoadHOD.h"
+#include "load/LoadHOD.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ const std::filesystem::path& WorkDir() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path dir = WorkDir();
-    const std::filesystem::path hod = dir / "input.hod";
-    {
-        std::ofstream out(hod, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    tessary::FixedOptions options;
+    tessary::LoadOptions options;
     options.extractObjects = true;
     options.extractTextures = true;
     options.showHierarchy = true;
@@ -40,12 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.debugToFile = true;
     QuietSink sink;
     tessary::LoadRequest request;
-    request.hodPath = hod.string();
+    request.hodPath = (dir / "input.hod").string();
+    request.bytes = std::make_shared<const tessary::Bytes>(data, data + size);
     tessary::LoadHOD(request, options, sink);
 
     // Everything written must have landed inside the folder; clear it for the next run.
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.path() != hod) std::filesystem::remove_all(entry.path(), ec);
+        std::filesystem::remove_all(entry.path(), ec);
     return 0;
 }

@@ -3,7 +3,7 @@
 // A small byte builder for HOD fixtures: every fixture states its fields.
 //
 //   HodBuilder b;
-//   b.Typed("NRML", "VERS", [](HodBuilder& c) { c.Long(512); });
+//   b.Typed("FORM", "VERS", [](HodBuilder& c) { c.Long(512); });
 //   b.Id("LMIP").LengthBE(40).Name("tex[0]") ...
 
 #include <cstdint>
@@ -105,11 +105,11 @@ public:
         out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
     }
 
-    // The three chunks every HOD file starts with: NRML VERS, NRML NAME and
+    // The three chunks every HOD file starts with: FORM VERS, FORM NAME and
     // the header of FORM HVMD (its length patched by EndHVMD()).
     HodBuilder& Start(std::string_view modelName = "Test Model", int32_t version = 512) {
-        Typed("NRML", "VERS", [&](HodBuilder& b) { b.Long(version); });
-        Typed("NRML", "NAME", [&](HodBuilder& b) { b.Raw(modelName); });
+        Typed("FORM", "VERS", [&](HodBuilder& b) { b.Long(version); });
+        Typed("FORM", "NAME", [&](HodBuilder& b) { b.Raw(modelName); });
         Id("FORM");
         hvmdAt_ = bytes_.size();
         LongBE(0);

@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/LoadContext.h"
-#include "core/LoadHOD.h"
-#include "core/RecordingSink.h"
+#include "base/LoadContext.h"
+#include "base/RecordingSink.h"
+#include "load/LoadHOD.h"
+#include "model/HodModel.h"
+#include "readers/Chunks.h"
 #include "tests/HodBuilder.h"
 
 namespace tessary::test {
@@ -63,7 +66,7 @@ inline void SaveFixtureCopy(const HodBuilder& b) {
     b.WriteTo(std::filesystem::path(dir) / (name + ".hod"));
 }
 
-inline Loaded LoadFixture(const HodBuilder& b, const TempDir& dir, const FixedOptions& options = {},
+inline Loaded LoadFixture(const HodBuilder& b, const TempDir& dir, const LoadOptions& options = {},
                           const std::string& name = "fixture.hod") {
     Loaded l;
     l.hodPath = dir / name;
@@ -75,20 +78,30 @@ inline Loaded LoadFixture(const HodBuilder& b, const TempDir& dir, const FixedOp
     return l;
 }
 
-// One reader run on its own over a built stream, without the load driver:
+// One chunk's reader run on its own over built bytes, without the walk:
 //   ReaderHarness h(builder);
-//   ReadMULT(h.ctx, h.ctx.fileNo.PeekReadTypedHeader());
+//   const Chunk c = h.Enter();   // the first chunk, the stream at its payload
+//   MULTRecord m = ReadMULT(h.ctx, c, 1);
 //   EXPECT_EQ(h.sink.log[0], ...);
-// Exports go to `outputDir` (set it to a TempDir); `hodPath` names the files.
+// Exports go to `ctx.outputDir` (set it to a TempDir); `hodPath` names the files.
 struct ReaderHarness {
     explicit ReaderHarness(const HodBuilder& b, std::string hodPath = "fixture.hod")
-        : stream(b.Bytes()), ctx(stream, std::move(hodPath), options, sink, tables) {
-        tables.textures.fileBytes = stream.Buffer();
+        : stream(b.Bytes()), ctx(stream, std::move(hodPath), options, sink) {
+        model.fileBytes = stream.Buffer();
         SaveFixtureCopy(b);
     }
-    FixedOptions options;
+    // The chunk whose header starts at `offset`: the stream stands at its
+    // payload, reads limited to the chunk, as the walk leaves it for a reader.
+    Chunk Enter(int64_t offset = 0) {
+        const std::optional<Chunk> c = stream.ChunkAt(offset);
+        if (!c) throw std::runtime_error("no chunk at offset " + std::to_string(offset));
+        stream.SetLimit(stream.Size());
+        EnterChunk(stream, *c);
+        return *c;
+    }
+    LoadOptions options;
     RecordingSink sink;
-    HodTables tables;
+    HodModel model;
     HodStream stream;
     LoadContext ctx;
 };

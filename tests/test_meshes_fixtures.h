@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Version.h"
+#include "base/Version.h"
 #include "tests/HodBuilder.h"
 #include "tests/TestSupport.h"
 
@@ -90,11 +90,11 @@ inline void WriteGOBG(HodBuilder& b, const std::string& sName, int32_t nLoD, con
 }
 
 // Groups of the texture-group table named e0, e1, ... with the files .\e0[0].BMP, ...
-inline void FillTextureGroups(HodTables& tables, int entries) {
-    tables.textures.nNumLMIP = entries;
-    tables.textures.groups.clear();
+inline void FillTextureGroups(TextureTables& textures, int entries) {
+    textures.nNumLMIP = entries;
+    textures.groups.clear();
     for (int i = 0; i < entries; ++i)
-        tables.textures.groups.push_back(
+        textures.groups.push_back(
             {"e" + std::to_string(i), ".\\e" + std::to_string(i) + "[0].BMP", static_cast<int16_t>(0)});
 }
 

@@ -54,7 +54,7 @@ std::string Hex64(uint64_t v) {
 // Everything a load of `hod` with every option on shows and writes, as text.
 std::string ReferenceRun(const std::filesystem::path& hod) {
     TempDir out;
-    FixedOptions options;
+    LoadOptions options;
     options.extractObjects = true;
     options.extractTextures = true;
     options.showHierarchy = true;

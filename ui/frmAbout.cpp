@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "core/Version.h"
+#include "base/Version.h"
 #include "ui/WindowFont.h"
 #include "ui_frmAbout.h"
 

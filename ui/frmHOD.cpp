@@ -13,9 +13,9 @@
 #include <QTextCursor>
 #include <QTreeWidgetItem>
 
-#include "core/LoadHOD.h"
-#include "core/Text.h"
-#include "core/Version.h"
+#include "load/LoadHOD.h"
+#include "base/Text.h"
+#include "base/Version.h"
 #include "ui/WindowFont.h"
 #include "ui/frmAbout.h"
 #include "ui_frmHOD.h"
@@ -180,7 +180,7 @@ void frmHOD::mnuHelpAbout_Click() {
 void frmHOD::lstTextures_Click() {
     // The texture preview of the selected row hooks in here. The tables of
     // the last load are released while a load runs.
-    if (loading_ || !tables_) return;
+    if (loading_ || !model_) return;
     tessary::preview::TextureClick click;
     if (QTreeWidgetItem* row = ui->lstTextures->currentItem()) {
         click.selected = true;
@@ -192,7 +192,7 @@ void frmHOD::lstTextures_Click() {
     click.formatIndex = ui->cbxTextureFormat->currentIndex();
     // The extraction wrote the texture files beside the HOD file.
     click.folder = std::filesystem::path(hodPath_).parent_path();
-    if (const auto mipLevels = previews_.lstTextures_Click(click, tables_->textures))
+    if (const auto mipLevels = previews_.lstTextures_Click(click, model_->textures))
         ui->txtTextureMIPLevels->setText(QString::number(*mipLevels));
 }
 
@@ -215,31 +215,39 @@ void frmHOD::LoadHOD() {
             w.loading_ = false;
         }
     } running(*this);
-    tables_.reset();
+    model_.reset();
 
     tessary::LoadRequest request;
     request.hodPath = hodPath_;
     request.logDecimalPoint = LogDecimalPoint();
-    const tessary::LoadOutcome outcome = tessary::LoadHOD(request, *this, *this);
+    const tessary::LoadOutcome outcome = tessary::LoadHOD(request, Options(), *this);
     FlushLog();
-    tables_ = outcome.tables;
+    model_ = outcome.model;
     // Columns wide enough for the names just read.
     ui->lstTextures->header()->resizeSections(QHeaderView::ResizeToContents);
     ui->lstMeshes->header()->resizeSections(QHeaderView::ResizeToContents);
 
-    const QString summary = FromPath(outcome.Summary());
+    std::string report = outcome.started ? outcome.Summary() : outcome.error;
+    // A file that is not a ship model says what it is.
+    if (outcome.model->kind == tessary::HodKind::Background || outcome.model->kind == tessary::HodKind::Lights)
+        report = std::string(tessary::HodKindText(outcome.model->kind)) + ", " + report;
+    const QString summary = FromPath(report);
     ui->StatusBar1->showMessage(hodPath_.empty() ? summary : FromPath(hodPath_) + ": " + summary);
 }
 
 QString frmHOD::StatusText() const { return ui->StatusBar1->currentMessage(); }
 
-bool frmHOD::ExtractObjects() const { return ui->chkExtractObjects->isChecked(); }
-bool frmHOD::ExtractTextures() const { return ui->chkExtractTextures->isChecked(); }
-bool frmHOD::ShowHierarchy() const { return ui->chkShowHierarchy->isChecked(); }
-bool frmHOD::ReverseUV() const { return ui->chkReverseUV->isChecked(); }
-std::string frmHOD::LoDText() const { return ui->txtLoD->text().toStdString(); }
-std::string frmHOD::StartWithText() const { return ui->txtCount->text().toStdString(); }
-bool frmHOD::DebugToFile() const { return ui->mnuOptionsDebugToFile->isChecked(); }
+tessary::LoadOptions frmHOD::Options() const {
+    tessary::LoadOptions options;
+    options.extractObjects = ui->chkExtractObjects->isChecked();
+    options.extractTextures = ui->chkExtractTextures->isChecked();
+    options.showHierarchy = ui->chkShowHierarchy->isChecked();
+    options.reverseUV = ui->chkReverseUV->isChecked();
+    options.lodText = ui->txtLoD->text().toStdString();
+    options.startWithText = ui->txtCount->text().toStdString();
+    options.debugToFile = ui->mnuOptionsDebugToFile->isChecked();
+    return options;
+}
 
 void frmHOD::ResetOutputs() {
     ui->txtNoOfPolygons->clear();

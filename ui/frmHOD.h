@@ -7,8 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/HodTables.h"
-#include "core/LoadInterfaces.h"
+#include "model/HodModel.h"
+#include "base/LoadInterfaces.h"
 #include "preview/TexturePreview.h"
 #include "ui/frmAbout.h"
 
@@ -18,10 +18,10 @@ class frmHOD;
 class QTreeWidgetItem;
 
 
-// The main window. It holds the option controls that the readers consult
-// while a load runs (LoadOptions), shows what a load reads (LoadSink) and
-// runs the load driver on the current HOD file.
-class frmHOD : public QMainWindow, public tessary::LoadOptions, public tessary::LoadSink {
+// The main window. It holds the option controls, which a load takes when it
+// starts, shows what a load reads (LoadSink) and runs the load driver on the
+// current HOD file.
+class frmHOD : public QMainWindow, public tessary::LoadSink {
     Q_OBJECT
 
 public:
@@ -41,18 +41,12 @@ public:
 
     const std::string& HodPath() const { return hodPath_; }
     // What the last load read; the texture preview reads its LMIP table.
-    const std::shared_ptr<tessary::HodTables>& Tables() const { return tables_; }
+    const std::shared_ptr<tessary::HodModel>& Model() const { return model_; }
     QString StatusText() const;
     frmAbout* AboutBox() const { return about_; }
 
-    // tessary::LoadOptions: the controls, read at the moment a reader asks.
-    bool ExtractObjects() const override;
-    bool ExtractTextures() const override;
-    bool ShowHierarchy() const override;
-    bool ReverseUV() const override;
-    std::string LoDText() const override;
-    std::string StartWithText() const override;
-    bool DebugToFile() const override;
+    // The options as the controls hold them now.
+    tessary::LoadOptions Options() const;
 
     // tessary::LoadSink: what a load shows.
     void ResetOutputs() override;
@@ -87,7 +81,7 @@ private:
 
     std::unique_ptr<Ui::frmHOD> ui;
     std::string hodPath_;
-    std::shared_ptr<tessary::HodTables> tables_;
+    std::shared_ptr<tessary::HodModel> model_;
     QPointer<frmAbout> about_;
     // The objects of the texture and mesh previews.
     tessary::preview::Previews previews_;

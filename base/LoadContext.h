@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/HodStream.h"
+#include "base/LoadInterfaces.h"
+
+namespace tessary {
+
+class DebugFile;
+
+// Everything one load works with: the HOD stream, the HOD path, the options
+// and the front end's sink. What the readers read goes into their records.
+struct LoadContext {
+    LoadContext(HodStream& stream, std::string path, const LoadOptions& opts, LoadSink& out)
+        : fileNo(stream), hodPath(std::move(path)), options(opts), sink(out) {}
+
+    HodStream& fileNo;
+    const std::string hodPath;
+    // Where export files go: the HOD file's folder unless the front end names another.
+    std::filesystem::path outputDir;
+    const LoadOptions& options;
+    LoadSink& sink;
+    DebugFile* debugFile = nullptr;
+    // The log's decimal separator for floats; export files always use ".".
+    std::string logDecimalPoint = ".";
+
+    // The reader that runs now, named in error reports.
+    const char* reader = "LoadHOD";
+    std::string lineBuffer;
+
+    // The HOD file's name without its folder and without its last 4 characters:
+    // the stem that export file names are built from.
+    std::string HodStem() const;
+    // outputDir / fileName, where fileName has been made safe by the caller.
+    std::filesystem::path OutputPath(std::string_view fileName) const;
+};
+
+// Names the running reader for error reports. On an error the name stays, so
+// the driver can say in which reader the load failed.
+class ReaderScope {
+public:
+    ReaderScope(LoadContext& ctx, const char* name)
+        : ctx_(ctx), previous_(ctx.reader), uncaught_(std::uncaught_exceptions()) {
+        ctx.reader = name;
+    }
+    ~ReaderScope() {
+        if (std::uncaught_exceptions() == uncaught_) ctx_.reader = previous_;
+    }
+    ReaderScope(const ReaderScope&) = delete;
+    ReaderScope& operator=(const ReaderScope&) = delete;
+
+private:
+    LoadContext& ctx_;
+    const char* previous_;
+    int uncaught_;
+};
+
+}  // namespace tessary

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "base/LoadContext.h"
+#include "readers/TextureRecords.h"
+
+namespace tessary {
+
+// Writes every texture of the LMIP table to a file of its own in the output
+// folder: DXT5 textures as DDS with all mip levels, 8888 textures as TGA with
+// level 1. Other formats are logged and not written.
+void ExtractTexture(LoadContext& ctx, const TextureTables& textures);
+
+// The 128-byte head of a DXT5 DDS file for `texture`.
+std::array<uint8_t, 128> DDSHead(const LMIPRecord& texture);
+
+// The 18-byte head of a 32-bit uncompressed TGA file for `texture`'s level 1.
+// Throws HodError (at `offset`) when the level does not fit the 16-bit fields.
+std::array<uint8_t, 18> TGAHead(const LMIPRecord& texture, int64_t offset);
+
+}  // namespace tessary

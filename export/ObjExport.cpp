@@ -1,0 +1,423 @@
+#include "export/ObjExport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "base/NumberFormat.h"
+#include "base/Text.h"
+#include "base/Version.h"
+#include "readers/IndexGroups.h"
+
+namespace tessary {
+
+namespace {
+
+constexpr uint64_t kPow10[] = {1,          10,          100,          1000,          10000,          100000,
+                               1000000,    10000000,    100000000,    1000000000,    10000000000,    100000000000};
+
+// The general 7-digit form through the library: every value outside the
+// plain-notation range of the fast path, and NaN and infinities.
+char* PutFloatGeneral(char* out, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits & 0x7F800000u) == 0x7F800000u) {
+        std::string s;
+        AppendFloat(s, value);
+        std::memcpy(out, s.data(), s.size());
+        return out + s.size();
+    }
+    char* end = std::to_chars(out, out + 32, value, std::chars_format::general, 7).ptr;
+    // Only the exponent form holds a letter; it is written in upper case.
+    if (char* e = static_cast<char*>(std::memchr(out, 'e', static_cast<size_t>(end - out)))) *e = 'E';
+    return end;
+}
+
+}  // namespace
+
+// The 7 significant digits are found exactly in integers: a float of at least
+// 1E-05 and below 2^24 is m * 2^-s with a 24-bit m and s <= 40, so
+// m * 10^(6-k) fits 64 bits for the decimal exponents k from -5 to 6.
+char* PutExportFloat(char* out, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint32_t magnitude = bits & 0x7FFFFFFFu;
+    if (magnitude == 0) {  // 0 and -0 both write "0"
+        *out = '0';
+        return out + 1;
+    }
+    const int biased = static_cast<int>(magnitude >> 23);
+    // 2^-17 < 1E-05 and 1E+07 < 2^24: outside these binades the library writes it.
+    if (biased < 127 - 17 || biased >= 127 + 24) return PutFloatGeneral(out, value);
+    const uint64_t m = (magnitude & 0x7FFFFFu) | 0x800000u;
+    const int shift = 150 - biased;  // value = m / 2^shift, shift from 0 to 40
+    float a;
+    std::memcpy(&a, &magnitude, sizeof a);
+    int k = a >= 1e6f ? 6 : a >= 1e5f ? 5 : a >= 1e4f ? 4 : a >= 1e3f ? 3 : a >= 100.0f ? 2 : a >= 10.0f ? 1
+            : a >= 1.0f ? 0 : a >= 0.1f ? -1 : a >= 0.01f ? -2 : a >= 0.001f ? -3 : a >= 0.0001f ? -4 : -5;
+    // The float comparisons may be off by one decade next to a power of ten: settle k exactly.
+    uint64_t scaled = 0;
+    for (;;) {
+        if (k < -5) return PutFloatGeneral(out, value);
+        scaled = m * kPow10[6 - k];
+        const uint64_t whole = scaled >> shift;
+        if (whole < 1000000 && k > -5) {
+            --k;
+        } else if (whole >= 10000000 && k < 6) {
+            ++k;
+        } else {
+            break;
+        }
+    }
+    uint64_t n = scaled >> shift;
+    if (n < 1000000 || n >= 10000000) return PutFloatGeneral(out, value);
+    if (shift > 0) {
+        const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+        const uint64_t half = uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (n & 1))) ++n;  // halves to even, as the library rounds
+    }
+    if (n == 10000000) {
+        n = 1000000;
+        ++k;
+    }
+    if (k < -4 || k > 6) return PutFloatGeneral(out, value);
+
+    char digits[7];
+    for (int i = 6; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    int last = 6;  // trailing zeros are not written
+    while (last > 0 && digits[last] == '0') --last;
+    char* p = out;
+    if (bits & 0x80000000u) *p++ = '-';
+    if (k >= 0) {
+        for (int i = 0; i <= k; ++i) *p++ = digits[i];
+        if (last > k) {
+            *p++ = '.';
+            for (int i = k + 1; i <= last; ++i) *p++ = digits[i];
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > k; --i) *p++ = '0';
+        for (int i = 0; i <= last; ++i) *p++ = digits[i];
+    }
+    return p;
+}
+
+namespace {
+
+char* PutText(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+char* PutInt(char* out, int64_t value) { return std::to_chars(out, out + 24, value).ptr; }
+
+std::string CreatedByLine() {
+    std::string line = std::string("# Created by ") + kProgramName + " v";
+    AppendInt(line, kVersionMajor);
+    line += '.';
+    AppendInt(line, kVersionMinor);
+    line += '.';
+    AppendInt(line, kVersionRevision);
+    return line;
+}
+
+}  // namespace
+
+std::string MultObjName(const LoadContext& ctx, std::string_view sName, int32_t ordinal, std::string_view lodText) {
+    return ctx.HodStem() + "_" + SafeFileName(sName) + "_" + FormatInt(ordinal) + "_lod" + SafeFileName(lodText) +
+           ".obj";
+}
+
+std::string MultMtlName(const LoadContext& ctx, std::string_view sName, std::string_view lodText) {
+    return ctx.HodStem() + "_" + SafeFileName(sName) + "_lod" + SafeFileName(lodText) + ".mtl";
+}
+
+std::string GobgObjName(const LoadContext& ctx, std::string_view sName) {
+    return ctx.HodStem() + "_" + SafeFileName(sName) + "_gobg.obj";
+}
+
+std::string VaryObjName(const LoadContext& ctx, std::string_view sName) {
+    return ctx.HodStem() + "_" + SafeFileName(sName) + ".obj";
+}
+
+std::string VaryMtlName(const LoadContext& ctx, std::string_view sName) {
+    return ctx.HodStem() + "_" + SafeFileName(sName) + ".mtl";
+}
+
+ObjWriter::ObjWriter(const LoadContext& ctx, const std::string& fileName) : file_(ctx.OutputPath(fileName)) {}
+
+void ObjWriter::Header() {
+    file_.WriteLine("#");
+    file_.WriteLine("# Wavefront OBJ File");
+    file_.WriteLine(CreatedByLine());
+    file_.WriteLine(std::string("# ") + kWebAddress);
+    file_.WriteLine("#");
+    file_.WriteLine("");
+}
+
+void ObjWriter::MaterialLibrary(std::string_view mtlFileName) {
+    file_.WriteLine(std::string("mtllib ").append(mtlFileName));
+    file_.WriteLine("");
+}
+
+void ObjWriter::Group(int32_t g) { file_.WriteLine("g group" + FormatInt(g)); }
+
+void ObjWriter::UseMaterial(std::string_view name) { file_.WriteLine(std::string("usemtl ").append(name)); }
+
+void ObjWriter::Vertex(const MeshVertex& v, bool reverseUV) {
+    char buf[3 * (4 + 3 * 33)];
+    char* p = PutText(buf, "v ");
+    p = PutExportFloat(p, v.x);
+    *p++ = ' ';
+    p = PutExportFloat(p, v.y);
+    *p++ = ' ';
+    p = PutExportFloat(p, v.z);
+    p = PutText(p, "\r\nvn ");
+    p = PutExportFloat(p, v.nx);
+    *p++ = ' ';
+    p = PutExportFloat(p, v.ny);
+    *p++ = ' ';
+    p = PutExportFloat(p, v.nz);
+    p = PutText(p, "\r\nvt ");
+    p = PutExportFloat(p, v.u);
+    *p++ = ' ';
+    p = PutExportFloat(p, reverseUV ? 1.0f - v.v : v.v);  // single-precision difference
+    p = PutText(p, "\r\n");
+    file_.Buffer().append(buf, p);
+    file_.MaybeFlush();
+}
+
+void ObjWriter::Position(float x, float y, float z) {
+    char buf[4 + 3 * 33];
+    char* p = PutText(buf, "v ");
+    p = PutExportFloat(p, x);
+    *p++ = ' ';
+    p = PutExportFloat(p, y);
+    *p++ = ' ';
+    p = PutExportFloat(p, z);
+    p = PutText(p, "\r\n");
+    file_.Buffer().append(buf, p);
+    file_.MaybeFlush();
+}
+
+void ObjWriter::NormalAndUV(float nx, float ny, float nz, float u, float v) {
+    char buf[2 * (5 + 3 * 33)];
+    char* p = PutText(buf, "vn ");
+    p = PutExportFloat(p, nx);
+    *p++ = ' ';
+    p = PutExportFloat(p, ny);
+    *p++ = ' ';
+    p = PutExportFloat(p, nz);
+    p = PutText(p, "\r\nvt ");
+    p = PutExportFloat(p, u);
+    *p++ = ' ';
+    p = PutExportFloat(p, v);
+    p = PutText(p, "\r\n");
+    file_.Buffer().append(buf, p);
+    file_.MaybeFlush();
+}
+
+void ObjWriter::Face(const Triangle& t) {
+    char buf[2 + 3 * (3 * 6 + 3) + 1];  // "f ", three corners of "-32768/-32768/-32768 ", CR LF
+    char* p = PutText(buf, "f ");
+    for (int16_t n : {t.a, t.b, t.c}) {
+        char* start = p;
+        p = PutInt(p, n);
+        const auto len = static_cast<size_t>(p - start);
+        *p++ = '/';
+        p = PutText(p, std::string_view(start, len));
+        *p++ = '/';
+        p = PutText(p, std::string_view(start, len));
+        *p++ = ' ';
+    }
+    p[-1] = '\r';
+    *p++ = '\n';
+    file_.Buffer().append(buf, p);
+    file_.MaybeFlush();
+}
+
+void ObjWriter::Face(int64_t p1, int64_t t1, int64_t p2, int64_t t2, int64_t p3, int64_t t3) {
+    char buf[3 * 3 * 24 + 16];
+    char* p = PutText(buf, "f ");
+    const int64_t corners[3][2] = {{p1, t1}, {p2, t2}, {p3, t3}};
+    for (const auto& c : corners) {
+        p = PutInt(p, c[0]);
+        *p++ = '/';
+        p = PutInt(p, c[1]);
+        *p++ = '/';
+        p = PutInt(p, c[1]);
+        *p++ = ' ';
+    }
+    p[-1] = '\r';
+    *p++ = '\n';
+    file_.Buffer().append(buf, p);
+    file_.MaybeFlush();
+}
+
+MtlWriter::MtlWriter(const LoadContext& ctx, const std::string& fileName) : file_(ctx.OutputPath(fileName)) {}
+
+void MtlWriter::Header() {
+    file_.WriteLine("#");
+    file_.WriteLine("# Wavefront MTL File");
+    file_.WriteLine(CreatedByLine());
+    file_.WriteLine(std::string("# ") + kWebAddress);
+    file_.WriteLine("#");
+    file_.WriteLine("");
+}
+
+void MtlWriter::Entry(std::string_view name, std::string_view fileName) {
+    file_.WriteLine(std::string("newmtl ").append(name));
+    file_.WriteLine("Ka 0.200000 0.200000 0.200000");
+    file_.WriteLine("Kd 0.800000 0.800000 0.800000");
+    file_.WriteLine("Ks 0.000000 0.000000 0.000000");
+    file_.WriteLine("Ns 0.000000");
+    file_.WriteLine(std::string("map_Kd ").append(fileName));
+    file_.WriteLine("");
+}
+
+bool MeshExportOptions::IsChosen(int16_t nLoD) {
+    if (!ctx_.options.extractObjects) return false;
+    if (!lod_) lod_ = ParseOptionNumber(ctx_.options.lodText, "LoD to Extract", ctx_.fileNo.Offset());
+    return *lod_ == static_cast<double>(nLoD);
+}
+
+double MeshExportOptions::StartWith() {
+    if (!startWith_) startWith_ = ParseOptionNumber(ctx_.options.startWithText, "Start With", ctx_.fileNo.Offset());
+    return *startWith_;
+}
+
+const TextureGroupEntry& PickTextureGroup(LoadContext& ctx, const TextureTables& textures, double number) {
+    const auto& groups = textures.groups;
+    const double entry = RoundHalfEven(number);
+    if (!(entry >= 0 && entry < static_cast<double>(groups.size())))
+        ctx.fileNo.Fail("texture-group entry " + FormatDouble(entry) + " is outside the texture-group table of " +
+                        FormatInt(static_cast<int64_t>(groups.size())) + " entries");
+    return groups[static_cast<size_t>(entry)];
+}
+
+namespace {
+
+// The face lines of one texture group's index groups, its vertices numbered
+// from nVertexBase + 1.
+void WriteFaces(LoadContext& ctx, ObjWriter& obj, const TextureGroupRecord& group, int32_t nVertexBase) {
+    for (const IndexGroup& g : group.indexGroups) {
+        if (!IsTriangleGroup(g.nType)) continue;
+        int32_t groupMax = INT16_MIN;
+        for (size_t i = 0; i < g.IndexCount(); ++i) groupMax = std::max<int32_t>(groupMax, g.Index(i));
+        if (g.IndexCount() > 0 && groupMax + nVertexBase + 1 > INT16_MAX)
+            ctx.fileNo.Fail("overflow: vertex number " + std::to_string(groupMax + nVertexBase + 1) + " (index " +
+                            std::to_string(groupMax) + " + " + std::to_string(nVertexBase) +
+                            " + 1) exceeds 32767");
+        const auto number = [nVertexBase](int16_t index) { return static_cast<int16_t>(index + nVertexBase + 1); };
+        ForEachTriangle(g, [&](int16_t a, int16_t b, int16_t c) { obj.Face(Triangle{number(a), number(b), number(c)}); });
+    }
+}
+
+void WriteVertices(ObjWriter& obj, const MeshVertexRecords& vertices, bool reverseUV) {
+    for (size_t i = 0; i < vertices.size(); ++i) obj.Vertex(vertices[i], reverseUV);
+}
+
+}  // namespace
+
+void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures) {
+    if (!ctx.options.extractObjects) return;
+    ReaderScope scope(ctx, "ReadMULT");
+    const bool hasTextures = textures.nNumLMIP > 0;
+    const std::string& lodText = ctx.options.lodText;
+    const std::string mtlName = MultMtlName(ctx, mult.sName, lodText);
+    ObjWriter obj(ctx, MultObjName(ctx, mult.sName, mult.nOrdinal, lodText));
+    std::optional<MtlWriter> mtl;
+    if (hasTextures) mtl.emplace(ctx, mtlName);
+    obj.Header();
+    if (hasTextures) obj.MaterialLibrary(mtlName);
+    if (mtl) mtl->Header();
+    MeshExportOptions exportOptions(ctx);
+
+    for (const BMSHRecord& bmsh : mult.BMSH) {
+        if (bmsh.groups.empty() || !exportOptions.IsChosen(static_cast<int16_t>(bmsh.nLoD))) continue;
+        int32_t nVertexBase = 0;
+        for (size_t k = 0; k < bmsh.groups.size(); ++k) {
+            const TextureGroupRecord& group = bmsh.groups[k];
+            obj.Group(static_cast<int32_t>(k) + 1);
+            if (hasTextures) {
+                const int64_t last = static_cast<int64_t>(textures.groups.size()) - 1;
+                const double number =
+                    group.nTexture <= last ? static_cast<double>(group.nTexture) : static_cast<double>(last);
+                const TextureGroupEntry& entry = PickTextureGroup(ctx, textures, number - exportOptions.StartWith());
+                obj.UseMaterial(entry.Name);
+                mtl->Entry(entry.Name, entry.FileName);
+            }
+            WriteVertices(obj, group.Vertices, ctx.options.reverseUV);
+            WriteFaces(ctx, obj, group, nVertexBase);
+            nVertexBase += group.nMaxIndex + 1;
+        }
+    }
+    obj.Commit();
+    if (mtl) mtl->Commit();
+}
+
+void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures) {
+    if (!ctx.options.extractObjects) return;
+    ReaderScope scope(ctx, "ReadGOBG");
+    const bool hasTextures = textures.nNumLMIP > 0;
+    ObjWriter obj(ctx, GobgObjName(ctx, gobg.sName));
+    obj.Header();
+    // Names the material file that a MULT mesh of the same name writes.
+    if (hasTextures) obj.MaterialLibrary(MultMtlName(ctx, gobg.sName, ctx.options.lodText));
+    MeshExportOptions exportOptions(ctx);
+    if (!gobg.groups.empty() && exportOptions.IsChosen(static_cast<int16_t>(gobg.nLoD))) {
+        int32_t nVertexBase = 0;
+        for (size_t k = 0; k < gobg.groups.size(); ++k) {
+            const TextureGroupRecord& group = gobg.groups[k];
+            obj.Group(static_cast<int32_t>(k) + 1);
+            // Without textures there is no material to name.
+            if (hasTextures)
+                obj.UseMaterial(PickTextureGroup(ctx, textures, group.nTexture - exportOptions.StartWith()).Name);
+            WriteVertices(obj, group.Vertices, ctx.options.reverseUV);
+            WriteFaces(ctx, obj, group, nVertexBase);
+            nVertexBase += group.nMaxIndex + 1;
+        }
+    }
+    obj.Commit();
+}
+
+void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures) {
+    if (!ctx.options.extractObjects) return;
+    ReaderScope scope(ctx, "ReadVARY");
+    const bool hasTextures = textures.nNumLMIP > 0;
+    ObjWriter obj(ctx, VaryObjName(ctx, vary.sName));
+    obj.Header();
+    obj.MaterialLibrary(VaryMtlName(ctx, vary.sName));
+    obj.Line("g " + vary.sName);
+    std::optional<MtlWriter> mtl;
+    if (hasTextures) {
+        mtl.emplace(ctx, VaryMtlName(ctx, vary.sName));
+        mtl->Header();
+        for (const TextureGroupEntry& entry : textures.groups) mtl->Entry(entry.Name, entry.FileName);
+    }
+    for (const auto& position : vary.Vertices) obj.Position(position[0], position[1], position[2]);
+    for (const VaryWedge& wedge : vary.Wedges)
+        obj.NormalAndUV(wedge.Normal[0], wedge.Normal[1], wedge.Normal[2], wedge.UV[0], wedge.UV[1]);
+    const auto numWedges = static_cast<int64_t>(vary.Wedges.size());
+    auto positionOf = [&](int32_t nWedge) -> int64_t {
+        if (nWedge < 0 || nWedge >= numWedges)
+            ctx.fileNo.Fail("face wedge " + std::to_string(nWedge) + " is outside the " + std::to_string(numWedges) +
+                            " wedges");
+        return static_cast<int64_t>(vary.Wedges[static_cast<size_t>(nWedge)].nVertex) + 1;
+    };
+    for (const VaryFace& face : vary.Faces) {
+        // Without textures there is no material to name.
+        if (hasTextures) obj.UseMaterial(PickTextureGroup(ctx, textures, face.nMaterial).Name);
+        obj.Face(positionOf(face.nWedge1), int64_t{face.nWedge1} + 1, positionOf(face.nWedge2),
+                 int64_t{face.nWedge2} + 1, positionOf(face.nWedge3), int64_t{face.nWedge3} + 1);
+    }
+    obj.Commit();
+    if (mtl) mtl->Commit();
+}
+
+}  // namespace tessary

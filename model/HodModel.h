@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/HodStream.h"
+#include "readers/MaterialRecords.h"
+#include "readers/MeshRecords.h"
+#include "readers/ReadBackground.h"
+#include "readers/StructureRecords.h"
+#include "readers/TextureRecords.h"
+#include "readers/TopLevel.h"
+
+namespace tessary {
+
+// What kind of HOD file a load read.
+enum class HodKind {
+    Unknown,     // nothing that says what it is (yet)
+    Ship,        // a ship, subsystem or other model: FORM HVMD with meshes
+    Background,  // a background: FORM BGMS
+    Lights,      // a background's lights: FORM HVMD with a LITE chunk and no mesh
+};
+
+// "ship model", "background model", "lights of a background", "unknown".
+const char* HodKindText(HodKind kind);
+
+// One chunk the walk met, in file order: where it stands and who read it.
+struct ChunkEntry {
+    Chunk chunk;
+    int parent = -1;      // index of the enclosing form's entry, -1 at the top
+    std::string reader;   // the reader that read it; empty when it was skipped
+    bool failed = false;  // its reader ended with an error
+};
+
+// Everything one load read from a HOD file: every chunk's record, in file
+// order within each kind. Plain data: the views into the file's bytes (mip
+// levels, vertices, indices, kept chunks) stay valid while `fileBytes` does.
+struct HodModel {
+    SharedBytes fileBytes;
+    HodKind kind = HodKind::Unknown;
+    VersRecord version;
+    NameRecord name;
+    BgltRecord backgroundLight;
+    MaterialTables materials;
+    TextureTables textures;
+    MeshTables meshes;
+    StructureTables structure;
+    std::vector<BMSHRecord> backgroundMeshes;
+    std::vector<LiteRecord> lights;
+    std::vector<RawChunk> unread;     // chunks no reader knows, kept as they stand
+    std::vector<ChunkEntry> chunks;   // every chunk the walk met
+};
+
+}  // namespace tessary

@@ -1,0 +1,102 @@
+#include "readers/ReadGLOW.h"
+
+#include "base/DebugLog.h"
+#include "base/NumberFormat.h"
+#include "readers/MeshVertices.h"
+#include "readers/Chunks.h"
+#include "readers/StructureRead.h"
+
+namespace tessary {
+
+namespace {
+
+GlowVertex ReadGlowVertex(HodStream& in, int64_t size) {
+    GlowVertex v;
+    v.x = in.ReadSingle();
+    v.y = in.ReadSingle();
+    v.z = in.ReadSingle();
+    v.w = in.ReadSingle();
+    v.nx = in.ReadSingle();
+    v.ny = in.ReadSingle();
+    v.nz = in.ReadSingle();
+    v.nw = in.ReadSingle();
+    v.u = in.ReadSingle();
+    v.v = in.ReadSingle();
+    in.Skip(size - 40);
+    return v;
+}
+
+}  // namespace
+
+GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
+    ReaderScope scope(ctx, "ReadGLOW");
+    HodStream& in = ctx.fileNo;
+    DebugPrint(ctx, "-------FORM GLOW---------");
+    GlowRecord g;
+    g.sFORM = form.sId;
+    g.nGLOWLength = form.nLength;
+    g.sGLOW = form.sType;
+    ReadInnerChunk(ctx, "ReadGLOW", [&] {
+        g.sNRMLINFO = in.ReadId();
+        g.nNRMLINFOLength = in.ReadLong();
+        g.sINFO = in.ReadId();
+        g.nUnknown1 = in.ReadLong();
+        g.sName = in.ReadCountedName(g.nNameLength, "nNameLength");
+        g.sParent = in.ReadCountedName(g.nParentLength, "nParentLength");
+        g.nUnknown2 = in.ReadLong();
+    });
+    ReadInnerChunk(ctx, "ReadGLOW", [&] {
+        g.sNRMLBMSH = in.ReadId();
+        g.nNRMLBMSHLength = in.ReadLong();
+        g.sBMSH = in.ReadId();
+        g.nUnknown3 = in.ReadLong();
+        DebugPrint(ctx, "sFORM=", g.sFORM);
+        DebugPrint(ctx, "GLOW Length=", SwapLong(g.nGLOWLength));
+        DebugPrint(ctx, "sGLOW=", g.sGLOW);
+        DebugPrint(ctx, "sNRMLINFO=", g.sNRMLINFO);
+        DebugPrint(ctx, "INFO Length=", SwapLong(g.nNRMLINFOLength));
+        DebugPrint(ctx, "sINFO=", g.sINFO);
+        DebugPrint(ctx, "nUnknown1=", SwapLong(g.nUnknown1));
+        DebugPrint(ctx, "Name Length=", g.nNameLength, ", Name=", g.sName);
+        DebugPrint(ctx, "Parent Length=", g.nParentLength, ", Parent=", g.sParent);
+        DebugPrint(ctx, "nUnknown2=", g.nUnknown2);
+        DebugPrint(ctx, "sNRMLBMSH=", g.sNRMLBMSH);
+        DebugPrint(ctx, "BMSH Length=", SwapLong(g.nNRMLBMSHLength));
+        DebugPrint(ctx, "sBMSH=", g.sBMSH);
+        DebugPrint(ctx, "nUnknown3=", SwapLong(g.nUnknown3));
+
+        // One texture group with one index group, its indexes taken as a
+        // triangle list.
+        g.nLoD = in.ReadLong();
+        g.nTextureGroups = in.ReadLong();
+        g.nTexture = in.ReadLong();
+        g.nUnknown = in.ReadLong();
+        g.nNumVertices = in.ReadLong();
+        DebugPrint(ctx, g.nLoD, " | ", g.nTextureGroups, " | ", g.nTexture, " | ", g.nUnknown, " | ",
+                   g.nNumVertices);
+        if (g.nNumVertices < 0) in.Fail("nNumVertices=" + std::to_string(g.nNumVertices) + " is negative");
+        in.CheckCount16(g.nNumVertices, "nNumVertices");
+        const int64_t vertexSize = MeshVertexSize(g.nUnknown);
+        g.vertices.assign(TableSize(in, g.nNumVertices, vertexSize, "nNumVertices"), GlowVertex{});
+        for (GlowVertex& v : g.vertices) v = ReadGlowVertex(in, vertexSize);
+
+        g.nIndexGroups = in.ReadInteger();
+        g.nType = in.ReadInteger();
+        g.nUnknown4 = in.ReadInteger();
+        g.nNumIndexes = in.ReadLong();
+        DebugPrint(ctx, g.nIndexGroups, " | ", g.nType, " | ", g.nUnknown4, " | ", g.nNumIndexes);
+        const double numTriangles = RoundHalfEven(g.nNumIndexes / 3.0);
+        if (numTriangles < 0) in.Fail("nNumIndexes=" + std::to_string(g.nNumIndexes) + " is negative");
+        in.CheckCount16(static_cast<int64_t>(numTriangles), "triangle count");
+        g.triangles.assign(TableSize(in, static_cast<int64_t>(numTriangles), 6, "triangle count"), Triangle16{});
+        for (Triangle16& t : g.triangles) {
+            t.a = in.ReadInteger();
+            t.b = in.ReadInteger();
+            t.c = in.ReadInteger();
+        }
+    });
+    DebugPrint(ctx, "ReadGLOW: ", in.Position());
+    return g;
+}
+
+}  // namespace tessary

@@ -1,0 +1,60 @@
+#include "readers/ReadGOBG.h"
+
+#include "base/DebugLog.h"
+#include "base/NumberFormat.h"
+#include "readers/IndexGroups.h"
+#include "readers/MeshVertices.h"
+#include "readers/ReadMULT.h"
+
+namespace tessary {
+
+GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCount) {
+    ReaderScope scope(ctx, "ReadGOBG");
+    HodStream& in = ctx.fileNo;
+    GOBGRecord gobg;
+    gobg.sNRML = chunk.sId;
+    gobg.nLength = chunk.nLength;
+    gobg.sGOBG = chunk.sType;
+
+    gobg.nGOBGLength = in.ReadLong();
+    gobg.sGOBGName = in.ReadCountedName(gobg.nGOBGNameLength, "nGOBGNameLength");
+    gobg.sName = in.ReadCountedName(gobg.nNameLength, "nNameLength");
+    DebugPrint(ctx, gobg.sNRML, " Length=", SwapLong(gobg.nLength));
+    DebugPrint(ctx, gobg.sGOBG, " Length=", SwapLong(gobg.nGOBGLength));
+    DebugPrint(ctx, "GOBG Name Length=", gobg.nGOBGNameLength);
+    DebugPrint(ctx, gobg.sGOBGName);
+    DebugPrint(ctx, "Name Length=", gobg.nNameLength);
+    DebugPrint(ctx, gobg.sName);
+
+    gobg.sLevelId = in.ReadId();
+    gobg.nLevelLength = in.ReadLong();
+    gobg.sLevelType = in.ReadId();
+    gobg.nLevelValue = in.ReadLong();
+    DebugPrint(ctx, gobg.sLevelId, " Length=", SwapLong(gobg.nLevelLength));
+    DebugPrint(ctx, gobg.sLevelType, " Length=", SwapLong(gobg.nLevelValue));
+
+    gobg.nLoD = in.ReadLong();
+    gobg.nTextureGroups = in.ReadLong();
+    LoDNumber(ctx, gobg.nLoD);
+    DebugPrint(ctx, "LoD=", gobg.nLoD, " | ", "Texture Groups=", gobg.nTextureGroups);
+    ctx.sink.AddMeshRow({gobg.sName, FormatInt(gobg.nLoD), gobg.sGOBG});
+
+    const int32_t numGroups = in.CheckCount16(gobg.nTextureGroups > 0 ? gobg.nTextureGroups : 0, "nTextureGroups");
+    in.RequireRecords(numGroups, 14, "nTextureGroups");
+    gobg.groups.resize(static_cast<size_t>(numGroups));
+    for (TextureGroupRecord& group : gobg.groups) {
+        group.nTexture = in.ReadLong();
+        group.nUnknown = in.ReadLong();
+        group.nNumVertices = in.ReadLong();
+        // A file without textures has an empty table, and no last index to take off.
+        const int64_t last = static_cast<int64_t>(textureGroupCount) - 1;
+        if (textureGroupCount > 0 && group.nTexture > last) group.nTexture -= static_cast<int32_t>(last);
+        DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
+                   group.nNumVertices);
+        group.Vertices = ReadMeshVertices(ctx, group.nUnknown, group.nNumVertices);
+        ReadIndexGroups(ctx, group);
+    }
+    return gobg;
+}
+
+}  // namespace tessary

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "base/LoadContext.h"
+#include "readers/MeshRecords.h"
+
+namespace tessary {
+
+// A NRML GOBG mesh; the stream stands after its typed header. A texture
+// number past the last entry of the texture-group table (of
+// `textureGroupCount` entries) is brought down by that last entry's number.
+GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCount);
+
+}  // namespace tessary

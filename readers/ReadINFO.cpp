@@ -1,0 +1,65 @@
+#include "readers/ReadINFO.h"
+
+#include <algorithm>
+
+#include "base/DebugLog.h"
+#include "readers/Chunks.h"
+#include "readers/StructureRead.h"
+
+namespace tessary {
+
+namespace {
+
+void ReadOWNR(LoadContext& ctx, const Chunk& chunk, InfoRecord& info) {
+    HodStream& in = ctx.fileNo;
+    info.sOWNR = chunk.sId;
+    info.nOWNRLength = chunk.nLength;
+    DebugPrint(ctx, "sOWNR=", info.sOWNR);
+    DebugPrint(ctx, "nOWNRLength=", SwapLong(info.nOWNRLength));
+    // The owner name is the last thing in the file; a name that the file cuts
+    // short is read up to the end of the file.
+    info.nNameLength = in.ReadLong();
+    const int64_t wanted = std::max<int64_t>(info.nNameLength, 0);
+    const int64_t available = std::min(wanted, in.Remaining());
+    info.sName = in.ReadText(available);
+    DebugPrint(ctx, "nNameLength=", info.nNameLength);
+    DebugPrint(ctx, "sName=", info.sName);
+    if (available < wanted)
+        DebugPrint(ctx, "sName: the file ends after ", available, " of its ", wanted, " bytes");
+}
+
+}  // namespace
+
+InfoRecord ReadINFO(LoadContext& ctx, const Chunk& form) {
+    ReaderScope scope(ctx, "ReadINFO");
+    HodStream& in = ctx.fileNo;
+    InfoRecord info;
+    DebugPrint(ctx, "-------FORM INFO---------");
+    info.sFORM = form.sId;
+    info.nFORMLength = form.nLength;
+    info.sINFO = form.sType;
+    DebugPrint(ctx, "sFORM=", info.sFORM);
+    DebugPrint(ctx, "sFORM Length=", SwapLong(info.nFORMLength));
+    DebugPrint(ctx, "sINFO=", info.sINFO);
+
+    // The exporting tool can leave warnings (counted texts) before the owner.
+    for (int64_t at = in.Offset(); at < in.Limit();) {
+        const std::optional<Chunk> c = ChunkInside(in, at, in.Limit());
+        if (!c) break;
+        const int64_t previous = EnterChunk(in, *c);
+        if (c->IsPlain("WARN")) {
+            int32_t count = 0;
+            info.warnings.push_back(ReadCountedName32(in, count, "WARN count"));
+            DebugPrint(ctx, "WARN=", info.warnings.back());
+        } else if (c->IsPlain("OWNR")) {
+            ReadOWNR(ctx, *c, info);
+        } else {
+            LogSkipped(ctx, *c);
+        }
+        LeaveChunk(ctx, *c, previous, "ReadINFO", !c->IsPlain("WARN") && !c->IsPlain("OWNR"));
+        at = in.Offset();
+    }
+    return info;
+}
+
+}  // namespace tessary

@@ -1,0 +1,75 @@
+#include "readers/ReadMULT.h"
+
+#include "base/DebugLog.h"
+#include "base/NumberFormat.h"
+#include "readers/IndexGroups.h"
+#include "readers/MeshVertices.h"
+
+namespace tessary {
+
+int16_t LoDNumber(const LoadContext& ctx, int32_t nLoD) {
+    if (nLoD > INT16_MAX || nLoD < INT16_MIN)
+        ctx.fileNo.Fail("overflow: nLoD=" + FormatInt(nLoD) + " does not fit the 16-bit level number");
+    return static_cast<int16_t>(nLoD);
+}
+
+MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
+    ReaderScope scope(ctx, "ReadMULT");
+    HodStream& in = ctx.fileNo;
+    MULTRecord mult;
+    mult.nOrdinal = ordinal;
+    mult.sNRML = chunk.sId;
+    mult.nLength = chunk.nLength;
+    mult.sMULT = chunk.sType;
+
+    mult.nMULTLength = in.ReadLong();
+    mult.sMULTName = in.ReadCountedName(mult.nMULTNameLength, "nMULTNameLength");
+    mult.sName = in.ReadCountedName(mult.nNameLength, "nNameLength");
+    DebugPrint(ctx, mult.sNRML, " Length=", SwapLong(mult.nLength));
+    DebugPrint(ctx, mult.sMULT, " Length=", SwapLong(mult.nMULTLength));
+    DebugPrint(ctx, "MULT Name Length=", mult.nMULTNameLength);
+    DebugPrint(ctx, mult.sMULTName);
+    DebugPrint(ctx, "Name Length=", mult.nNameLength);
+    DebugPrint(ctx, mult.sName);
+
+    mult.nNumBMSH = in.ReadLong();
+    DebugPrint(ctx, "Num BMSH=", mult.nNumBMSH);
+    const int32_t numBMSH = in.CheckCount16(mult.nNumBMSH > 0 ? mult.nNumBMSH : 0, "nNumBMSH");
+    in.RequireRecords(numBMSH, 24, "nNumBMSH");
+    mult.BMSH.resize(static_cast<size_t>(numBMSH));
+
+    for (BMSHRecord& bmsh : mult.BMSH) {
+        bmsh.sNRML = in.ReadId();
+        bmsh.nLength = in.ReadLong();
+        bmsh.sBMSH = in.ReadId();
+        bmsh.nBMSHLength = in.ReadLong();
+        DebugPrint(ctx, bmsh.sNRML, " Length=", SwapLong(bmsh.nLength));
+        DebugPrint(ctx, bmsh.sBMSH, " Length=", SwapLong(bmsh.nBMSHLength));
+        bmsh.nLoD = in.ReadLong();
+        bmsh.nTextureGroups = in.ReadLong();
+        LoDNumber(ctx, bmsh.nLoD);
+        DebugPrint(ctx, "LoD=", bmsh.nLoD, " | ", "Texture Groups=", bmsh.nTextureGroups);
+        ctx.sink.AddMeshRow({mult.sName, FormatInt(bmsh.nLoD), mult.sMULT});
+
+        const int32_t numGroups =
+            in.CheckCount16(bmsh.nTextureGroups > 0 ? bmsh.nTextureGroups : 0, "nTextureGroups");
+        in.RequireRecords(numGroups, 14, "nTextureGroups");
+        bmsh.groups.resize(static_cast<size_t>(numGroups));
+        for (int32_t g = 1; g <= numGroups; ++g) {
+            TextureGroupRecord& group = bmsh.groups[static_cast<size_t>(g - 1)];
+            group.nTexture = in.ReadLong();
+            group.nUnknown = in.ReadLong();
+            group.nNumVertices = in.ReadLong();
+            if (group.nTexture > bmsh.nTextureGroups) group.nTexture = bmsh.nTextureGroups - 1;
+            DebugPrint(ctx, "g group", g);
+            DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
+                       group.nNumVertices);
+            group.Vertices = ReadMeshVertices(ctx, group.nUnknown, group.nNumVertices);
+            ReadIndexGroups(ctx, group);
+            DebugPrint(ctx, "nIndexGroup=", static_cast<int32_t>(group.indexGroups.size()) + 1);
+        }
+    }
+    return mult;
+}
+
+}  // namespace tessary

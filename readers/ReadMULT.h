@@ -1,0 +1,15 @@
+#pragma once
+
+#include "base/LoadContext.h"
+#include "readers/MeshRecords.h"
+
+namespace tessary {
+
+// A NRML MULT mesh: every level of detail with every texture group. The
+// stream stands after the chunk's typed header.
+MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal);
+
+// The level-of-detail number as the 16-bit value that is compared with "LoD to Extract".
+int16_t LoDNumber(const LoadContext& ctx, int32_t nLoD);
+
+}  // namespace tessary

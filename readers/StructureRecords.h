@@ -1,0 +1,282 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tessary {
+
+// What the structure readers (hierarchy, lights, markers, dock paths, glow,
+// collision, bounded parts, owner) keep of a load: every chunk, with the
+// fields as read (a big-endian field keeps its raw little-endian reading,
+// converted only where it is logged). Tables are 0-based; the log numbers its
+// entries from 1.
+
+// Three floats x, y, z.
+struct Coord {
+    float x = 0, y = 0, z = 0;
+};
+
+// One HIER entry: a joint of the hierarchy.
+struct HierJoint {
+    int32_t nNameLength = 0;
+    std::string sName;
+    int32_t nParentLength = 0;
+    std::string sParent;
+    Coord Offset;
+    Coord Rotation;
+    Coord Scale;
+    Coord Shear;
+    std::array<uint8_t, 3> ByteData{};
+};
+
+// An ETSH, BURN or BNDV chunk: a named list of points attached to a parent.
+struct DetailEntry {
+    std::string sId;
+    int32_t nLength = 0;
+    int32_t nNameLength = 0;
+    std::string sName;
+    int32_t nParentLength = 0;
+    std::string sParent;
+    int32_t nNumCoords = 0;     // of the last group read
+    std::vector<Coord> Coords;  // ETSH: the last group read
+    // ETSH: every group of points, in file order.
+    std::vector<std::vector<Coord>> groups;
+};
+
+struct BurnEntry : DetailEntry {
+    float nUnknown1 = 0;
+};
+
+struct BndvEntry : DetailEntry {
+    int32_t nUnknown1 = 0;
+};
+
+// One navigation light.
+struct NavLight {
+    int32_t nNameLength = 0;
+    std::string sName;
+    int32_t nUnknown2 = 0;
+    Coord Coords;
+    int32_t nTypeLength = 0;
+    std::string sType;
+    std::array<float, 4> Colour{};             // red, green, blue, alpha, clamped to 0..1
+    std::array<uint8_t, 4> ColourBytes{};      // the clamped colour times 255
+    float fUnknown3 = 0;
+    int16_t nUnknown4 = 0;
+};
+
+// FORM DTRM: the joints and the point lists of the hierarchy.
+struct DtrmRecord {
+    std::string sFORM;
+    int32_t nFORMLength = 0;
+    std::string sDTRM;
+    std::string sHIER;
+    int32_t nHIERLength = 0;
+    int32_t nNumHIER = 0;
+    std::vector<HierJoint> HIER;
+    std::vector<DetailEntry> ETSH;
+    std::vector<BurnEntry> BURN;
+    std::vector<BndvEntry> BNDV;
+};
+
+// A NRML NAVL chunk: a list of navigation lights.
+struct NavlRecord {
+    std::string sNRML;
+    int32_t nLength = 0;
+    std::string sNAVL;
+    int32_t nUnknown1 = 0;
+    int32_t nNumNAVL = 0;
+    std::vector<NavLight> lights;
+};
+
+struct PathPoint {
+    Coord Position;
+    Coord Angle;
+    // Nine raw values, and a tenth where the path's nUnknown2 is 10.
+    std::array<int32_t, 10> values{};
+};
+
+struct DockPath {
+    std::string sName;
+    std::string sAttach;
+    int32_t nUnknown1 = 0, nUnknown2 = 0, nUnknown3 = 0, nUnknown4 = 0, nUnknown5 = 0;
+    int32_t nCanDockListLength = 0;
+    std::string sCanDockList;
+    int32_t nUnknown6 = 0;
+    int32_t nShareListLength = 0;
+    std::string sShareList;
+    int32_t nNumPathPoints = 0;
+    std::vector<PathPoint> points;
+};
+
+// A DOCK chunk: a list of dock paths.
+struct DockRecord {
+    std::string sDOCK;
+    int32_t nLength = 0;
+    int32_t nNumDockPaths = 0;
+    std::vector<DockPath> paths;
+};
+
+// A chunk no reader interprets, kept as its bytes.
+struct RawChunk {
+    std::string sId;
+    int32_t nLength = 0;
+    std::string sType;
+    int64_t offset = 0;
+    std::span<const uint8_t> bytes;  // the chunk after its header
+};
+
+// A FORM MRKR: the marker (its NRML HEAD chunk) and its key frames (the
+// chunks of its FORM KEYF, kept as they stand).
+struct MarkerRecord {
+    std::string sHeaderId;  // FORM
+    int32_t nLength = 0;
+    std::string sType;  // MRKR
+    std::string sId2;   // the HEAD chunk's typed header
+    int32_t nLength2 = 0;
+    std::string sType2;
+    int32_t nUnknown1 = 0;
+    std::string sName;
+    std::string sParent;
+    std::array<uint8_t, 56> Block{};
+    bool hasKeyFrames = false;  // the form holds its FORM KEYF
+    int32_t nKEYFLength = 0;
+    std::vector<RawChunk> keyFrames;
+};
+
+// A glow vertex: the named fields of a mesh vertex (tangent and binormal of
+// the longer formats are read past, not kept).
+struct GlowVertex {
+    float x = 0, y = 0, z = 0, w = 0;
+    float nx = 0, ny = 0, nz = 0, nw = 0;
+    float u = 0, v = 0;
+};
+
+struct Triangle16 {
+    int16_t a = 0, b = 0, c = 0;
+};
+
+// A FORM GLOW.
+struct GlowRecord {
+    std::string sFORM;
+    int32_t nGLOWLength = 0;
+    std::string sGLOW;
+    std::string sNRMLINFO;
+    int32_t nNRMLINFOLength = 0;
+    std::string sINFO;
+    int32_t nUnknown1 = 0;
+    int32_t nNameLength = 0;
+    std::string sName;
+    int32_t nParentLength = 0;
+    std::string sParent;
+    int32_t nUnknown2 = 0;
+    std::string sNRMLBMSH;
+    int32_t nNRMLBMSHLength = 0;
+    std::string sBMSH;
+    int32_t nUnknown3 = 0;
+    int32_t nLoD = 0, nTextureGroups = 0, nTexture = 0, nUnknown = 0;  // nUnknown: the vertex format
+    int32_t nNumVertices = 0;
+    std::vector<GlowVertex> vertices;
+    int16_t nIndexGroups = 0, nType = 0, nUnknown4 = 0;
+    int32_t nNumIndexes = 0;
+    std::vector<Triangle16> triangles;
+};
+
+// Bounding box and sphere, as the COLD and BSRM forms hold them.
+struct BoundingBox {
+    std::string sNRML;
+    int32_t nLength = 0;
+    std::string sBBOX;
+    int32_t nBBOXLength = 0;
+    Coord Min, Max;
+};
+
+struct BoundingSphere {
+    std::string sNRML;
+    int32_t nLength = 0;
+    std::string sBBOX;  // the block's own id
+    int32_t nBSPHLength = 0;
+    std::array<float, 4> sphere{};
+};
+
+// A TRIS or VNRM block: vertices and triangles.
+struct TriangleBlock {
+    std::string sNRML;
+    int32_t nLength = 0;
+    std::string sTRISVNRM;
+    int32_t nValue = 0;  // the 32-bit value after the id, kept only
+    int32_t nNumVertices = 0;
+    std::vector<Coord> vertices;
+    int32_t nNumIndexes = 0;
+    std::vector<Triangle16> triangles;
+};
+
+// A FORM COLD.
+struct ColdRecord {
+    std::string sFORM;
+    int32_t nLength = 0;
+    std::string sCOLD;
+    std::string sName;
+    BoundingBox BBOX;
+    BoundingSphere BSPH;
+    TriangleBlock TRIS;
+};
+
+struct SsubBlock {
+    std::string sNRML;
+    int32_t nNRMLLength = 0;
+    std::string sSSUB;
+    int32_t nValue = 0;
+    std::array<int32_t, 3> nFlags{};
+    std::vector<int16_t> indexes;
+};
+
+// A FORM BSRM.
+struct BsrmRecord {
+    std::string sFORM;
+    int32_t nBSRMLength = 0;
+    std::string sBSRM;
+    std::string sNRML;
+    int32_t nDESCLength = 0;
+    std::string sDESC;
+    int32_t nUnknown1 = 0;
+    int32_t nNameLength = 0;
+    std::string sName;
+    int32_t nParentLength = 0;
+    std::string sParent;
+    int32_t nUnknown2 = 0;
+    BoundingBox BBOX;
+    BoundingSphere BSPH;
+    TriangleBlock TRIS;
+    TriangleBlock VNRM;
+    SsubBlock SSUB;
+};
+
+// FORM INFO: the owner, and the warnings the exporting tool left before it.
+struct InfoRecord {
+    std::string sFORM;
+    int32_t nFORMLength = 0;
+    std::string sINFO;
+    std::vector<std::string> warnings;
+    std::string sOWNR;
+    int32_t nOWNRLength = 0;
+    int32_t nNameLength = 0;
+    std::string sName;
+};
+
+struct StructureTables {
+    DtrmRecord DTRM;
+    std::vector<NavlRecord> NAVL;
+    std::vector<DockRecord> DOCK;
+    std::vector<MarkerRecord> MRKR;
+    std::vector<GlowRecord> GLOW;
+    std::vector<ColdRecord> COLD;
+    std::vector<BsrmRecord> BSRM;
+    InfoRecord INFO;
+    bool hasINFO = false;
+};
+
+}  // namespace tessary
