@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/HodError.h"
-#include "core/OutputFile.h"
+#include "base/HodError.h"
+#include "base/OutputFile.h"
 
 namespace tessary::preview {
 

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "core/Text.h"
-#include "textures/TextureNames.h"
+#include "base/Text.h"
+#include "readers/TextureNames.h"
 
 namespace tessary::preview {
 

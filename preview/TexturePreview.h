@@ -11,7 +11,7 @@
 #include <string>
 
 #include "preview/D3D8.h"
-#include "textures/TextureTables.h"
+#include "readers/TextureRecords.h"
 
 class QWidget;
 

@@ -3,8 +3,8 @@
 #include <clocale>
 #include <limits>
 
-#include "core/HodError.h"
-#include "core/NumberFormat.h"
+#include "base/HodError.h"
+#include "base/NumberFormat.h"
 
 namespace tessary {
 namespace {

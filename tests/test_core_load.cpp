@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "core/DebugLog.h"
-#include "core/TopLevel.h"
+#include "base/DebugLog.h"
+#include "readers/TopLevel.h"
 #include "tests/TestSupport.h"
 
 namespace tessary {

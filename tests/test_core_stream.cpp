@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/HodStream.h"
+#include "base/HodStream.h"
 #include "tests/HodBuilder.h"
 
 namespace tessary {

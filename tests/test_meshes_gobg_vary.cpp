@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "meshes/ReadGOBG.h"
-#include "meshes/ReadVARY.h"
+#include "readers/ReadGOBG.h"
+#include "readers/ReadVARY.h"
 #include "tests/test_meshes_fixtures.h"
 
 namespace tessary::test {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "meshes/IndexGroups.h"
+#include "readers/IndexGroups.h"
 #include "tests/test_meshes_fixtures.h"
 
 namespace tessary::test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "meshes/ReadMULT.h"
+#include "readers/ReadMULT.h"
 #include "tests/test_meshes_fixtures.h"
 
 namespace tessary::test {

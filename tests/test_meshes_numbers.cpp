@@ -8,8 +8,8 @@
 #include <limits>
 #include <random>
 
-#include "core/NumberFormat.h"
-#include "meshes/ObjExport.h"
+#include "base/NumberFormat.h"
+#include "export/ObjExport.h"
 
 namespace tessary {
 namespace {

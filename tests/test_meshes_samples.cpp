@@ -7,7 +7,7 @@
 #include <map>
 #include <regex>
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "tests/test_meshes_fixtures.h"
 
 namespace tessary::test {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "structure/HierarchyTree.h"
-#include "structure/ReadDTRM.h"
+#include "readers/HierarchyTree.h"
+#include "readers/ReadDTRM.h"
 #include "tests/TestSupport.h"
 #include "tests/test_structure_fixtures.h"
 

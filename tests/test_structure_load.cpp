@@ -5,14 +5,14 @@
 
 #include <cstring>
 
-#include "core/Text.h"
-#include "structure/ReadBSRM.h"
-#include "structure/ReadCOLD.h"
-#include "structure/ReadDTRM.h"
-#include "structure/ReadGLOW.h"
-#include "structure/ReadINFO.h"
-#include "structure/ReadMRKR.h"
-#include "structure/ReadNAVL.h"
+#include "base/Text.h"
+#include "readers/ReadBSRM.h"
+#include "readers/ReadCOLD.h"
+#include "readers/ReadDTRM.h"
+#include "readers/ReadGLOW.h"
+#include "readers/ReadINFO.h"
+#include "readers/ReadMRKR.h"
+#include "readers/ReadNAVL.h"
 #include "tests/TestSupport.h"
 #include "tests/test_structure_fixtures.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "structure/ReadINFO.h"
+#include "readers/ReadINFO.h"
 #include "tests/TestSupport.h"
 #include "tests/test_structure_fixtures.h"
 

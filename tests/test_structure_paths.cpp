@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "structure/ReadDOCK.h"
-#include "structure/ReadMRKR.h"
-#include "structure/ReadNAVL.h"
+#include "readers/ReadDOCK.h"
+#include "readers/ReadMRKR.h"
+#include "readers/ReadNAVL.h"
 #include "tests/TestSupport.h"
 #include "tests/test_structure_fixtures.h"
 

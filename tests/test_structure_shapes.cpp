@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "structure/ReadBSRM.h"
-#include "structure/ReadCOLD.h"
-#include "structure/ReadGLOW.h"
+#include "readers/ReadBSRM.h"
+#include "readers/ReadCOLD.h"
+#include "readers/ReadGLOW.h"
 #include "tests/TestSupport.h"
 #include "tests/test_structure_fixtures.h"
 

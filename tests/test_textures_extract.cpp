@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "textures/ExtractTexture.h"
-#include "textures/ReadLMIP.h"
-#include "textures/TextureNames.h"
+#include "export/ExtractTexture.h"
+#include "readers/ReadLMIP.h"
+#include "readers/TextureNames.h"
 #include "tests/TestSupport.h"
 #include "tests/test_textures_fixtures.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/TopLevel.h"
-#include "textures/ReadLMIP.h"
-#include "textures/TextureNames.h"
+#include "readers/TopLevel.h"
+#include "readers/ReadLMIP.h"
+#include "readers/TextureNames.h"
 #include "tests/TestSupport.h"
 #include "tests/test_textures_fixtures.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "textures/ReadSTAT.h"
+#include "readers/ReadSTAT.h"
 #include "tests/TestSupport.h"
 #include "tests/test_textures_fixtures.h"
 

@@ -20,9 +20,9 @@
 #include <functional>
 #include <map>
 
-#include "core/LoadHOD.h"
-#include "core/RecordingSink.h"
-#include "core/Text.h"
+#include "load/LoadHOD.h"
+#include "base/RecordingSink.h"
+#include "base/Text.h"
 #include "tests/HodBuilder.h"
 #include "ui/frmHOD.h"
 

@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <cmath>
 
-#include "core/LoadHOD.h"
+#include "load/LoadHOD.h"
 #include "preview/TexturePreview.h"
 #include "tests/TestSupport.h"
 #include "tests/gui/test_preview_support.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/HodBuilder.h"
-#include "textures/TextureTables.h"
+#include "readers/TextureRecords.h"
 
 namespace tessary::test {
 
