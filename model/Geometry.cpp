@@ -1,0 +1,261 @@
+#include "model/Geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+#include "readers/IndexGroups.h"
+
+namespace tessary {
+
+Matrix4 operator*(const Matrix4& a, const Matrix4& b) {
+    Matrix4 r;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) sum += a(row, k) * b(k, col);
+            r(row, col) = sum;
+        }
+    return r;
+}
+
+Matrix4 Translation(const Vec3& t) {
+    Matrix4 r;
+    r(0, 3) = t[0];
+    r(1, 3) = t[1];
+    r(2, 3) = t[2];
+    return r;
+}
+
+Matrix4 Scaling(const Vec3& s) {
+    Matrix4 r;
+    r(0, 0) = s[0];
+    r(1, 1) = s[1];
+    r(2, 2) = s[2];
+    return r;
+}
+
+Matrix4 RotationXYZ(const Vec3& angles) {
+    const float cx = std::cos(angles[0]), sx = std::sin(angles[0]);
+    const float cy = std::cos(angles[1]), sy = std::sin(angles[1]);
+    const float cz = std::cos(angles[2]), sz = std::sin(angles[2]);
+    Matrix4 x, y, z;
+    x(1, 1) = cx, x(1, 2) = -sx, x(2, 1) = sx, x(2, 2) = cx;
+    y(0, 0) = cy, y(0, 2) = sy, y(2, 0) = -sy, y(2, 2) = cy;
+    z(0, 0) = cz, z(0, 1) = -sz, z(1, 0) = sz, z(1, 1) = cz;
+    return z * y * x;
+}
+
+Vec3 TransformPoint(const Matrix4& m, const Vec3& p) {
+    Vec3 r{};
+    for (int row = 0; row < 3; ++row) r[row] = m(row, 0) * p[0] + m(row, 1) * p[1] + m(row, 2) * p[2] + m(row, 3);
+    return r;
+}
+
+Vec3 TransformDirection(const Matrix4& m, const Vec3& d) {
+    Vec3 r{};
+    for (int row = 0; row < 3; ++row) r[row] = m(row, 0) * d[0] + m(row, 1) * d[1] + m(row, 2) * d[2];
+    return r;
+}
+
+Matrix4 JointLocalTransform(const HierJoint& j) {
+    auto v = [](const Coord& c) { return Vec3{c.x, c.y, c.z}; };
+    return Translation(v(j.Offset)) * RotationXYZ(v(j.Shear)) * RotationXYZ(v(j.Rotation)) * Scaling(v(j.Scale));
+}
+
+std::vector<JointNode> JointHierarchy(const DtrmRecord& dtrm) {
+    std::vector<JointNode> joints(dtrm.HIER.size());
+    std::unordered_map<std::string, int> byName;
+    for (size_t i = 0; i < dtrm.HIER.size(); ++i) {
+        joints[i].name = dtrm.HIER[i].sName;
+        joints[i].local = JointLocalTransform(dtrm.HIER[i]);
+        byName.emplace(dtrm.HIER[i].sName, static_cast<int>(i));
+    }
+    for (size_t i = 0; i < joints.size(); ++i) {
+        const auto it = byName.find(dtrm.HIER[i].sParent);
+        if (!dtrm.HIER[i].sParent.empty() && it != byName.end() && it->second != static_cast<int>(i))
+            joints[i].parent = it->second;
+    }
+    // Composed from the top down; a chain that comes back to a joint is cut
+    // there, and the joint goes to the top.
+    std::vector<int> state(joints.size(), 0);  // 0 not done, 1 in the chain, 2 done
+    for (size_t start = 0; start < joints.size(); ++start) {
+        std::vector<int> chain;
+        for (int j = static_cast<int>(start); j >= 0 && state[static_cast<size_t>(j)] == 0; j = joints[static_cast<size_t>(j)].parent) {
+            state[static_cast<size_t>(j)] = 1;
+            chain.push_back(j);
+        }
+        if (!chain.empty()) {
+            const int last = joints[static_cast<size_t>(chain.back())].parent;
+            if (last >= 0 && state[static_cast<size_t>(last)] == 1) joints[static_cast<size_t>(chain.back())].parent = -1;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            JointNode& node = joints[static_cast<size_t>(*it)];
+            node.world = node.parent >= 0 ? joints[static_cast<size_t>(node.parent)].world * node.local : node.local;
+            state[static_cast<size_t>(*it)] = 2;
+        }
+    }
+    return joints;
+}
+
+int FindJoint(const std::vector<JointNode>& joints, std::string_view name) {
+    for (size_t i = 0; i < joints.size(); ++i)
+        if (joints[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+MaterialTextures TexturesOfMaterial(const HodModel& model, int32_t material) {
+    MaterialTextures t;
+    const auto& materials = model.materials.materials;
+    if (material < 0 || static_cast<size_t>(material) >= materials.size()) return t;
+    const STATRecord& m = materials[static_cast<size_t>(material)];
+    t.name = m.sName;
+    const int textures = static_cast<int>(model.textures.LMIP.size());
+    for (const STATLayer& layer : m.layers) {
+        if (!layer.hasTexture || layer.nTextureIndex < 0 || layer.nTextureIndex >= textures) continue;
+        t.layers.emplace_back(layer.sName, layer.nTextureIndex);
+        if (layer.sName == "$diffuse" && t.diffuse < 0) t.diffuse = layer.nTextureIndex;
+        if (layer.sName == "$glow" && t.glow < 0) t.glow = layer.nTextureIndex;
+    }
+    return t;
+}
+
+size_t MeshGeometry::TriangleCount() const {
+    size_t n = 0;
+    for (const MeshPrimitive& p : primitives) n += p.indices.size() / 3;
+    return n;
+}
+
+std::vector<int32_t> LevelsOfDetail(const HodModel& model) {
+    std::set<int32_t> levels;
+    for (const MULTRecord& mult : model.meshes.MULT)
+        for (const BMSHRecord& level : mult.BMSH) levels.insert(level.nLoD);
+    for (const GOBGRecord& gobg : model.meshes.GOBG) levels.insert(gobg.nLoD);
+    if (!model.meshes.VARY.empty()) levels.insert(0);
+    return {levels.begin(), levels.end()};
+}
+
+std::vector<uint32_t> TriangleIndices(const TextureGroupRecord& group, size_t vertexCount, size_t& dropped) {
+    std::vector<uint32_t> indices;
+    for (const IndexGroup& g : group.indexGroups) {
+        if (!IsTriangleGroup(g.nType)) continue;
+        ForEachTriangle(g, [&](int16_t a, int16_t b, int16_t c) {
+            // Indices are stored as 16-bit numbers; read unsigned, the largest is 65535.
+            const uint32_t ia = static_cast<uint16_t>(a), ib = static_cast<uint16_t>(b), ic = static_cast<uint16_t>(c);
+            if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount) {
+                ++dropped;
+                return;
+            }
+            indices.insert(indices.end(), {ia, ib, ic});
+        });
+    }
+    return indices;
+}
+
+namespace {
+
+bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+// Leaves out the triangles that use a position that is not finite.
+void DropNonFinite(MeshPrimitive& p) {
+    std::vector<uint32_t> kept;
+    kept.reserve(p.indices.size());
+    for (size_t k = 0; k + 2 < p.indices.size(); k += 3) {
+        const bool finite = Finite(p.positions[p.indices[k]]) && Finite(p.positions[p.indices[k + 1]]) &&
+                            Finite(p.positions[p.indices[k + 2]]);
+        if (!finite) {
+            ++p.droppedTriangles;
+            continue;
+        }
+        kept.insert(kept.end(), {p.indices[k], p.indices[k + 1], p.indices[k + 2]});
+    }
+    p.indices = std::move(kept);
+}
+
+MeshPrimitive FromTextureGroup(const TextureGroupRecord& group) {
+    MeshPrimitive p;
+    p.material = group.nTexture;
+    const MeshVertexRecords& v = group.Vertices;
+    p.positions.reserve(v.size());
+    p.normals.reserve(v.size());
+    p.uvs.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        const MeshVertex x = v[i];
+        p.positions.push_back({x.x, x.y, x.z});
+        p.normals.push_back({x.nx, x.ny, x.nz});
+        p.uvs.push_back({x.u, x.v});
+    }
+    p.indices = TriangleIndices(group, v.size(), p.droppedTriangles);
+    DropNonFinite(p);
+    return p;
+}
+
+// A VARY mesh: one vertex per wedge, its position through the wedge's
+// vertex number; one primitive per material its faces use.
+std::vector<MeshPrimitive> FromVary(const VARYRecord& vary) {
+    std::vector<MeshPrimitive> parts;
+    std::unordered_map<int32_t, size_t> byMaterial;
+    MeshPrimitive shared;
+    for (const VaryWedge& w : vary.Wedges) {
+        const bool known = w.nVertex >= 0 && static_cast<size_t>(w.nVertex) < vary.Vertices.size();
+        const auto& pos = known ? vary.Vertices[static_cast<size_t>(w.nVertex)]
+                                : std::array<float, 3>{NAN, NAN, NAN};
+        shared.positions.push_back({pos[0], pos[1], pos[2]});
+        shared.normals.push_back({w.Normal[0], w.Normal[1], w.Normal[2]});
+        shared.uvs.push_back({w.UV[0], w.UV[1]});
+    }
+    const auto wedges = static_cast<int64_t>(vary.Wedges.size());
+    for (const VaryFace& f : vary.Faces) {
+        auto [it, added] = byMaterial.emplace(f.nMaterial, parts.size());
+        if (added) {
+            parts.push_back({});
+            parts.back().material = f.nMaterial;
+        }
+        MeshPrimitive& p = parts[it->second];
+        const int32_t corners[3] = {f.nWedge1, f.nWedge2, f.nWedge3};
+        if (std::any_of(std::begin(corners), std::end(corners), [&](int32_t c) { return c < 0 || c >= wedges; })) {
+            ++p.droppedTriangles;
+            continue;
+        }
+        for (int32_t c : corners) p.indices.push_back(static_cast<uint32_t>(c));
+    }
+    for (MeshPrimitive& p : parts) {
+        p.positions = shared.positions;
+        p.normals = shared.normals;
+        p.uvs = shared.uvs;
+        DropNonFinite(p);
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, const std::vector<JointNode>& joints) {
+    std::vector<MeshGeometry> meshes;
+    auto add = [&](std::string name, std::string joint, const char* kind) -> MeshGeometry& {
+        MeshGeometry& m = meshes.emplace_back();
+        m.name = std::move(name);
+        m.joint = FindJoint(joints, joint);
+        m.jointName = std::move(joint);
+        m.kind = kind;
+        m.lod = lod;
+        return m;
+    };
+    for (const MULTRecord& mult : model.meshes.MULT)
+        for (const BMSHRecord& level : mult.BMSH) {
+            if (level.nLoD != lod) continue;
+            MeshGeometry& m = add(mult.sMULTName, mult.sName, "MULT");
+            for (const TextureGroupRecord& g : level.groups) m.primitives.push_back(FromTextureGroup(g));
+        }
+    for (const GOBGRecord& gobg : model.meshes.GOBG) {
+        if (gobg.nLoD != lod) continue;
+        MeshGeometry& m = add(gobg.sGOBGName, gobg.sName, "GOBG");
+        for (const TextureGroupRecord& g : gobg.groups) m.primitives.push_back(FromTextureGroup(g));
+    }
+    if (lod == 0)
+        for (const VARYRecord& vary : model.meshes.VARY) add(vary.sName, vary.sParent, "VARY").primitives = FromVary(vary);
+    return meshes;
+}
+
+}  // namespace tessary
