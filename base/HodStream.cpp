@@ -28,6 +28,7 @@ int32_t ChunkHeader::Length() const { return SwapLong(nLength); }
 int32_t TypedHeader::Length() const { return SwapLong(nLength); }
 
 HodStream::HodStream(Bytes bytes) : data_(std::make_shared<const Bytes>(std::move(bytes))), limit_(Size()) {}
+HodStream::HodStream(std::span<const uint8_t> bytes) : HodStream(Bytes(bytes.begin(), bytes.end())) {}
 HodStream::HodStream(SharedBytes bytes)
     : data_(bytes ? std::move(bytes) : std::make_shared<const Bytes>()), limit_(Size()) {}
 

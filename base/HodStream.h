@@ -12,7 +12,29 @@
 
 namespace tessary {
 
-using Bytes = std::vector<uint8_t>;
+// An allocator that leaves new bytes as they are, so that a file is read into
+// its buffer without the buffer being cleared first.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A file's bytes, held once: readers keep views into them.
+using Bytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 using SharedBytes = std::shared_ptr<const Bytes>;
 
 // Chunk header: id and big-endian length. `nLength` holds the four length bytes
@@ -60,6 +82,8 @@ class HodStream {
 public:
     explicit HodStream(Bytes bytes);
     explicit HodStream(SharedBytes bytes);
+    // A copy of `bytes`.
+    explicit HodStream(std::span<const uint8_t> bytes);
     static HodStream Open(const std::filesystem::path& path);
 
     int64_t Position() const { return pos_; }

@@ -11,18 +11,13 @@ void ReadTriangleBody(LoadContext& ctx, TriangleBlock& block, bool counts16) {
     block.nNumVertices = in.ReadLong();
     if (block.nNumVertices < 0) in.Fail("nNumVertices=" + std::to_string(block.nNumVertices) + " is negative");
     if (counts16) in.CheckCount16(block.nNumVertices, "nNumVertices");
-    block.vertices.assign(TableSize(in, block.nNumVertices, 12, "nNumVertices"), Coord{});
-    for (Coord& v : block.vertices) v = ReadCoord(in);
+    block.vertices = CoordRecords(in.ReadBytes(12 * static_cast<int64_t>(TableSize(in, block.nNumVertices, 12, "nNumVertices"))));
     block.nNumIndexes = in.ReadLong();
     const double numTriangles = RoundHalfEven(block.nNumIndexes / 3.0);
     if (numTriangles < 0) in.Fail("nNumIndexes=" + std::to_string(block.nNumIndexes) + " is negative");
     if (counts16) in.CheckCount16(static_cast<int64_t>(numTriangles), "triangle count");
-    block.triangles.assign(TableSize(in, static_cast<int64_t>(numTriangles), 6, "triangle count"), Triangle16{});
-    for (Triangle16& t : block.triangles) {
-        t.a = in.ReadInteger();
-        t.b = in.ReadInteger();
-        t.c = in.ReadInteger();
-    }
+    block.triangles = Triangle16Records(
+        in.ReadBytes(6 * static_cast<int64_t>(TableSize(in, static_cast<int64_t>(numTriangles), 6, "triangle count"))));
 }
 
 void LogIndexThirds(LoadContext& ctx, std::string_view label, int32_t nNumIndexes) {

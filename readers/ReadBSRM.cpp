@@ -106,10 +106,8 @@ BsrmRecord ReadBSRM(LoadContext& ctx, const Chunk& form) {
         const double numIndexes = RoundHalfEven(indexes);
         if (numIndexes < 0)
             in.Fail("SSUB length " + std::to_string(SwapLong(ssub.nNRMLLength)) + " is too short for its fields");
-        ssub.indexes.resize(TableSize(in, static_cast<int64_t>(numIndexes), 2, "SSUB index count"));
-        const auto block = in.ReadBytes(static_cast<int64_t>(ssub.indexes.size()) * 2);
-        for (size_t i = 0; i < ssub.indexes.size(); ++i)
-            ssub.indexes[i] = static_cast<int16_t>(static_cast<uint16_t>(block[2 * i] | (block[2 * i + 1] << 8)));
+        ssub.indexes = Index16Records(
+            in.ReadBytes(2 * static_cast<int64_t>(TableSize(in, static_cast<int64_t>(numIndexes), 2, "SSUB index count"))));
     });
     DebugPrint(ctx, "SSUB.sNRML=", ssub.sNRML);
     DebugPrint(ctx, "SSUB.nNRMLLength=", SwapLong(ssub.nNRMLLength));

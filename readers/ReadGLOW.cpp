@@ -10,22 +10,6 @@ namespace tessary {
 
 namespace {
 
-GlowVertex ReadGlowVertex(HodStream& in, int64_t size) {
-    GlowVertex v;
-    v.x = in.ReadSingle();
-    v.y = in.ReadSingle();
-    v.z = in.ReadSingle();
-    v.w = in.ReadSingle();
-    v.nx = in.ReadSingle();
-    v.ny = in.ReadSingle();
-    v.nz = in.ReadSingle();
-    v.nw = in.ReadSingle();
-    v.u = in.ReadSingle();
-    v.v = in.ReadSingle();
-    in.Skip(size - 40);
-    return v;
-}
-
 }  // namespace
 
 GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
@@ -77,8 +61,8 @@ GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
         if (g.nNumVertices < 0) in.Fail("nNumVertices=" + std::to_string(g.nNumVertices) + " is negative");
         in.CheckCount16(g.nNumVertices, "nNumVertices");
         const int64_t vertexSize = MeshVertexSize(g.nUnknown);
-        g.vertices.assign(TableSize(in, g.nNumVertices, vertexSize, "nNumVertices"), GlowVertex{});
-        for (GlowVertex& v : g.vertices) v = ReadGlowVertex(in, vertexSize);
+        const auto numVertices = static_cast<int64_t>(TableSize(in, g.nNumVertices, vertexSize, "nNumVertices"));
+        g.vertices = MeshVertexRecords(in.ReadBytes(vertexSize * numVertices), static_cast<size_t>(vertexSize));
 
         g.nIndexGroups = in.ReadInteger();
         g.nType = in.ReadInteger();
@@ -88,12 +72,8 @@ GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
         const double numTriangles = RoundHalfEven(g.nNumIndexes / 3.0);
         if (numTriangles < 0) in.Fail("nNumIndexes=" + std::to_string(g.nNumIndexes) + " is negative");
         in.CheckCount16(static_cast<int64_t>(numTriangles), "triangle count");
-        g.triangles.assign(TableSize(in, static_cast<int64_t>(numTriangles), 6, "triangle count"), Triangle16{});
-        for (Triangle16& t : g.triangles) {
-            t.a = in.ReadInteger();
-            t.b = in.ReadInteger();
-            t.c = in.ReadInteger();
-        }
+        g.triangles = Triangle16Records(in.ReadBytes(
+            6 * static_cast<int64_t>(TableSize(in, static_cast<int64_t>(numTriangles), 6, "triangle count"))));
     });
     DebugPrint(ctx, "ReadGLOW: ", in.Position());
     return g;

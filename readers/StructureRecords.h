@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "readers/MeshRecords.h"
+
 namespace tessary {
 
 // What the structure readers (hierarchy, lights, markers, dock paths, glow,
@@ -147,17 +149,50 @@ struct MarkerRecord {
     std::vector<RawChunk> keyFrames;
 };
 
-// A glow vertex: the named fields of a mesh vertex (tangent and binormal of
-// the longer formats are read past, not kept).
-struct GlowVertex {
-    float x = 0, y = 0, z = 0, w = 0;
-    float nx = 0, ny = 0, nz = 0, nw = 0;
-    float u = 0, v = 0;
-};
-
 struct Triangle16 {
     int16_t a = 0, b = 0, c = 0;
 };
+
+// Records of one size kept as the file's bytes (which the model keeps
+// alive) and read on access, so that the walk copies no table.
+template <typename T, size_t RecordSize, T (*Decode)(const uint8_t*)>
+class RecordView {
+public:
+    RecordView() = default;
+    explicit RecordView(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    size_t size() const { return bytes_.size() / RecordSize; }
+    bool empty() const { return size() == 0; }
+    T operator[](size_t i) const { return Decode(bytes_.data() + i * RecordSize); }
+    std::span<const uint8_t> Bytes() const { return bytes_; }
+
+    class iterator {
+    public:
+        iterator(const RecordView* view, size_t i) : view_(view), i_(i) {}
+        T operator*() const { return (*view_)[i_]; }
+        iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return i_ != other.i_; }
+
+    private:
+        const RecordView* view_;
+        size_t i_;
+    };
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size()}; }
+
+private:
+    std::span<const uint8_t> bytes_;
+};
+
+inline Coord CoordAt(const uint8_t* p) { return {FloatAt(p), FloatAt(p + 4), FloatAt(p + 8)}; }
+inline Triangle16 Triangle16At(const uint8_t* p) { return {ShortAt(p), ShortAt(p + 2), ShortAt(p + 4)}; }
+inline int16_t Index16At(const uint8_t* p) { return ShortAt(p); }
+
+using CoordRecords = RecordView<Coord, 12, CoordAt>;
+using Triangle16Records = RecordView<Triangle16, 6, Triangle16At>;
+using Index16Records = RecordView<int16_t, 2, Index16At>;
 
 // A FORM GLOW.
 struct GlowRecord {
@@ -179,10 +214,10 @@ struct GlowRecord {
     int32_t nUnknown3 = 0;
     int32_t nLoD = 0, nTextureGroups = 0, nTexture = 0, nUnknown = 0;  // nUnknown: the vertex format
     int32_t nNumVertices = 0;
-    std::vector<GlowVertex> vertices;
+    MeshVertexRecords vertices;  // the named fields of a mesh vertex
     int16_t nIndexGroups = 0, nType = 0, nUnknown4 = 0;
     int32_t nNumIndexes = 0;
-    std::vector<Triangle16> triangles;
+    Triangle16Records triangles;
 };
 
 // Bounding box and sphere, as the COLD and BSRM forms hold them.
@@ -209,9 +244,9 @@ struct TriangleBlock {
     std::string sTRISVNRM;
     int32_t nValue = 0;  // the 32-bit value after the id, kept only
     int32_t nNumVertices = 0;
-    std::vector<Coord> vertices;
+    CoordRecords vertices;
     int32_t nNumIndexes = 0;
-    std::vector<Triangle16> triangles;
+    Triangle16Records triangles;
 };
 
 // A FORM COLD.
@@ -231,7 +266,7 @@ struct SsubBlock {
     std::string sSSUB;
     int32_t nValue = 0;
     std::array<int32_t, 3> nFlags{};
-    std::vector<int16_t> indexes;
+    Index16Records indexes;
 };
 
 // A FORM BSRM.
