@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "  --start-with TEXT     subtracted from texture numbers (\"Start With\", default 0)\n"
     "  --debug-file          write FILE_debug.txt beside the exports (\"Debug to File\")\n"
     "  --output-dir DIR      where exports go (default: the HOD file's folder)\n"
-    "  --lists               print the texture and mesh lists after the log\n"
+    "  --lists               print the texture and mesh lists (and the lights of a\n"
+    "                        light file) after the log\n"
     "  --quiet               print no log, only the summary lines\n"
     "  --help                show this text\n"
     "\n"
@@ -54,6 +55,7 @@ public:
     }
     void AddTextureRow(const TextureRow& row) override { textures.push_back(row); }
     void AddMeshRow(const MeshRow& row) override { meshes.push_back(row); }
+    void AddLightRow(const LightRow& row) override { lights.push_back(row); }
     void AddTreeNode(const TreeNode& node) override { tree.push_back(node); }
     void ProcessEvents() override { Flush(); }
 
@@ -64,6 +66,7 @@ public:
 
     std::vector<TextureRow> textures;
     std::vector<MeshRow> meshes;
+    std::vector<LightRow> lights;
     std::vector<TreeNode> tree;
 
 private:
@@ -108,6 +111,12 @@ void PrintLists(const PrintingSink& sink) {
     std::printf("Name\tLoD\tType\n");
     for (const auto& r : sink.meshes)
         std::printf("%s\t%s\t%s\n", Cp1252ToUtf8(r.name).c_str(), r.lod.c_str(), Cp1252ToUtf8(r.type).c_str());
+    // Light files list their lights too.
+    if (sink.lights.empty()) return;
+    std::printf("Name\tKind\tPosition\tColour\n");
+    for (const auto& r : sink.lights)
+        std::printf("%s\t%s\t%s\t%s\n", Cp1252ToUtf8(r.name).c_str(), r.kind.c_str(), r.position.c_str(),
+                    r.colour.c_str());
 }
 
 int UsageError(const std::string& message) {

@@ -296,6 +296,11 @@ void frmHOD::AddMeshRow(const tessary::MeshRow& row) {
     new QTreeWidgetItem(ui->lstMeshes, {FromCp1252(row.name), FromCp1252(row.lod), FromCp1252(row.type)});
 }
 
+// A light file's lights go into the mesh list, their kind under "Type".
+void frmHOD::AddLightRow(const tessary::LightRow& row) {
+    new QTreeWidgetItem(ui->lstMeshes, {FromCp1252(row.name), QString(), "Light (" + FromCp1252(row.kind) + ")"});
+}
+
 void frmHOD::AddTreeNode(const tessary::TreeNode& node) {
     QTreeWidgetItem* item = nullptr;
     const auto parent = node.parentKey.empty() ? treeNodes_.end() : treeNodes_.find(node.parentKey);

@@ -56,6 +56,7 @@ public:
     void LogLine(std::string_view line) override;
     void AddTextureRow(const tessary::TextureRow& row) override;
     void AddMeshRow(const tessary::MeshRow& row) override;
+    void AddLightRow(const tessary::LightRow& row) override;
     void AddTreeNode(const tessary::TreeNode& node) override;
     void SetTreeNodeExpanded(std::string_view key) override;
     void RefreshTree() override;
