@@ -149,13 +149,17 @@ void ReadSTAT(LoadContext& ctx, const Chunk& chunk, MaterialTables& mt) {
         STATRecord sized = m;
         sized.layers.clear();
         in.Seek(layersAt);
-        bool sizedComplete = false;
+        // A list that the chunk's end cuts fills it as well.
+        bool sizedComplete = true;
+        bool sizedFills = false;
         try {
-            sizedComplete = ReadLayers(in, sized, nLayers, LayerLayout::SizedValues) && in.AtEnd();
+            sizedComplete = ReadLayers(in, sized, nLayers, LayerLayout::SizedValues);
+            sizedFills = in.AtEnd();
         } catch (const HodError&) {
         }
-        if (sizedComplete) {
+        if (sizedFills) {
             m = std::move(sized);
+            complete = sizedComplete;
             failure.reset();
         } else {
             in.Seek(endA);
@@ -164,8 +168,8 @@ void ReadSTAT(LoadContext& ctx, const Chunk& chunk, MaterialTables& mt) {
     // A layer that could not be read is not shown.
     if (failure && !m.layers.empty()) m.layers.pop_back();
     LogLayers(ctx, m, complete || failure.has_value());
-    if (failure) throw *failure;
 
+    // The layers shown name their textures, also when a later one failed.
     std::vector<std::string>& names = mt.textureNames;
     for (const STATLayer& layer : m.layers) {
         if (!layer.hasTexture || (&layer == &m.layers.back() && !complete)) continue;
@@ -173,6 +177,7 @@ void ReadSTAT(LoadContext& ctx, const Chunk& chunk, MaterialTables& mt) {
             names.resize(static_cast<size_t>(layer.nTextureIndex) + 1);
         names[static_cast<size_t>(layer.nTextureIndex)] = layer.sName;
     }
+    if (failure) throw *failure;
 }
 
 }  // namespace tessary

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -32,11 +34,32 @@ uint32_t LongAt(const std::string& bytes, size_t at) {
     return v;
 }
 
-// Reads the texture run with "Extract Textures" on, writing into `dir`.
-void ReadAndExtract(ReaderHarness& h, const TempDir& dir) {
+// Reads the texture chunks and writes their files into `dir`, as the walk
+// does after the last texture with "Extract Textures" on.
+void ReadAndExtract(ReaderHarness& h, const fs::path& dir) {
     h.options.extractTextures = true;
-    h.ctx.outputDir = dir.path();
-    ReadLMIP(h.ctx);
+    h.ctx.outputDir = dir;
+    ExtractTexture(h.ctx, test::ReadTextureChunks(h));
+}
+
+std::set<std::string> FilesIn(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+// A whole-file load of `b` (written into `dir`) whose files go to `outputDir`.
+test::Loaded LoadWithOutputDir(const HodBuilder& b, const TempDir& dir, const fs::path& outputDir,
+                               const LoadOptions& options) {
+    test::Loaded l;
+    l.hodPath = dir / "fixture.hod";
+    b.WriteTo(l.hodPath);
+    test::SaveFixtureCopy(b);
+    LoadRequest request;
+    request.hodPath = l.hodPath.string();
+    request.outputDir = outputDir;
+    l.outcome = LoadHOD(request, options, l.sink);
+    return l;
 }
 
 std::vector<FixtureLevel> Chain256() {
@@ -63,10 +86,9 @@ TEST(ExtractTexture, DdsHeadOfAMipChainAndOfOneLevel) {
         SCOPED_TRACE(c.levels.size());
         HodBuilder b;
         AddLMIP(b, "x/hull.abc[0]", "DXT5", c.levels);
-        b.Typed("NRML", "MULT", [](HodBuilder&) {});
         TempDir dir;
         ReaderHarness h(b);
-        ReadAndExtract(h, dir);
+        ReadAndExtract(h, dir.path());
 
         const std::string dds = test::ReadFile(dir / "hull[0].DDS");
         ASSERT_EQ(dds.size(), 128 + c.dataBytes);
@@ -93,10 +115,9 @@ TEST(ExtractTexture, DdsHeadOfAMipChainAndOfOneLevel) {
 TEST(ExtractTexture, DdsLinearSizeIsTheTopLevelInBlocks) {
     HodBuilder b;
     AddLMIP(b, "x/tiny.abc[0]", "DXT5", {{2, 2, 16}, {1, 1, 16}});
-    b.Typed("NRML", "MULT", [](HodBuilder&) {});
     TempDir dir;
     ReaderHarness h(b);
-    ReadAndExtract(h, dir);
+    ReadAndExtract(h, dir.path());
     const std::string dds = test::ReadFile(dir / "tiny[0].DDS");
     ASSERT_EQ(dds.size(), 128u + 32u);
     EXPECT_EQ(LongAt(dds, 20), 16u);
@@ -105,10 +126,9 @@ TEST(ExtractTexture, DdsLinearSizeIsTheTopLevelInBlocks) {
 TEST(ExtractTexture, TgaHeadAndFirstLevelOnly) {
     HodBuilder b;
     AddLMIP(b, "x/paint.abc[1]", "8888", {{64, 32, 8192, 0x11}, {32, 16, 2048, 0x22}, {16, 8, 512, 0x33}});
-    b.Typed("NRML", "MULT", [](HodBuilder&) {});
     TempDir dir;
     ReaderHarness h(b);
-    ReadAndExtract(h, dir);
+    ReadAndExtract(h, dir.path());
     const std::string tga = test::ReadFile(dir / "paint[1].TGA");
     ASSERT_EQ(tga.size(), 18u + 8192u);
     const std::string head("\0\0\x02\0\0\0\0\0\0\0\0\0\x40\0\x20\0\x20\0", 18);
@@ -116,18 +136,18 @@ TEST(ExtractTexture, TgaHeadAndFirstLevelOnly) {
     EXPECT_EQ(tga.substr(18), std::string(8192, '\x11'));
 }
 
-TEST(ExtractTexture, TgaTooLargeForItsHeadEndsTheLoad) {
+TEST(ExtractTexture, TgaTooLargeForItsHeadIsRefused) {
     HodBuilder b;
     AddLMIP(b, "x/wide.abc[0]", "8888", {{32768, 1, 32768 * 4}});
-    b.Typed("NRML", "MULT", [](HodBuilder&) {});
     TempDir dir;
     ReaderHarness h(b);
     try {
-        ReadAndExtract(h, dir);
+        ReadAndExtract(h, dir.path());
         FAIL() << "no error";
     } catch (const HodError& e) {
         EXPECT_NE(std::string(e.what()).find("too large for a TGA file"), std::string::npos) << e.what();
     }
+    EXPECT_STREQ(h.ctx.reader, "ExtractTexture");
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
@@ -136,27 +156,24 @@ TEST(ExtractTexture, OtherFormatsAreLoggedAndNotWritten) {
     AddLMIP(b, "x/a.abc[0]", "DXT1", {{4, 4, 8}});
     AddLMIP(b, "x/b.abc[0]", "DXT3", {{4, 4, 16}});
     AddSmallDXT5(b, "x/c.abc[0]");
-    b.Typed("NRML", "MULT", [](HodBuilder&) {});
     TempDir dir;
     ReaderHarness h(b);
-    ReadAndExtract(h, dir);
+    ReadAndExtract(h, dir.path());
     int unknown = 0;
     for (const std::string& line : h.sink.log) unknown += line == "Unknown texture format -  cannot extract";
     EXPECT_EQ(unknown, 2);
-    std::set<std::string> written;
-    for (const auto& e : fs::directory_iterator(dir.path())) written.insert(e.path().filename().string());
-    EXPECT_EQ(written, std::set<std::string>{"c[0].DDS"});
+    EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"c[0].DDS"});
 }
 
 TEST(ExtractTexture, NothingIsWrittenWithoutTheOption) {
     HodBuilder b;
+    b.Start();
     AddSmallDXT5(b, "x/c.abc[0]");
-    b.Typed("NRML", "MULT", [](HodBuilder&) {});
+    test::EndModel(b);
     TempDir dir;
-    ReaderHarness h(b);
-    h.ctx.outputDir = dir.path();
-    ReadLMIP(h.ctx);
-    EXPECT_TRUE(fs::is_empty(dir.path()));
+    const test::Loaded l = test::LoadFixture(b, dir);
+    EXPECT_EQ(l.outcome.end, LoadEnd::EndOfFile) << l.outcome.error;
+    EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"fixture.hod"});
 }
 
 TEST(ExtractTexture, NamesFromTheFileStayInsideTheOutputFolder) {
@@ -181,14 +198,11 @@ TEST(ExtractTexture, NamesFromTheFileStayInsideTheOutputFolder) {
         fs::create_directory(dir);
         HodBuilder b;
         AddLMIP(b, c.name, c.type, {{4, 4, std::string(c.type) == "8888" ? 64 : 16}});
-        b.Typed("NRML", "MULT", [](HodBuilder&) {});
         ReaderHarness h(b);
-        h.options.extractTextures = true;
-        h.ctx.outputDir = dir;
-        ReadLMIP(h.ctx);
+        ReadAndExtract(h, dir);
 
-        EXPECT_EQ(TextureFileName(h.tables.textures.LMIP.at(0)), c.file);
-        EXPECT_EQ(h.tables.textures.groups.at(0).FileName, c.groupFile);
+        EXPECT_EQ(TextureFileName(h.model.textures.LMIP.at(0)), c.file);
+        EXPECT_EQ(h.model.textures.groups.at(0).FileName, c.groupFile);
         std::vector<std::string> written;
         for (const auto& e : fs::recursive_directory_iterator(outer.path()))
             written.push_back(fs::relative(e.path(), outer.path()).string());
@@ -201,25 +215,53 @@ TEST(ExtractTexture, LaterTextureOfTheSameFileNameReplacesTheEarlier) {
     HodBuilder b;
     AddLMIP(b, "x/a.abc[0]", "DXT5", {{4, 4, 16, 0x01}});
     AddLMIP(b, "y/a.abc[0]", "DXT5", {{4, 4, 16, 0x02}});
-    b.Typed("NRML", "MULT", [](HodBuilder&) {});
     TempDir dir;
     ReaderHarness h(b);
-    ReadAndExtract(h, dir);
+    ReadAndExtract(h, dir.path());
     const std::string dds = test::ReadFile(dir / "a[0].DDS");
     ASSERT_EQ(dds.size(), 144u);
     EXPECT_EQ(dds[128], '\x02');
 }
 
-TEST(ExtractTexture, UnwritableFolderEndsTheLoadInTheExtraction) {
-    HodBuilder b;
-    AddSmallDXT5(b, "x/a.abc[0]");
-    b.Typed("NRML", "MULT", [](HodBuilder&) {});
-    TempDir dir;
-    ReaderHarness h(b);
-    h.options.extractTextures = true;
-    h.ctx.outputDir = dir / "missing";
-    EXPECT_THROW(ReadLMIP(h.ctx), HodError);
-    EXPECT_STREQ(h.ctx.reader, "ExtractTexture");
+// A texture file that cannot be written is reported as the extraction's
+// failure after the texture listing; the walk reads on to the end of the file.
+TEST(ExtractTexture, FailedExtractionIsReportedAndTheWalkGoesOn) {
+    struct Case {
+        const char* what;
+        std::function<void(HodBuilder&)> textures;
+        bool missingFolder;
+        const char* message;
+    } cases[] = {
+        {"the output folder does not exist", [](HodBuilder& b) { AddSmallDXT5(b, "x/a.abc[0]"); }, true,
+         "cannot create"},
+        {"a TGA too large for its head",
+         [](HodBuilder& b) { AddLMIP(b, "x/wide.abc[0]", "8888", {{32768, 1, 32768 * 4}}); }, false,
+         "too large for a TGA file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HodBuilder b;
+        b.Start();
+        c.textures(b);
+        test::EndModel(b);
+        TempDir dir;
+        LoadOptions options;
+        options.extractTextures = true;
+        const test::Loaded l =
+            LoadWithOutputDir(b, dir, c.missingFolder ? dir / "missing" : dir.path(), options);
+
+        EXPECT_EQ(l.outcome.end, LoadEnd::Failed);
+        EXPECT_EQ(l.outcome.failedChunks, 1);
+        EXPECT_EQ(l.outcome.error.rfind("ExtractTexture failed at offset ", 0), 0u) << l.outcome.error;
+        EXPECT_NE(l.outcome.error.find(c.message), std::string::npos) << l.outcome.error;
+        const auto at = std::find(l.sink.log.begin(), l.sink.log.end(), l.outcome.error);
+        ASSERT_NE(at, l.sink.log.end());
+        EXPECT_EQ(at[-1].rfind("Group=0, ", 0), 0u) << at[-1];  // right after the listing
+        EXPECT_NE(std::find(at, l.sink.log.end(), "-------FORM INFO---------"), l.sink.log.end());
+        EXPECT_EQ(l.sink.log.back(), "Not read completely: " + l.outcome.error);
+        EXPECT_EQ(l.sink.textures.size(), 1u);
+        EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"fixture.hod"});
+    }
 }
 
 // ---- Real files ----
@@ -248,17 +290,31 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
     TESSARY_REQUIRE_SAMPLES();
     // How many textures each sample holds.
     const std::map<std::string, size_t> expected = {
-        {"black.hod", 0},           {"hgn_artillerysentinel.hod", 5}, {"hgn_massiveturret.hod", 9},
-        {"hgn_monitor_ptrt.hod", 11}, {"hgn_planet_uranus.hod", 2},     {"hgn_plasma_inhibitor.hod", 4},
-        {"vgr_lc_engine.hod", 0},   {"vgr_minelayerdrone.hod", 4},    {"vgr_smallsmallmissile.hod", 2},
-        {"vgr_weaponplatform_lance.hod", 8}};
+        {"black.hod", 0},
+        {"hgn_artillerysentinel.hod", 5},
+        {"hgn_massiveturret.hod", 9},
+        {"hgn_monitor_ptrt.hod", 11},
+        {"hgn_planet_uranus.hod", 2},
+        {"hgn_plasma_inhibitor.hod", 4},
+        {"vgr_lc_engine.hod", 0},
+        {"vgr_minelayerdrone.hod", 4},
+        {"vgr_smallsmallmissile.hod", 2},
+        {"vgr_weaponplatform_lance.hod", 8},
+        {"more/black_light.hod", 0},
+        {"more/hgn_a_rapid.hod", 4},  // two of them 8888
+        {"more/hgn_battleshipyard.hod", 15},
+        {"more/hgn_cf_rapid1.hod", 4},
+        {"more/hgn_civilmodule1.hod", 2},  // a DXT1 texture named "1"
+        {"more/vgr_cruse.hod", 2},
+        {"more/zzz_blackhole.hod", 0},  // its material's layers hold values
+    };
     const bool imageMagick = HaveImageMagick();
     for (const auto& [file, count] : expected) {
         SCOPED_TRACE(file);
         const fs::path hod = test::SamplesDir() / file;
         if (!fs::exists(hod)) continue;
         TempDir dir;
-        FixedOptions options;
+        LoadOptions options;
         options.extractTextures = true;
         RecordingSink sink;
         LoadRequest request;
@@ -266,22 +322,26 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
         request.outputDir = dir.path();
         const LoadOutcome outcome = LoadHOD(request, options, sink);
 
-        // The texture readers never end the load of a real file.
-        EXPECT_EQ(outcome.error.find("ReadSTAT"), std::string::npos) << outcome.error;
-        EXPECT_EQ(outcome.error.find("ReadLMIP"), std::string::npos) << outcome.error;
-        EXPECT_EQ(outcome.error.find("ExtractTexture"), std::string::npos) << outcome.error;
-        const TextureTables& tt = outcome.tables->textures;
+        // The texture readers read every material and texture chunk of a real
+        // file to its end, and the extraction writes every file.
+        for (const std::string& line : sink.log)
+            for (const char* reader : {"ReadSTAT", "ReadLMIP", "ExtractTexture"})
+                EXPECT_NE(line.rfind(reader, 0), 0u) << line;
+        const TextureTables& tt = outcome.model->textures;
         EXPECT_EQ(static_cast<size_t>(tt.nNumLMIP), count);
         ASSERT_EQ(sink.textures.size(), count);
-        if (count == 0) continue;
 
-        // The run ends on the next chunk's header.
-        const Bytes& bytes = *tt.fileBytes;
-        const MIPLevel& last = tt.LMIP.back().MIP.back();
-        const size_t after = static_cast<size_t>(last.Data.data() + last.Data.size() - bytes.data());
-        ASSERT_LE(after + 4, bytes.size());
-        const std::string next(reinterpret_cast<const char*>(bytes.data() + after), 4);
-        EXPECT_TRUE(next == "NRML" || next == "FORM" || next == "VARY") << next;
+        // Each texture's last level ends where its chunk ends.
+        std::vector<Chunk> chunks;
+        for (const ChunkEntry& e : outcome.model->chunks)
+            if (e.reader == "ReadLMIP") chunks.push_back(e.chunk);
+        ASSERT_EQ(chunks.size(), count);
+        const Bytes& bytes = *outcome.model->fileBytes;
+        for (size_t i = 0; i < count; ++i) {
+            ASSERT_FALSE(tt.LMIP[i].MIP.empty()) << i;
+            const MIPLevel& last = tt.LMIP[i].MIP.back();
+            EXPECT_EQ(last.Data.data() + last.Data.size() - bytes.data(), chunks[i].end) << i;
+        }
 
         for (size_t i = 0; i < tt.LMIP.size(); ++i) {
             const LMIPRecord& t = tt.LMIP[i];
@@ -304,15 +364,15 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
     if (!imageMagick) GTEST_SKIP() << "ImageMagick (convert, identify) is not installed: files not decoded";
 }
 
-// The same check for a TGA, which no sample holds: ImageMagick loads it at its size.
+// The same check for a TGA built here, for when the samples are absent: ImageMagick
+// loads it at its size.
 TEST(TexturesOnRealFiles, TgaFileLoadsAtItsSize) {
     if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick (convert, identify) is not installed";
     HodBuilder b;
     AddLMIP(b, "x/paint.abc[1]", "8888", {{64, 32, 8192, 0x80}, {32, 16, 2048}});
-    b.Typed("NRML", "MULT", [](HodBuilder&) {});
     TempDir dir;
     ReaderHarness h(b);
-    ReadAndExtract(h, dir);
+    ReadAndExtract(h, dir.path());
     EXPECT_EQ(RunCommand("identify -format '%w x %h' " + Quoted("tga", dir / "paint[1].TGA") + " 2>/dev/null"), "64 x 32");
 }
 

@@ -2,11 +2,15 @@
 
 // Fixture pieces shared by the texture and material tests.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "readers/ReadLMIP.h"
 #include "tests/HodBuilder.h"
+#include "tests/TestSupport.h"
 
 namespace tessary::test {
 
@@ -55,6 +59,29 @@ inline void AddSTAT(HodBuilder& b, const std::string& name, const std::string& t
         c.Long(declaredLayers >= 0 ? declaredLayers : static_cast<int32_t>(layers.size()));
         for (const FixtureLayer& l : layers) c.Long(l.unknown1).Long(l.unknown2).Long(l.textureIndex).Name(l.name);
     });
+}
+
+// Closes FORM HVMD and ends the file as real files do, with FORM INFO and
+// its owner, so that a whole-file load ends with "EOF".
+inline void EndModel(HodBuilder& b) {
+    b.EndHVMD();
+    b.Typed("FORM", "INFO", [](HodBuilder& c) { c.Chunk("OWNR", [](HodBuilder& o) { o.Name("Tester"); }); });
+}
+
+// Reads the LMIP chunks laid end to end from the start of the harness's bytes
+// into `h.model.textures`, each by its own ReadLMIP, then lists them against
+// `h.model.materials`, as the walk does after the last texture.
+inline TextureTables& ReadTextureChunks(ReaderHarness& h) {
+    TextureTables& tt = h.model.textures;
+    for (int64_t at = 0; at < h.stream.Size();) {
+        const Chunk c = h.Enter(at);
+        tt.LMIP.push_back(ReadLMIP(h.ctx, c, static_cast<int32_t>(tt.LMIP.size()) + 1));
+        EXPECT_EQ(h.stream.Offset(), c.end) << "the read of the LMIP chunk at " << at << " ends at its end";
+        at = c.end;
+    }
+    tt.nNumLMIP = static_cast<int32_t>(tt.LMIP.size());
+    ListTextures(h.ctx, tt, h.model.materials);
+    return tt;
 }
 
 }  // namespace tessary::test

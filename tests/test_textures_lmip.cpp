@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "readers/TopLevel.h"
 #include "readers/ReadLMIP.h"
 #include "readers/TextureNames.h"
 #include "tests/TestSupport.h"
@@ -12,20 +15,16 @@
 namespace tessary {
 namespace {
 
+namespace fs = std::filesystem;
 using test::AddLMIP;
 using test::AddSmallDXT5;
 using test::AddSTAT;
+using test::EndModel;
 using test::FixtureLevel;
 using test::HodBuilder;
 using test::ReaderHarness;
-
-// The chunk that ends a texture run in these fixtures; ReadLMIP stops 4
-// bytes into it.
-int64_t AddEnd(HodBuilder& b) {
-    const int64_t at = static_cast<int64_t>(b.Size()) + 1;
-    b.Typed("NRML", "MULT", [](HodBuilder& c) { c.Zeros(8); });
-    return at;
-}
+using test::ReadTextureChunks;
+using test::TempDir;
 
 std::vector<std::string> LinesStartingWith(const std::vector<std::string>& log, const std::string& prefix) {
     std::vector<std::string> out;
@@ -34,9 +33,17 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& log, 
     return out;
 }
 
+std::set<std::string> FilesIn(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+// The error of ReadLMIP on the first chunk, "no error" when it reads.
 std::string ErrorOf(ReaderHarness& h) {
     try {
-        ReadLMIP(h.ctx);
+        const Chunk c = h.Enter();
+        ReadLMIP(h.ctx, c, 1);
     } catch (const HodError& e) {
         return e.what();
     }
@@ -61,34 +68,34 @@ TEST(ReadLMIP, LevelByteCountsFollowTheFormat) {
         SCOPED_TRACE(std::string(c.type) + " from " + std::to_string(c.levels[0].width));
         HodBuilder b;
         AddLMIP(b, "x/a.abc[0]", c.type, c.levels);
-        const int64_t endAt = AddEnd(b);
         ReaderHarness h(b);
-        ReadLMIP(h.ctx);
+        const TextureTables& tt = ReadTextureChunks(h);  // the levels fill the chunk exactly
 
-        EXPECT_EQ(h.stream.Position(), endAt + 4);  // the walk lands on the next chunk
         const std::vector<std::string> sizes = LinesStartingWith(h.sink.log, "MIP Level ");
         ASSERT_EQ(sizes.size(), c.levels.size());
-        const LMIPRecord& t = h.tables.textures.LMIP.at(0);
+        const LMIPRecord& t = tt.LMIP.at(0);
         for (size_t i = 0; i < c.levels.size(); ++i) {
             const FixtureLevel& l = c.levels[i];
             EXPECT_EQ(sizes[i], "MIP Level " + std::to_string(i + 1) + ": " + std::to_string(l.width) + " x " +
                                     std::to_string(l.height) + ", Size=" + std::to_string(l.bytes));
             EXPECT_EQ(t.MIP[i].Data.size(), static_cast<size_t>(l.bytes));
         }
+        EXPECT_TRUE(t.unread.empty());
     }
 }
 
 TEST(ReadLMIP, LevelDataIsAViewIntoTheFileBytes) {
     HodBuilder b;
     AddLMIP(b, "x/a.abc[0]", "DXT5", {{64, 64, 4096, 1}, {32, 32, 1024, 2}});
-    AddEnd(b);
     ReaderHarness h(b);
-    ReadLMIP(h.ctx);
-    const Bytes& file = *h.tables.textures.fileBytes;
-    for (const MIPLevel& level : h.tables.textures.LMIP.at(0).MIP) {
+    const TextureTables& tt = ReadTextureChunks(h);
+    const Bytes& file = *h.model.fileBytes;
+    ASSERT_EQ(tt.LMIP.at(0).MIP.size(), 2u);
+    for (const MIPLevel& level : tt.LMIP.at(0).MIP) {
         EXPECT_GE(level.Data.data(), file.data());
         EXPECT_LE(level.Data.data() + level.Data.size(), file.data() + file.size());
     }
+    EXPECT_EQ(tt.LMIP[0].MIP[1].Data[0], 2);
 }
 
 TEST(ReadLMIP, LogOfADxtAndAn8888Texture) {
@@ -99,10 +106,10 @@ TEST(ReadLMIP, LogOfADxtAndAn8888Texture) {
     const size_t tgaAt = b.Size();
     AddLMIP(b, "x/d.abc[2]", "8888", {{2, 1, 8}, {1, 1, 4}});
     const int64_t tgaLength = static_cast<int64_t>(b.Size() - tgaAt - 8);
-    const int64_t endAt = AddEnd(b);
     ReaderHarness h(b);
-    ReadLMIP(h.ctx);
+    const TextureTables& tt = ReadTextureChunks(h);
 
+    // An 8888 level is followed by the position after it.
     const int64_t tgaLevel1End = static_cast<int64_t>(tgaAt) + 8 + 4 + 10 + 8 + 8 + 8 + 1;
     const std::vector<std::string> expected = {
         "LMIP Length=" + std::to_string(dxtLength), "Name Length=13", "x/abc.abc[1]", "Type=DXT5",
@@ -115,8 +122,7 @@ TEST(ReadLMIP, LogOfADxtAndAn8888Texture) {
         "Group=0, Name=abc, File Name=.\\abc[1].BMP, Sequence=1",
         "Group=1, Name=d, File Name=.\\d[2].BMP, Sequence=2"};
     EXPECT_EQ(h.sink.log, expected);
-    EXPECT_EQ(h.stream.Position(), endAt + 4);
-    EXPECT_EQ(h.tables.textures.nNumLMIP, 2);
+    EXPECT_EQ(tt.nNumLMIP, 2);
 }
 
 TEST(TextureNames, RulesAndDerivedNames) {
@@ -158,33 +164,34 @@ TEST(TextureNames, RulesAndDerivedNames) {
 
 TEST(ReadLMIP, DerivedNamesAreLoggedAndTheLoadGoesOn) {
     HodBuilder b;
+    b.Start();
     AddSmallDXT5(b, "C:\\fighter\\texture\\diffuse.dds");
     AddSmallDXT5(b, "C:\\fighter\\texture\\glow.dds");
-    const int64_t endAt = AddEnd(b);
-    ReaderHarness h(b);
-    ReadLMIP(h.ctx);
-    EXPECT_EQ(LinesStartingWith(h.sink.log, "Name not"),
+    EndModel(b);
+    TempDir dir;
+    const test::Loaded l = test::LoadFixture(b, dir);
+    EXPECT_EQ(LinesStartingWith(l.sink.log, "Name not"),
               (std::vector<std::string>{
                   "Name not of the form name.ext[n], derived: Base Name=diffuse, Display Name=diffuse, Sequence=0",
                   "Name not of the form name.ext[n], derived: Base Name=glow, Display Name=glow, Sequence=0"}));
-    EXPECT_EQ(h.stream.Position(), endAt + 4);
-    ASSERT_EQ(h.sink.textures.size(), 2u);
-    EXPECT_EQ(h.sink.textures[1].name, "glow");
-    EXPECT_EQ(h.tables.textures.groups.size(), 2u);
+    EXPECT_EQ(l.outcome.end, LoadEnd::EndOfFile);
+    EXPECT_EQ(l.sink.log.back(), "EOF");
+    ASSERT_EQ(l.sink.textures.size(), 2u);
+    EXPECT_EQ(l.sink.textures[1].name, "glow");
+    EXPECT_EQ(l.outcome.model->textures.groups.size(), 2u);
 }
 
 TEST(ReadLMIP, GroupsFollowRunsOfEqualBaseNames) {
     HodBuilder b;
     for (const char* name : {"x/a.abc[1]", "x/a.abc[0]", "x/b.abc[0]", "x/a.abc[2]", "x/c.abc[1]", "x/c.abc[1]"})
         AddSmallDXT5(b, name);
-    AddEnd(b);
     ReaderHarness h(b);
-    ReadLMIP(h.ctx);
+    const TextureTables& tt = ReadTextureChunks(h);
 
     std::vector<int> groups;
-    for (const LMIPRecord& t : h.tables.textures.LMIP) groups.push_back(t.nGroup);
+    for (const LMIPRecord& t : tt.LMIP) groups.push_back(t.nGroup);
     EXPECT_EQ(groups, (std::vector<int>{0, 0, 1, 2, 3, 3}));  // a after b is a new group
-    const auto& table = h.tables.textures.groups;
+    const auto& table = tt.groups;
     ASSERT_EQ(table.size(), 4u);
     EXPECT_EQ(table[0].Name, "a");
     EXPECT_EQ(table[0].FileName, ".\\a[0].BMP");  // the smallest sequence
@@ -199,12 +206,11 @@ TEST(ReadLMIP, GroupOfLargeDerivedSequencesStillNamesAMember) {
     // Too short for the name rules, so derived with their whole numbers.
     AddSmallDXT5(b, "t[300]");
     AddSmallDXT5(b, "t[200]");
-    AddEnd(b);
     ReaderHarness h(b);
-    ReadLMIP(h.ctx);
-    ASSERT_EQ(h.tables.textures.groups.size(), 1u);
-    EXPECT_EQ(h.tables.textures.groups[0].FileName, ".\\t[200].BMP");
-    EXPECT_EQ(h.tables.textures.groups[0].Sequence, 200);
+    const TextureTables& tt = ReadTextureChunks(h);
+    ASSERT_EQ(tt.groups.size(), 1u);
+    EXPECT_EQ(tt.groups[0].FileName, ".\\t[200].BMP");
+    EXPECT_EQ(tt.groups[0].Sequence, 200);
 }
 
 TEST(ReadLMIP, TextureRowsTakeTheirTypeFromTheMaterialNames) {
@@ -221,10 +227,9 @@ TEST(ReadLMIP, TextureRowsTakeTheirTypeFromTheMaterialNames) {
         AddSmallDXT5(b, "x/a.abc[0]");
         AddLMIP(b, "x/b.abc[0]", "8888", {{16, 8, 512}});
         AddLMIP(b, "x/c.abc[0]", "DXT1", {{8, 4, 16}});
-        AddEnd(b);
         ReaderHarness h(b);
-        h.tables.materials.textureNames = c.names;
-        ReadLMIP(h.ctx);
+        h.model.materials.textureNames = c.names;
+        ReadTextureChunks(h);
         ASSERT_EQ(h.sink.textures.size(), 3u);
         for (size_t i = 0; i < 3; ++i) EXPECT_EQ(h.sink.textures[i].type, c.types[i]) << i;
         EXPECT_EQ(h.sink.textures[0].name, "a[0]");
@@ -235,25 +240,62 @@ TEST(ReadLMIP, TextureRowsTakeTheirTypeFromTheMaterialNames) {
     }
 }
 
-TEST(ReadLMIP, FileWithoutTexturesLeavesEmptyTables) {
-    HodBuilder b;
-    const int64_t endAt = AddEnd(b);
-    ReaderHarness h(b);
-    h.options.extractTextures = true;
-    // What an earlier load left must not name this file's materials.
-    h.tables.textures.groups = {{"old", ".\\old[0].BMP", 0}};
-    ReadLMIP(h.ctx);
-    EXPECT_TRUE(h.sink.log.empty());
-    EXPECT_TRUE(h.sink.textures.empty());
-    EXPECT_EQ(h.tables.textures.nNumLMIP, 0);
-    EXPECT_TRUE(h.tables.textures.groups.empty());
-    EXPECT_EQ(h.stream.Position(), endAt + 4);
-}
-
-TEST(ReadLMIP, CorruptTexturesEndTheLoadWithAClearError) {
+// In the walk, the textures are listed, grouped and written at the first chunk
+// of FORM HVMD that is neither a material nor a texture (or at the form's
+// end), followed by the position of that chunk.
+TEST(ReadHVMD, MaterialsAndTexturesHandOverToTheMeshRun) {
     struct Case {
         const char* what;
-        std::function<void(HodBuilder&)> build;
+        bool materials;
+        bool textures;
+        bool chunkAfter;  // a chunk of the mesh run follows the textures
+        std::vector<std::string> types;
+        std::set<std::string> files;
+    } cases[] = {
+        {"materials, textures, a mesh-run chunk", true, true, true, {"$diffuse", "$glow"},
+         {"fixture.hod", "hull[0].DDS", "hull[1].DDS"}},
+        {"textures at the end of the form, no materials", false, true, false, {"No Name", "No Name"},
+         {"fixture.hod", "hull[0].DDS", "hull[1].DDS"}},
+        {"materials only", true, false, true, {}, {"fixture.hod"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HodBuilder b;
+        b.Start();
+        if (c.materials) AddSTAT(b, "Hull", "ship", {{5, 4, 0, "$diffuse"}, {5, 4, 1, "$glow"}});
+        if (c.textures) {
+            AddSmallDXT5(b, "x/hull.abc[0]");
+            AddSmallDXT5(b, "x/hull.abc[1]");
+        }
+        const int64_t nextAt = static_cast<int64_t>(b.Size());
+        if (c.chunkAfter) b.Typed("NRML", "ANIM", [](HodBuilder& a) { a.Zeros(8); });
+        const int64_t hvmdEnd = static_cast<int64_t>(b.Size());
+        EndModel(b);
+        TempDir dir;
+        LoadOptions options;
+        options.extractTextures = true;
+        const test::Loaded l = test::LoadFixture(b, dir, options);
+
+        EXPECT_EQ(l.outcome.end, LoadEnd::EndOfFile) << l.outcome.error;
+        const std::string position = std::to_string((c.chunkAfter ? nextAt : hvmdEnd) + 1);
+        const auto at = std::find(l.sink.log.begin(), l.sink.log.end(), position);
+        ASSERT_NE(at, l.sink.log.end()) << position;
+        EXPECT_EQ(at[-1], c.textures ? "Group=0, Name=hull, File Name=.\\hull[0].BMP, Sequence=0"
+                                     : "Layer 2: 5 | 4 | 1 | $glow");
+        std::vector<std::string> types;
+        for (const TextureRow& r : l.sink.textures) types.push_back(r.type);
+        EXPECT_EQ(types, c.types);
+        EXPECT_EQ(l.outcome.model->textures.nNumLMIP, c.textures ? 2 : 0);
+        EXPECT_EQ(l.outcome.model->textures.groups.size(), c.textures ? 1u : 0u);
+        EXPECT_EQ(l.outcome.model->materials.nNumMaterials, c.materials ? 1 : 0);
+        EXPECT_EQ(FilesIn(dir.path()), c.files);
+    }
+}
+
+TEST(ReadLMIP, CorruptTexturesAreRefusedWithAClearError) {
+    struct Case {
+        const char* what;
+        std::function<void(HodBuilder&)> build;  // the texture chunk first
         const char* message;
     } cases[] = {
         {"no levels", [](HodBuilder& b) { AddLMIP(b, "x/a.abc[0]", "DXT5", {}); }, "at least one mip level"},
@@ -262,9 +304,10 @@ TEST(ReadLMIP, CorruptTexturesEndTheLoadWithAClearError) {
          [](HodBuilder& b) { AddLMIP(b, "x/a.abc[0]", "8888", {{50000, 50000, 0}}); }, "overflow"},
         {"8888 sides whose product times 4 passes even 64 bits (found by fuzzing)",
          [](HodBuilder& b) { AddLMIP(b, "x/a.abc[0]", "8888", {{2147483647, 2147483647, 0}}); }, "overflow"},
-        {"level count beyond the file",
+        {"level count beyond the chunk",
          [](HodBuilder& b) {
              b.Chunk("LMIP", [](HodBuilder& c) { c.Name("x/a.abc[0]").Id("DXT5").Long(30000).Zeros(64); });
+             AddSmallDXT5(b, "x/next.abc[0]");
          },
          "do not fit"},
         {"level count beyond the 16-bit counter",
@@ -272,21 +315,25 @@ TEST(ReadLMIP, CorruptTexturesEndTheLoadWithAClearError) {
          "overflow"},
         {"name beyond the 16-bit counter",
          [](HodBuilder& b) { b.Chunk("LMIP", [](HodBuilder& c) { c.Long(32768).Zeros(32768); }); }, "overflow"},
-        {"level cut by the end of the file",
-         [](HodBuilder& b) { b.Chunk("LMIP", [](HodBuilder& c) { c.Name("x/a.abc[0]").Id("DXT5").Long(1).Long(8).Long(8).Zeros(20); }); },
-         "end of file"},
-        {"unknown format",
+        // 8 x 8 DXT5 takes 64 bytes; the chunk holds 20 of them, then the next chunk starts.
+        {"level cut by the end of its chunk",
          [](HodBuilder& b) {
-             AddSmallDXT5(b, "x/a.abc[0]");
-             b.Chunk("LMIP", [](HodBuilder& c) { c.Name("x/b.abc[0]").Id("RGBA").Long(1); });
+             b.Chunk("LMIP", [](HodBuilder& c) { c.Name("x/a.abc[0]").Id("DXT5").Long(1).Long(8).Long(8).Zeros(20); });
+             AddSmallDXT5(b, "x/next.abc[0]");
          },
-         "unknown format \"RGBA\""},
+         "reads past the end of its chunk at offset 58"},
+        // The chunk's length holds the 64 bytes; the file ends after 20 of them.
+        {"level cut by the end of the file",
+         [](HodBuilder& b) {
+             b.Chunk("LMIP", [](HodBuilder& c) { c.Name("x/a.abc[0]").Id("DXT5").Long(1).Long(8).Long(8).Zeros(20); });
+             b.PatchBE(4, 4 + 10 + 4 + 4 + 8 + 64);
+         },
+         "unexpected end of file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HodBuilder b;
         c.build(b);
-        AddEnd(b);
         ReaderHarness h(b);
         const std::string error = ErrorOf(h);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
@@ -294,35 +341,46 @@ TEST(ReadLMIP, CorruptTexturesEndTheLoadWithAClearError) {
     }
 }
 
-TEST(ReadLMIP, UnknownFormatKeepsTheRowsBeforeIt) {
-    HodBuilder b;
-    AddSmallDXT5(b, "x/a.abc[0]");
-    b.Chunk("LMIP", [](HodBuilder& c) { c.Name("x/b.abc[0]").Id("RGBA").Long(1); });
-    AddEnd(b);
-    ReaderHarness h(b);
-    EXPECT_NE(ErrorOf(h), "no error");
-    ASSERT_EQ(h.sink.textures.size(), 1u);
-    EXPECT_EQ(h.sink.textures[0].name, "a[0]");
-}
-
-TEST(ReadHVMD, MaterialsAndTexturesHandOverToTheMeshRun) {
+// A format the reader cannot size keeps the rest of its chunk; the texture is
+// listed without a size and the walk reads on.
+TEST(ReadLMIP, UnknownFormatIsKeptListedAndPassedOver) {
     HodBuilder b;
     b.Start();
-    AddSTAT(b, "Hull", "ship", {{5, 4, 0, "$diffuse"}, {5, 4, 1, "$glow"}});
-    AddSmallDXT5(b, "x/hull.abc[0]");
-    AddSmallDXT5(b, "x/hull.abc[1]");
-    b.EndHVMD();
-    const int64_t dtrmAt = static_cast<int64_t>(b.Size()) + 1;
-    b.Typed("FORM", "DTRM", [](HodBuilder& c) { c.Zeros(16); });
-    ReaderHarness h(b);
-    ReadVERS(h.ctx);
-    ReadNAME(h.ctx);
-    ReadHVMD(h.ctx);
-    EXPECT_EQ(h.sink.log.back(), std::to_string(dtrmAt));  // the position after the texture chunks
-    EXPECT_EQ(h.stream.Position(), dtrmAt + 12);
-    ASSERT_EQ(h.sink.textures.size(), 2u);
-    EXPECT_EQ(h.sink.textures[0].type, "$diffuse");
-    EXPECT_EQ(h.sink.textures[1].type, "$glow");
+    AddSmallDXT5(b, "x/a.abc[0]");
+    int64_t unreadAt = 0;
+    b.Chunk("LMIP", [&](HodBuilder& c) {
+        c.Name("x/b.abc[0]").Id("RGBA").Long(1);
+        unreadAt = static_cast<int64_t>(c.Size());
+        c.Long(4).Long(4).Zeros(16);
+    });
+    AddSmallDXT5(b, "x/c.abc[0]");
+    EndModel(b);
+    TempDir dir;
+    LoadOptions options;
+    options.extractTextures = true;
+    const test::Loaded l = test::LoadFixture(b, dir, options);
+
+    EXPECT_EQ(l.outcome.end, LoadEnd::EndOfFile) << l.outcome.error;
+    EXPECT_EQ(l.sink.log.back(), "EOF");
+    for (const std::string& line : l.sink.log) EXPECT_EQ(line.find("not read"), std::string::npos) << line;
+    ASSERT_EQ(l.sink.textures.size(), 3u);
+    const TextureRow& row = l.sink.textures[1];
+    EXPECT_EQ(row.name, "b[0]");
+    EXPECT_EQ(row.format, "Unknown (RGBA)");
+    EXPECT_EQ(row.size, "");
+    EXPECT_EQ(l.sink.textures[2].name, "c[0]");
+
+    const TextureTables& tt = l.outcome.model->textures;
+    ASSERT_EQ(tt.LMIP.size(), 3u);
+    const LMIPRecord& t = tt.LMIP[1];
+    EXPECT_TRUE(t.MIP.empty());
+    EXPECT_EQ(t.unread.size(), 24u);
+    EXPECT_EQ(t.unread.data(), l.outcome.model->fileBytes->data() + unreadAt);
+    EXPECT_EQ(tt.groups.size(), 3u);
+
+    // Its file is not written; the others are.
+    EXPECT_EQ(std::count(l.sink.log.begin(), l.sink.log.end(), "Unknown texture format -  cannot extract"), 1);
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"fixture.hod", "a[0].DDS", "c[0].DDS"}));
 }
 
 }  // namespace
