@@ -1,0 +1,58 @@
+#include "model/TextureImage.h"
+
+#include <squish.h>
+
+#include "readers/ReadLMIP.h"
+
+namespace tessary {
+
+namespace {
+
+constexpr int32_t kLargestSide = 8192;
+
+std::optional<TextureImage> Refuse(std::string* why, std::string what) {
+    if (why) *why = std::move(what);
+    return std::nullopt;
+}
+
+int SquishFlags(const std::string& format) {
+    if (format == "DXT1") return squish::kDxt1;
+    if (format == "DXT3") return squish::kDxt3;
+    if (format == "DXT5") return squish::kDxt5;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<TextureImage> DecodeTextureLevel(const LMIPRecord& texture, size_t level, std::string* why) {
+    if (level >= texture.MIP.size()) return Refuse(why, "the texture has no level " + std::to_string(level + 1));
+    const MIPLevel& l = texture.MIP[level];
+    if (l.nWidth <= 0 || l.nHeight <= 0 || l.nWidth > kLargestSide || l.nHeight > kLargestSide)
+        return Refuse(why, "a level of " + std::to_string(l.nWidth) + " x " + std::to_string(l.nHeight) +
+                               " cannot be drawn");
+    const int flags = SquishFlags(texture.sType);
+    if (flags == 0 && texture.sType != "8888") return Refuse(why, "the format " + texture.sType + " is not known");
+    const int64_t needed = MIPLevelSize(texture.sType, l.nWidth, l.nHeight);
+    if (needed < 0 || static_cast<int64_t>(l.Data.size()) < needed)
+        return Refuse(why, "the level holds fewer bytes than its size needs");
+
+    TextureImage image;
+    image.width = l.nWidth;
+    image.height = l.nHeight;
+    const size_t pixels = static_cast<size_t>(l.nWidth) * static_cast<size_t>(l.nHeight);
+    image.rgba.resize(pixels * 4);
+    if (flags != 0) {
+        squish::DecompressImage(image.rgba.data(), l.nWidth, l.nHeight, l.Data.data(), flags);
+    } else {
+        const uint8_t* p = l.Data.data();
+        for (size_t i = 0; i < pixels; ++i) {
+            image.rgba[4 * i + 0] = p[4 * i + 2];
+            image.rgba[4 * i + 1] = p[4 * i + 1];
+            image.rgba[4 * i + 2] = p[4 * i + 0];
+            image.rgba[4 * i + 3] = p[4 * i + 3];
+        }
+    }
+    return image;
+}
+
+}  // namespace tessary

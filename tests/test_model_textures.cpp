@@ -1,0 +1,53 @@
+// Textures decoded from their levels in the file.
+
+#include <gtest/gtest.h>
+
+#include "model/TextureImage.h"
+
+namespace tessary {
+namespace {
+
+LMIPRecord Texture(const std::string& type, int32_t width, int32_t height, const std::vector<uint8_t>& bytes) {
+    LMIPRecord t;
+    t.sType = type;
+    t.nMIPLevels = 1;
+    t.MIP.push_back({width, height, std::span<const uint8_t>(bytes)});
+    return t;
+}
+
+TEST(TextureImage, LevelsDecodeToRgbaRowsFromTheTop) {
+    // 8888 pixels are stored B G R A.
+    const std::vector<uint8_t> pixels = {1, 2, 3, 4, 10, 20, 30, 40};
+    const auto image = DecodeTextureLevel(Texture("8888", 2, 1, pixels), 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->rgba, (std::vector<uint8_t>{3, 2, 1, 4, 30, 20, 10, 40}));
+
+    // One DXT1 block of a single colour: pure red (0xF800) in both end colours.
+    const std::vector<uint8_t> block = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+    const auto red = DecodeTextureLevel(Texture("DXT1", 4, 4, block), 0);
+    ASSERT_TRUE(red);
+    ASSERT_EQ(red->rgba.size(), 64u);
+    EXPECT_EQ((std::vector<uint8_t>(red->rgba.begin(), red->rgba.begin() + 4)), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+TEST(TextureImage, WhatCannotBeDecodedSaysWhy) {
+    const std::vector<uint8_t> few = {0, 0};
+    struct Case {
+        LMIPRecord texture;
+        size_t level;
+    } cases[] = {
+        {Texture("ABCD", 4, 4, few), 0},      // an unknown format
+        {Texture("DXT5", 4, 4, few), 0},      // fewer bytes than a block
+        {Texture("DXT5", 4, 0, few), 0},      // a side of 0
+        {Texture("8888", 9000, 1, few), 0},   // a side above 8192
+        {Texture("8888", 1, 1, few), 1},      // no second level
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(DecodeTextureLevel(c.texture, c.level, &why)) << c.texture.sType;
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tessary
