@@ -65,7 +65,7 @@ void WriteDDS(LoadContext& ctx, const LMIPRecord& t) {
 }
 
 void WriteTGA(LoadContext& ctx, const LMIPRecord& t) {
-    const auto head = TGAHead(t, ctx.fileNo.Offset());
+    const auto head = TGAHead(t, t.offset);
     OutputFile file(ctx.OutputPath(TextureFileName(t)));
     file.Write(AsText(head));
     WriteLevel(file, t.MIP.front().Data);
@@ -109,16 +109,14 @@ std::array<uint8_t, 18> TGAHead(const LMIPRecord& t, int64_t offset) {
     return head;
 }
 
-void ExtractTexture(LoadContext& ctx, const TextureTables& textures) {
+void ExtractTexture(LoadContext& ctx, const LMIPRecord& t) {
     ReaderScope scope(ctx, "ExtractTexture");
-    for (const LMIPRecord& t : textures.LMIP) {
-        if (t.sType == "DXT5")
-            WriteDDS(ctx, t);
-        else if (t.sType == "8888")
-            WriteTGA(ctx, t);
-        else
-            DebugPrint(ctx, "Unknown texture format -  cannot extract");
-    }
+    if (t.sType == "DXT5")
+        WriteDDS(ctx, t);
+    else if (t.sType == "8888")
+        WriteTGA(ctx, t);
+    else
+        DebugPrint(ctx, "Unknown texture format -  cannot extract");
 }
 
 }  // namespace tessary

@@ -8,10 +8,10 @@
 
 namespace tessary {
 
-// Writes every texture of the LMIP table to a file of its own in the output
-// folder: DXT5 textures as DDS with all mip levels, 8888 textures as TGA with
-// level 1. Other formats are logged and not written.
-void ExtractTexture(LoadContext& ctx, const TextureTables& textures);
+// Writes a texture to a file of its own in the output folder: a DXT5 texture
+// as DDS with all mip levels, an 8888 texture as TGA with level 1. Other
+// formats are logged and not written.
+void ExtractTexture(LoadContext& ctx, const LMIPRecord& texture);
 
 // The 128-byte head of a DXT5 DDS file for `texture`.
 std::array<uint8_t, 128> DDSHead(const LMIPRecord& texture);

@@ -80,9 +80,10 @@ private:
     // walk goes on at the chunk's end. Returns false when the body failed.
     template <typename Body>
     bool Read(const Chunk& c, int parent, const char* reader, Body&& body, bool quiet = false);
-    // An export or other step after a chunk's reader: an error is logged.
+    // An export or other step after a chunk's reader: an error is logged, at
+    // `offset` when it names none.
     template <typename Body>
-    void Step(Body&& body);
+    void Step(Body&& body, int64_t offset = -1);
     void Failed(const std::string& report, bool inCutChunk);
 
     // The children of a form, each handed to `child` with the form's entry.
@@ -93,6 +94,7 @@ private:
     void Skip(const Chunk& c, int parent);
     void WalkHVMD(const Chunk& form, int entry);
     void EndTextures(int64_t nextOffset);
+    void ExtractTextures(size_t from);
     void WalkBGMS(const Chunk& form, int entry);
     void WalkDTRM(const Chunk& form, int entry);
     void Finish();
@@ -174,7 +176,7 @@ bool Walk::Read(const Chunk& c, int parent, const char* reader, Body&& body, boo
 }
 
 template <typename Body>
-void Walk::Step(Body&& body) {
+void Walk::Step(Body&& body, int64_t offset) {
     try {
         try {
             body();
@@ -186,7 +188,8 @@ void Walk::Step(Body&& body) {
             throw HodError(e.what(), -1);
         }
     } catch (const HodError& e) {
-        Failed(ErrorReport(ctx_.reader, e.offset() >= 0 ? e.offset() : in_.Offset(), e.what()), false);
+        const int64_t at = e.offset() >= 0 ? e.offset() : offset >= 0 ? offset : in_.Offset();
+        Failed(ErrorReport(ctx_.reader, at, e.what()), false);
     }
     ctx_.reader = "LoadHOD";
 }
@@ -305,11 +308,17 @@ void Walk::WalkHVMD(const Chunk& form, int entry) {
             return;
         }
         if (c.IsPlain("LMIP")) {
+            const size_t before = model_.textures.LMIP.size();
             Read(c, parent, "ReadLMIP", [&](int) {
-                const int32_t number =
-                    in_.CheckCount16(static_cast<int64_t>(model_.textures.LMIP.size()) + 1, "nNumLMIP");
+                const int32_t number = in_.CheckCount16(static_cast<int64_t>(before) + 1, "nNumLMIP");
                 model_.textures.LMIP.push_back(ReadLMIP(ctx_, c, number));
             });
+            // A texture after the meshes began is listed and written on its own.
+            if (texturesListed_ && model_.textures.LMIP.size() > before) {
+                model_.textures.nNumLMIP = static_cast<int32_t>(model_.textures.LMIP.size());
+                ListTextures(ctx_, model_.textures, model_.materials, before);
+                ExtractTextures(before);
+            }
             return;
         }
         if (!texturesListed_) EndTextures(c.start);
@@ -340,9 +349,16 @@ void Walk::EndTextures(int64_t nextOffset) {
     texturesListed_ = true;
     model_.textures.nNumLMIP = static_cast<int32_t>(model_.textures.LMIP.size());
     ListTextures(ctx_, model_.textures, model_.materials);
-    if (ctx_.options.extractTextures && model_.textures.nNumLMIP > 0)
-        Step([&] { ExtractTexture(ctx_, model_.textures); });
+    ExtractTextures(0);
     DebugPrint(ctx_, nextOffset + 1);
+}
+
+void Walk::ExtractTextures(size_t from) {
+    if (!ctx_.options.extractTextures) return;
+    for (size_t k = from; k < model_.textures.LMIP.size(); ++k) {
+        const LMIPRecord& t = model_.textures.LMIP[k];
+        Step([&] { ExtractTexture(ctx_, t); }, t.offset);
+    }
 }
 
 void Walk::WalkBGMS(const Chunk& form, int entry) {

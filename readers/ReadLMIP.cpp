@@ -86,13 +86,15 @@ std::string TypeColumn(const std::vector<std::string>& names, size_t index) {
 
 }  // namespace
 
-void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& materials) {
-    if (tt.LMIP.empty()) return;
+void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& materials, size_t from) {
+    if (from >= tt.LMIP.size()) return;
     const std::vector<std::string>& names = materials.textureNames;
 
-    int16_t group = 0;
-    std::string_view current = tt.LMIP.front().sBaseName;
-    for (size_t k = 0; k < tt.LMIP.size(); ++k) {
+    // Textures listed later go on from the group of the one before them.
+    int16_t group = from == 0 ? 0 : tt.LMIP[from - 1].nGroup;
+    const int16_t firstGroup = group;
+    std::string_view current = from == 0 ? tt.LMIP.front().sBaseName : tt.LMIP[from - 1].sBaseName;
+    for (size_t k = from; k < tt.LMIP.size(); ++k) {
         LMIPRecord& t = tt.LMIP[k];
         const int64_t number = static_cast<int64_t>(k) + 1;
         // Equal base names that are not adjacent fall into different groups.
@@ -113,8 +115,8 @@ void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& mat
 
     // Each group is described by its member with the smallest sequence, the
     // first in table order among equals.
-    tt.groups.assign(static_cast<size_t>(group) + 1, TextureGroupEntry{});
-    for (int16_t g = 0; g <= group; ++g) {
+    tt.groups.resize(static_cast<size_t>(group) + 1);
+    for (int16_t g = firstGroup; g <= group; ++g) {
         TextureGroupEntry& entry = tt.groups[static_cast<size_t>(g)];
         const LMIPRecord* chosen = nullptr;
         for (const LMIPRecord& t : tt.LMIP)
@@ -144,6 +146,7 @@ int64_t MIPLevelSize(std::string_view sType, int32_t nWidth, int32_t nHeight) {
 LMIPRecord ReadLMIP(LoadContext& ctx, const Chunk& chunk, int32_t number) {
     ReaderScope scope(ctx, "ReadLMIP");
     LMIPRecord t;
+    t.offset = chunk.start;
     t.sLMIP = chunk.sId;
     t.nLength = chunk.nLength;
     ReadTexture(ctx, t, number);

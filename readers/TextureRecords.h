@@ -18,6 +18,7 @@ struct MIPLevel {
 };
 
 struct LMIPRecord {
+    int64_t offset = 0;  // where its chunk starts in the file
     std::string sLMIP;
     int32_t nLength = 0;  // as read, not swapped
     int32_t nNameLength = 0;

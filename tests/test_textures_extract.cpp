@@ -39,7 +39,7 @@ uint32_t LongAt(const std::string& bytes, size_t at) {
 void ReadAndExtract(ReaderHarness& h, const fs::path& dir) {
     h.options.extractTextures = true;
     h.ctx.outputDir = dir;
-    ExtractTexture(h.ctx, test::ReadTextureChunks(h));
+    for (const LMIPRecord& t : test::ReadTextureChunks(h).LMIP) ExtractTexture(h.ctx, t);
 }
 
 std::set<std::string> FilesIn(const fs::path& dir) {

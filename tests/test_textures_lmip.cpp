@@ -385,3 +385,42 @@ TEST(ReadLMIP, UnknownFormatIsKeptListedAndPassedOver) {
 
 }  // namespace
 }  // namespace tessary
+
+namespace tessary {
+namespace {
+
+// A texture that stands after the meshes began is still listed, grouped and
+// written, going on from the textures before it.
+TEST(ReadLMIP, TextureAfterTheMeshesIsListedAndWritten) {
+    HodBuilder b;
+    b.Start();
+    test::AddSmallDXT5(b, "x/a.abc[0]");
+    b.Typed("NRML", "XXXX", [](HodBuilder& c) { c.Long(0); });  // ends the textures
+    test::AddSmallDXT5(b, "x/a.abc[1]");
+    test::AddSmallDXT5(b, "x/b.abc[0]");
+    test::EndModel(b);
+    TempDir dir;
+    LoadOptions options;
+    options.extractTextures = true;
+    const test::Loaded l = test::LoadFixture(b, dir, options);
+
+    EXPECT_EQ(l.outcome.end, LoadEnd::EndOfFile) << l.outcome.error;
+    ASSERT_EQ(l.sink.textures.size(), 3u);
+    const TextureTables& tt = l.outcome.model->textures;
+    EXPECT_EQ(tt.nNumLMIP, 3);
+    EXPECT_EQ(tt.LMIP[1].nGroup, 0);  // same base name as the texture before it
+    EXPECT_EQ(tt.LMIP[2].nGroup, 1);
+    ASSERT_EQ(tt.groups.size(), 2u);
+    EXPECT_EQ(tt.groups[1].Name, "b");
+    auto has = [&](const std::string& line) {
+        return std::find(l.sink.log.begin(), l.sink.log.end(), line) != l.sink.log.end();
+    };
+    EXPECT_TRUE(has("sDDSLongName2=a[1] Group=0"));
+    EXPECT_TRUE(has("sDDSLongName3=b[0] Group=1"));
+    EXPECT_TRUE(has("Group=1, Name=b, File Name=.\\b[0].BMP, Sequence=0"));
+    for (const char* file : {"a[0].DDS", "a[1].DDS", "b[0].DDS"})
+        EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
+}
+
+}  // namespace
+}  // namespace tessary
