@@ -16,8 +16,8 @@ void ReadOWNR(LoadContext& ctx, const Chunk& chunk, InfoRecord& info) {
     info.nOWNRLength = chunk.nLength;
     DebugPrint(ctx, "sOWNR=", info.sOWNR);
     DebugPrint(ctx, "nOWNRLength=", SwapLong(info.nOWNRLength));
-    // The owner name is the last thing in the file; a name that the file cuts
-    // short is read up to the end of the file.
+    // The owner name is the last thing in the file; a name that the file (or
+    // its chunk's length) cuts short is read up to that end.
     info.nNameLength = in.ReadLong();
     const int64_t wanted = std::max<int64_t>(info.nNameLength, 0);
     const int64_t available = std::min(wanted, in.Remaining());
@@ -25,7 +25,8 @@ void ReadOWNR(LoadContext& ctx, const Chunk& chunk, InfoRecord& info) {
     DebugPrint(ctx, "nNameLength=", info.nNameLength);
     DebugPrint(ctx, "sName=", info.sName);
     if (available < wanted)
-        DebugPrint(ctx, "sName: the file ends after ", available, " of its ", wanted, " bytes");
+        DebugPrint(ctx, "sName: ", in.Limit() < in.Size() ? "its chunk" : "the file", " ends after ", available,
+                   " of its ", wanted, " bytes");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #pragma once
 
 // Pieces of the structure chunks for fixtures, written with the byte builder
-// so that every field shows.
+// so that every field shows, and a whole model around a FORM DTRM for the
+// tests that load it.
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +41,49 @@ inline void Dtrm(HodBuilder& b, int32_t numJoints, const HodBuilder::Body& joint
     });
 }
 
+// FORM INFO with one OWNR chunk.
+inline void Info(HodBuilder& b, std::string_view owner) {
+    b.Typed("FORM", "INFO", [&](HodBuilder& f) { f.Chunk("OWNR", [&](HodBuilder& o) { o.Name(owner); }); });
+}
+
+// A whole model around one FORM DTRM: FORM VERS, FORM NAME, an empty FORM
+// HVMD, the DTRM form (a root joint "Root" and `rest`) and FORM INFO with the
+// owner "Owner". The offsets say where the forms stand.
+struct DtrmModel {
+    HodBuilder b;
+    int64_t dtrmAt = 0;  // offset of FORM DTRM
+    int64_t infoAt = 0;  // offset of FORM INFO: the end of FORM DTRM
+
+    // A position or offset relative to FORM DTRM, as a log line.
+    std::string At(int64_t fromDtrm) const { return std::to_string(dtrmAt + fromDtrm); }
+};
+
+inline DtrmModel ModelWithDtrm(const HodBuilder::Body& rest, int32_t numJoints = 1,
+                               const HodBuilder::Body& joints = [](HodBuilder& h) { Joint(h, "Root", ""); }) {
+    DtrmModel m;
+    m.b.Start().EndHVMD();
+    m.dtrmAt = static_cast<int64_t>(m.b.Size());
+    Dtrm(m.b, numJoints, joints, rest);
+    m.infoAt = static_cast<int64_t>(m.b.Size());
+    Info(m.b, "Owner");
+    return m;
+}
+
+// The lines from the first one equal to `first` through the first one equal
+// to `last` after it; empty when either is missing.
+inline std::vector<std::string> Lines(const std::vector<std::string>& log, const std::string& first,
+                                      const std::string& last) {
+    const auto from = std::find(log.begin(), log.end(), first);
+    if (from == log.end()) return {};
+    const auto to = std::find(from, log.end(), last);
+    if (to == log.end()) return {};
+    return std::vector<std::string>(from, to + 1);
+}
+
+inline long Count(const std::vector<std::string>& log, const std::string& line) {
+    return std::count(log.begin(), log.end(), line);
+}
+
 // A light record.
 inline void Light(HodBuilder& b, std::string_view name, std::initializer_list<float> colour) {
     b.Name(name);
@@ -58,9 +104,52 @@ inline void Navl(HodBuilder& b, const std::vector<std::string>& names) {
     });
 }
 
-// FORM INFO with one OWNR chunk.
-inline void Info(HodBuilder& b, std::string_view owner) {
-    b.Typed("FORM", "INFO", [&](HodBuilder& f) { f.Chunk("OWNR", [&](HodBuilder& o) { o.Name(owner); }); });
+// A DOCK chunk of one path with no points.
+inline void Dock(HodBuilder& b, std::string_view path) {
+    b.Chunk("DOCK", [&](HodBuilder& c) {
+        c.Long(1);                                      // nNumDockPaths
+        c.Name(path).Name("Root");                      // sName, sAttach
+        c.Long(6).Long(11).Long(1).Long(0).Long(99);    // nUnknown1..5
+        c.Name("Fighter");                              // sCanDockList
+        c.Long(0).Name("");                             // nUnknown6, sShareList
+        c.Long(0);                                      // nNumPathPoints
+    });
+}
+
+// A marker as real files hold it: FORM MRKR { NRML HEAD { ... } FORM KEYF {
+// `keyFrames` } }; no FORM KEYF when `keyFrames` is null.
+inline void Marker(HodBuilder& b, std::string_view name, const HodBuilder::Body& keyFrames = [](HodBuilder&) {}) {
+    b.Typed("FORM", "MRKR", [&](HodBuilder& m) {
+        m.Typed("NRML", "HEAD", [&](HodBuilder& h) {
+            h.Long(1).Name(name).Name("Root");  // nUnknown1, sName, sParent
+            h.Zeros(56);                        // the block of the marker's fields
+        });
+        if (keyFrames) m.Typed("FORM", "KEYF", keyFrames);
+    });
+}
+
+// A glow form: `format` is the texture group's vertex format, `vertexBytes`
+// the size each vertex is written with, `triangleBytes` the index bytes.
+inline void Glow(HodBuilder& b, std::string_view name, int32_t format = 0x1B, int32_t numVertices = 1,
+                 int32_t vertexBytes = 40, int32_t numIndexes = 3, int32_t triangleBytes = 6) {
+    b.Typed("FORM", "GLOW", [&](HodBuilder& f) {
+        f.Typed("NRML", "INFO", [&](HodBuilder& i) {
+            i.LongBE(1000);  // nUnknown1
+            i.Name(name).Name("Nozzle");
+            i.Long(0);       // nUnknown2
+        });
+        f.Typed("NRML", "BMSH", [&](HodBuilder& m) {
+            m.LongBE(1400);  // nUnknown3
+            m.Long(0).Long(1).Long(0).Long(format);  // nLoD, nTextureGroups, nTexture, nUnknown
+            m.Long(numVertices);
+            for (int32_t v = 0; v < numVertices; ++v) {
+                m.Floats({float(v), 1, 2, 1, 0, 1, 0, 0, 0.5f, 0.25f});
+                m.Zeros(static_cast<size_t>(vertexBytes - 40));
+            }
+            m.Short(1).Short(514).Short(0).Long(numIndexes);  // nIndexGroups, nType, nUnknown4, nNumIndexes
+            m.Zeros(static_cast<size_t>(triangleBytes));
+        });
+    });
 }
 
 // A triangle block body as COLD and BSRM hold it: vertices, then indexes.
@@ -69,6 +158,42 @@ inline void TriangleBody(HodBuilder& b, int32_t numVertices, int32_t numIndexes,
     for (int32_t i = 0; i < numVertices; ++i) b.Floats({float(i), 0, 1});
     b.Long(numIndexes);
     b.Zeros(static_cast<size_t>(triangleBytes));
+}
+
+// A collision form: name, then plain BBOX, BSPH and TRIS chunks.
+inline void Cold(HodBuilder& b, std::string_view name, int32_t numIndexes = 3, int32_t triangleBytes = 6) {
+    b.Typed("FORM", "COLD", [&](HodBuilder& f) {
+        f.Name(name);
+        f.Chunk("BBOX", [](HodBuilder& x) { x.Floats({-1, -2, -3}).Floats({1, 2, 3}); });
+        f.Chunk("BSPH", [](HodBuilder& x) { x.Floats({0, 0.5f, 0, 4}); });
+        f.Chunk("TRIS", [&](HodBuilder& t) { TriangleBody(t, 3, numIndexes, triangleBytes); });
+    });
+}
+
+// A bounded part: `trisIndexes` and `trisBytes` give the TRIS block's index
+// count and the bytes of triangles written; `ssubLength` is the SSUB chunk's
+// length, its indexes written as zeros to fill it.
+inline void Bsrm(HodBuilder& b, std::string_view name, int32_t trisIndexes = 3, int32_t trisBytes = 6,
+                 int32_t ssubLength = 22) {
+    b.Typed("FORM", "BSRM", [&](HodBuilder& f) {
+        f.Typed("NRML", "DESC", [&](HodBuilder& d) {
+            d.LongBE(1000);  // nUnknown1
+            d.Name(name).Name("Root");
+            d.Long(1);       // nUnknown2
+        });
+        f.Typed("NRML", "BBOX", [](HodBuilder& x) { x.LongBE(1000).Floats({-1, -1, -1}).Floats({1, 1, 1}); });
+        f.Typed("NRML", "BSPH", [](HodBuilder& x) { x.LongBE(16).Floats({0, 0, 0, 2}); });
+        f.Typed("NRML", "TRIS", [&](HodBuilder& t) {
+            t.Long(0);
+            TriangleBody(t, 2, trisIndexes, trisBytes);
+        });
+        f.Typed("NRML", "VNRM", [](HodBuilder& t) {
+            t.Long(0);
+            TriangleBody(t, 1, 9, 18);
+        });
+        f.Id("NRML").LongBE(ssubLength).Id("SSUB").Long(0).Long(1).Long(2).Long(3);  // nValue, nFlags
+        f.Zeros(static_cast<size_t>(std::max(ssubLength - 20, 0)));
+    });
 }
 
 }  // namespace tessary::test
