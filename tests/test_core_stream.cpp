@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "base/HodStream.h"
 #include "tests/HodBuilder.h"
 
@@ -103,6 +106,105 @@ TEST(HodStream, RecordCountsMustFitInWhatIsLeft) {
     EXPECT_THROW(s.RequireRecords(3, 40, "nNumVertices"), HodError);
     EXPECT_THROW(s.RequireRecords(2000000000, 40, "nNumVertices"), HodError);
     EXPECT_NO_THROW(s.RequireRecords(-5, 40, "nNumVertices"));
+
+    // Inside a chunk only the chunk's bytes count, not the rest of the file.
+    s.Seek(11);
+    s.SetLimit(50);
+    EXPECT_NO_THROW(s.RequireRecords(1, 40, "nNumVertices"));
+    try {
+        s.RequireRecords(2, 40, "nNumVertices");
+        FAIL() << "two records fit in a chunk of 40 bytes";
+    } catch (const HodError& e) {
+        EXPECT_STREQ(e.what(), "nNumVertices=2 records of 40 bytes do not fit in the 40 bytes left");
+        EXPECT_EQ(e.offset(), 10);
+    }
+}
+
+// A reader sees only its chunk: a read past the limit fails and names the
+// chunk's end, unless the chunk runs to the end of the file.
+TEST(HodStream, ReadsStopAtTheLimit) {
+    HodBuilder b;
+    b.Long(1).Long(2).Long(3).Short(4);  // 14 bytes
+    HodStream s = StreamOf(b);
+    EXPECT_EQ(s.Limit(), 14);  // a new stream reads to the end of the file
+
+    s.SetLimit(6);
+    EXPECT_EQ(s.ReadLong(), 1);
+    EXPECT_EQ(s.Remaining(), 2);
+    // A look-ahead past the limit matches nothing, though the bytes are there.
+    EXPECT_TRUE(s.PeekReadId().empty());
+    EXPECT_EQ(s.Position(), 9);
+    s.StepBack(4);
+    try {
+        s.ReadLong();
+        FAIL() << "read past the limit";
+    } catch (const HodError& e) {
+        EXPECT_STREQ(e.what(), "reads past the end of its chunk at offset 6");
+        EXPECT_EQ(e.offset(), 4);
+    }
+    EXPECT_EQ(s.Offset(), 4);  // nothing consumed
+    EXPECT_EQ(s.ReadInteger(), 2);
+    EXPECT_TRUE(s.AtEnd());
+
+    // A limit is clipped to the file; reading past it is the end of the file.
+    s.SetLimit(1000);
+    EXPECT_EQ(s.Limit(), 14);
+    s.Seek(9);
+    EXPECT_EQ(s.ReadLong(), 3);
+    try {
+        s.ReadLong();
+        FAIL() << "read past the end of the file";
+    } catch (const HodError& e) {
+        EXPECT_STREQ(e.what(), "unexpected end of file");
+        EXPECT_EQ(e.offset(), 12);
+    }
+    s.SetLimit(-3);
+    EXPECT_EQ(s.Limit(), 0);
+    EXPECT_TRUE(s.AtEnd());
+}
+
+// Chunk headers are read at an offset, whatever the limit: big-endian length,
+// a type id for FORM and NRML, the end as the length says.
+TEST(HodStream, ChunkAtReadsTheHeaderAtAnOffset) {
+    struct Case {
+        const char* what;
+        HodBuilder::Body bytes;
+        int64_t offset;
+        bool found;
+        std::string name;
+        int32_t length;
+        int64_t payload, end;
+    } cases[] = {
+        {"plain chunk", [](HodBuilder& b) { b.Id("LMIP").LongBE(4).Raw("abcd"); }, 0, true, "LMIP", 4, 8, 12},
+        {"typed chunk after 2 bytes", [](HodBuilder& b) { b.Raw("xx").Id("FORM").LongBE(4).Id("DTRM"); }, 2, true,
+         "FORM DTRM", 4, 14, 14},
+        {"NRML is typed too", [](HodBuilder& b) { b.Id("NRML").LongBE(6).Id("MULT").Raw("ab"); }, 0, true,
+         "NRML MULT", 6, 12, 14},
+        // The end may lie past the file's end: the file cuts the chunk.
+        {"chunk longer than the file", [](HodBuilder& b) { b.Id("BURN").LongBE(256).Raw("ab"); }, 0, true, "BURN",
+         256, 8, 264},
+        {"header cut by the file's end", [](HodBuilder& b) { b.Id("LMIP").Zeros(3); }, 0, false, "", 0, 0, 0},
+        {"type id cut by the file's end", [](HodBuilder& b) { b.Id("FORM").LongBE(4).Raw("DTR"); }, 0, false, "", 0,
+         0, 0},
+        {"typed length too short for the type", [](HodBuilder& b) { b.Id("FORM").LongBE(3).Id("DTRM"); }, 0, false,
+         "", 0, 0, 0},
+        {"offset past the end", [](HodBuilder& b) { b.Id("LMIP").LongBE(0); }, 9, false, "", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HodBuilder b;
+        c.bytes(b);
+        HodStream s = StreamOf(b);
+        s.SetLimit(1);  // the limit of a reader does not hide the headers after it
+        const std::optional<Chunk> chunk = s.ChunkAt(c.offset);
+        ASSERT_EQ(chunk.has_value(), c.found);
+        if (!c.found) continue;
+        EXPECT_EQ(chunk->Name(), c.name);
+        EXPECT_EQ(chunk->Length(), c.length);
+        EXPECT_EQ(chunk->start, c.offset);
+        EXPECT_EQ(chunk->Payload(), c.payload);
+        EXPECT_EQ(chunk->end, c.end);
+    }
 }
 
 }  // namespace

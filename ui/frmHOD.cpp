@@ -215,14 +215,15 @@ void frmHOD::LoadHOD() {
             w.loading_ = false;
         }
     } running(*this);
-    model_.reset();
+    // The last load's model stays when this one is refused before it starts.
+    auto previous = std::move(model_);
 
     tessary::LoadRequest request;
     request.hodPath = hodPath_;
     request.logDecimalPoint = LogDecimalPoint();
     const tessary::LoadOutcome outcome = tessary::LoadHOD(request, Options(), *this);
     FlushLog();
-    model_ = outcome.model;
+    model_ = outcome.started ? outcome.model : previous;
     // Columns wide enough for the names just read.
     ui->lstTextures->header()->resizeSections(QHeaderView::ResizeToContents);
     ui->lstMeshes->header()->resizeSections(QHeaderView::ResizeToContents);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers of the window's tests: the folder of real HOD files, fixtures
+// Helpers of the window's tests: paths of the real HOD files (their folder is
+// tests/TestSupport.h's SamplesDir()), fixtures
 // written to a temporary folder, the window's controls and what they show,
 // what the load driver reads on its own, and answering a modal dialog that
 // the code under test opens.
@@ -20,19 +21,14 @@
 #include <functional>
 #include <map>
 
-#include "load/LoadHOD.h"
 #include "base/RecordingSink.h"
 #include "base/Text.h"
+#include "load/LoadHOD.h"
 #include "tests/HodBuilder.h"
+#include "tests/TestSupport.h"
 #include "ui/frmHOD.h"
 
 namespace tessary::test {
-
-// The folder of real HOD files: $TESSARY_HOD_SAMPLES, else the configured one.
-inline std::filesystem::path SamplesDir() {
-    if (const char* env = std::getenv("TESSARY_HOD_SAMPLES"); env && *env) return env;
-    return TESSARY_HOD_SAMPLES;
-}
 
 inline QString SamplePath(const char* name) {
     return QString::fromStdString((SamplesDir() / name).string());
@@ -91,26 +87,37 @@ inline QStringList TreeOutline(const frmHOD& w) {
 inline QString Display(const std::string& bytes) { return QString::fromStdString(tessary::Cp1252ToUtf8(bytes)); }
 
 // What the load driver reads from a file on its own, in the forms the window
-// shows: log lines, rows, and the tree's outline.
+// shows: log lines, rows (a light's row goes in the mesh list, in the order
+// of the load), the tree's outline, and how the walk ended.
 struct DriverView {
     QStringList log, textures, meshes, tree;
+    tessary::LoadEnd end = tessary::LoadEnd::NotStarted;
+    tessary::HodKind kind = tessary::HodKind::Unknown;
+    QString summary;  // "walked N of M bytes, " and "EOF" or the report
 };
 
 inline DriverView DriverRead(const QString& path, bool showHierarchy = false, const std::string& decimalPoint = ".") {
-    tessary::RecordingSink sink;
-    tessary::FixedOptions options;
+    struct Sink : tessary::RecordingSink {
+        QStringList meshList;
+        void AddMeshRow(const tessary::MeshRow& r) override {
+            meshList << QStringList({Display(r.name), Display(r.lod), Display(r.type)}).join('|');
+        }
+        void AddLightRow(const tessary::LightRow& r) override {
+            meshList << Display(r.name) + "||Light (" + Display(r.kind) + ")";
+        }
+    } sink;
+    tessary::LoadOptions options;
     options.showHierarchy = showHierarchy;
     tessary::LoadRequest request;
     request.hodPath = path.toStdString();
     request.logDecimalPoint = decimalPoint;
-    tessary::LoadHOD(request, options, sink);
+    const tessary::LoadOutcome outcome = tessary::LoadHOD(request, options, sink);
 
     DriverView view;
     for (const std::string& line : sink.log) view.log << Display(line);
     for (const auto& r : sink.textures)
         view.textures << QStringList({Display(r.name), Display(r.type), Display(r.format), Display(r.size)}).join('|');
-    for (const auto& r : sink.meshes)
-        view.meshes << QStringList({Display(r.name), Display(r.lod), Display(r.type)}).join('|');
+    view.meshes = sink.meshList;
     std::multimap<std::string, size_t> children;
     for (size_t i = 0; i < sink.tree.size(); ++i) children.emplace(sink.tree[i].parentKey, i);
     std::function<void(const std::string&, int)> walk = [&](const std::string& key, int depth) {
@@ -122,6 +129,9 @@ inline DriverView DriverRead(const QString& path, bool showHierarchy = false, co
         }
     };
     walk(std::string(), 0);
+    view.end = outcome.end;
+    view.kind = outcome.model->kind;
+    view.summary = QString::fromStdString(outcome.Summary());
     return view;
 }
 

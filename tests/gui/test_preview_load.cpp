@@ -33,7 +33,7 @@ struct ExtractedLoad {
 // Loads `hod` with "Extract Textures" on; the files go to the load's own folder.
 std::unique_ptr<ExtractedLoad> LoadAndExtract(const std::filesystem::path& hod) {
     auto load = std::make_unique<ExtractedLoad>();
-    FixedOptions options;
+    LoadOptions options;
     options.extractTextures = true;
     LoadRequest request;
     request.hodPath = hod.string();
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(load->sink.textures.size(), size_t(2));
         QCOMPARE(load->sink.textures[0].format, std::string("DDS (DXT5)"));
         QCOMPARE(load->sink.textures[1].format, std::string("TGA"));
-        const TextureTables& tables = load->outcome.tables->textures;
+        const TextureTables& tables = load->outcome.model->textures;
 
         struct Row {
             size_t row;
@@ -131,7 +131,7 @@ private slots:
     void sampleTextures() {
         TESSARY_REQUIRE_SAMPLES_QT();
         const auto load = LoadAndExtract(SamplesDir() / "hgn_monitor_ptrt.hod");
-        const TextureTables& tables = load->outcome.tables->textures;
+        const TextureTables& tables = load->outcome.model->textures;
         QVERIFY(tables.nNumLMIP > 0);
         int clicked = 0;
         for (size_t row = 0; row < load->sink.textures.size(); ++row) {

@@ -117,7 +117,7 @@ private slots:
         QVERIFY(list->topLevelItemCount() > 0);
         QCOMPARE(list->topLevelItem(0)->text(2), QString("DDS (DXT5)"));
         const std::string name = list->topLevelItem(0)->text(0).toStdString();
-        const LMIPRecord& record = w->Tables()->textures.LMIP[0];
+        const LMIPRecord& record = w->Model()->textures.LMIP[0];
 
         ClickRow(*w, 0);
         QCOMPARE(Control<QLineEdit>(*w, "txtTextureMIPLevels")->text(), QString::number(record.nMIPLevels));

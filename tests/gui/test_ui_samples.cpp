@@ -1,5 +1,5 @@
 // The window on real HOD files shows what the load driver reads: the log, the
-// lists and the tree. Skipped without the samples.
+// lists, the tree and how the walk ended. Skipped without the samples.
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -19,18 +19,28 @@ private slots:
 
 void TestSamples::showsWhatTheDriverReads_data() {
     QTest::addColumn<QString>("sample");
-    QTest::addColumn<bool>("toTheEnd");
+    QTest::addColumn<QString>("kind");    // what the status bar says of a file that is no ship
+    QTest::addColumn<QString>("ending");  // how the log's last line begins
     for (const char* name : {"vgr_lc_engine.hod", "vgr_smallsmallmissile.hod", "hgn_monitor_ptrt.hod",
                              "vgr_weaponplatform_lance.hod", "vgr_minelayerdrone.hod", "hgn_artillerysentinel.hod",
-                             "hgn_planet_uranus.hod", "hgn_massiveturret.hod", "hgn_plasma_inhibitor.hod"})
-        QTest::newRow(name) << SamplePath(name) << true;
-    // A background model, a layout the readers do not cover: a clear report.
-    QTest::newRow("black.hod") << SamplePath("black.hod") << false;
+                             "hgn_planet_uranus.hod", "hgn_massiveturret.hod", "hgn_plasma_inhibitor.hod",
+                             "more/hgn_a_rapid.hod", "more/hgn_civilmodule1.hod", "more/hgn_battleshipyard.hod",
+                             "more/zzz_blackhole.hod"})
+        QTest::newRow(name) << SamplePath(name) << "" << "EOF";
+    QTest::newRow("black.hod") << SamplePath("black.hod") << "background model, " << "EOF";
+    QTest::newRow("more/black_light.hod") << SamplePath("more/black_light.hod") << "lights of a background, "
+                                          << "EOF";
+    // One byte after the owner chunk; a file that ends inside it.
+    QTest::newRow("more/hgn_cf_rapid1.hod") << SamplePath("more/hgn_cf_rapid1.hod") << ""
+                                            << "1 byte left over after the last chunk, at offset ";
+    QTest::newRow("more/vgr_cruse.hod") << SamplePath("more/vgr_cruse.hod") << ""
+                                        << "cut short: the file ends inside FORM INFO ";
 }
 
 void TestSamples::showsWhatTheDriverReads() {
     QFETCH(QString, sample);
-    QFETCH(bool, toTheEnd);
+    QFETCH(QString, kind);
+    QFETCH(QString, ending);
     TESSARY_REQUIRE_SAMPLE(sample);
     frmHOD w;
     w.show();
@@ -45,15 +55,17 @@ void TestSamples::showsWhatTheDriverReads() {
     QCOMPARE(Rows(w, "lstTextures"), expected.textures);
     QCOMPARE(Rows(w, "lstMeshes"), expected.meshes);
     QCOMPARE(TreeOutline(w), expected.tree);
-    if (toTheEnd) {
-        QCOMPARE(log.last(), QString("EOF"));
+    QVERIFY2(log.last().startsWith(ending), qPrintable(log.last()));
+    if (kind.isEmpty()) {
+        // A ship or subsystem: its meshes and its joints.
         QVERIFY(!expected.meshes.isEmpty());
         QVERIFY(!expected.tree.isEmpty());
-        QVERIFY(w.StatusText().endsWith(" bytes, EOF"));
-    } else {
-        QVERIFY(log.last().contains(" failed at offset "));
+    } else if (kind.startsWith("lights")) {
+        // The lights stand in the mesh list.
+        QVERIFY(!expected.meshes.isEmpty());
+        for (const QString& row : expected.meshes) QVERIFY2(row.contains("||Light ("), qPrintable(row));
     }
-    QVERIFY2(w.StatusText().startsWith(sample + ": walked "), qPrintable(w.StatusText()));
+    QCOMPARE(w.StatusText(), sample + ": " + kind + expected.summary);
     QVERIFY(w.StatusText().endsWith(", " + log.last()));
     QVERIFY(Control<QLineEdit>(w, "txtNoOfPolygons")->text().isEmpty());
     QVERIFY(Control<QLineEdit>(w, "txtNoOfTextures")->text().isEmpty());

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "tests/gui/GuiSupport.h"
+#include "tests/test_core_fixtures.h"
 #include "tests/test_structure_fixtures.h"
 #include "tests/test_textures_fixtures.h"
 #include "ui/TabControl.h"
@@ -30,8 +31,8 @@ QStringList Column(const QTreeWidget* list, int column) {
     return texts;
 }
 
-// The head of every HOD file and nothing after it: the load ends where the
-// hierarchy form should follow.
+// The head of every HOD file and nothing after it: the walk reads the three
+// chunks and reports the file cut short before its FORM INFO.
 HodBuilder HeadOnly(std::string_view modelName = "Test Model") {
     HodBuilder b;
     b.Start(modelName).EndHVMD();
@@ -72,6 +73,37 @@ HodBuilder WholeShip() {
     return b;
 }
 
+// A background's file: version 1000, its light value and a FORM BGMS.
+HodBuilder Background() {
+    HodBuilder b;
+    b.Typed("FORM", "VERS", [](HodBuilder& c) { c.Long(1000); });
+    b.Typed("FORM", "NAME", [](HodBuilder& c) { c.Raw("Homeworld2 Background Mesh File"); });
+    b.Typed("NRML", "BGLT", [](HodBuilder& c) { c.Long(1); });
+    b.Typed("FORM", "BGMS", [](HodBuilder&) {});
+    Info(b, "Owner");
+    return b;
+}
+
+// The lights of a background: FORM HVMD with a LITE chunk and no mesh, an
+// empty FORM DTRM.
+HodBuilder BackgroundLights() {
+    HodBuilder b;
+    b.Start("Lights");
+    b.Chunk("LITE", [](HodBuilder& c) {
+        c.Long(1);  // nNumLights
+        c.Name("Sun");
+        c.Long(2);  // directional
+        c.Floats({1, 2, 3});  // Position
+        c.Floats({1, 1, 1});  // Colour
+        c.Floats({0, 0, 0});  // SecondColour
+        c.Long(0).Long(0);
+    });
+    b.EndHVMD();
+    b.Typed("FORM", "DTRM", [](HodBuilder&) {});
+    Info(b, "Owner");
+    return b;
+}
+
 }  // namespace
 
 class TestWindow : public QObject {
@@ -86,6 +118,8 @@ private slots:
     void debugToFileIsReadWhenTheLoadStarts();
     void statusBarReportsAFailedLoad_data();
     void statusBarReportsAFailedLoad();
+    void statusBarSaysWhatKindOfFileItIs_data();
+    void statusBarSaysWhatKindOfFileItIs();
     void namesAreShownFromWindows1252();
     void commandsAreHeldBackWhileALoadRuns();
     void exitDuringALoadLetsItEnd();
@@ -133,8 +167,8 @@ void TestWindow::startState() {
     QVERIFY(!debugToFile->isChecked());
     QCOMPARE(Control<QAction>(w, "mnuFileOpen")->shortcut(), QKeySequence("Ctrl+O"));
 
-    QCOMPARE(w.LoDText(), std::string("0"));
-    QCOMPARE(w.StartWithText(), std::string("0"));
+    QCOMPARE(w.Options().lodText, std::string("0"));
+    QCOMPARE(w.Options().startWithText, std::string("0"));
     QVERIFY(LogLines(w).isEmpty());
     QVERIFY(w.StatusText().isEmpty());
     QVERIFY(w.HodPath().empty());
@@ -197,12 +231,13 @@ void TestWindow::openGoesThroughTheDialogAndLoads() {
     QCOMPARE(QString::fromStdString(w.HodPath()), path);
     const QStringList log = LogLines(w);
     QCOMPARE(log, DriverRead(path).log);
-    QCOMPARE(log.mid(0, 4), QStringList({"NRML Length=8", "VERS= 512", "NRML Length=14", "NAME= Test Model"}));
+    QCOMPARE(log.mid(0, 4), QStringList({"FORM Length=8", "VERS= 512", "FORM Length=14", "NAME= Test Model"}));
+    QCOMPARE(log.last(), QString("cut short: the file ends after FORM HVMD, before its FORM INFO"));
     // The status bar names the file and ends with what ended the load, the
-    // log's last line: "EOF" or the error.
+    // log's last line: "EOF" or the report.
     QVERIFY2(w.StatusText().startsWith(path + ": walked "), qPrintable(w.StatusText()));
     QVERIFY2(w.StatusText().endsWith(", " + log.last()), qPrintable(w.StatusText()));
-    QVERIFY(w.Tables() != nullptr);
+    QVERIFY(w.Model() != nullptr);
     QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
     QVERIFY(Control<QAction>(w, "mnuFileOpen")->isEnabled());
 }
@@ -257,6 +292,8 @@ void TestWindow::statusBarReportsAFailedLoad_data() {
     QTest::newRow("no file yet") << "none";
     QTest::newRow("missing file") << "missing";
     QTest::newRow("file cut inside the version chunk") << "cut";
+    QTest::newRow("file that does not begin with FORM VERS") << "not hod";
+    QTest::newRow("chunk that its reader cannot read") << "failed";
 }
 
 void TestWindow::statusBarReportsAFailedLoad() {
@@ -268,6 +305,7 @@ void TestWindow::statusBarReportsAFailedLoad() {
     if (kind == "none") {
         QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
         QVERIFY(LogLines(w).isEmpty());
+        QCOMPARE(w.StatusText(), QString("walked 0 of 0 bytes, LoadHOD failed at offset 0: no HOD file given"));
     } else if (kind == "missing") {
         // A load that cannot open its file keeps the log of the load before.
         w.OpenFile(WriteFixture(HeadOnly("Earlier"), dir, "earlier.hod"));
@@ -275,19 +313,43 @@ void TestWindow::statusBarReportsAFailedLoad() {
         path = dir.filePath("missing.hod");
         w.OpenFile(path);
         QCOMPARE(LogLines(w), earlierLog);
-    } else {
+        const QString status = w.StatusText();
+        QVERIFY2(status.startsWith(path + ": walked 0 of 0 bytes, LoadHOD failed at offset 0: cannot open "),
+                 qPrintable(status));
+    } else if (kind == "cut") {
         HodBuilder b;
-        b.Id("NRML").LongBE(8).Id("VERS").Short(1);
+        b.Id("FORM").LongBE(8).Id("VERS").Short(1);  // 2 of the version's 4 bytes
         path = WriteFixture(b, dir, "cut.hod");
         w.OpenFile(path);
-        QVERIFY(LogLines(w).last().startsWith("ReadVERS failed at offset 12: "));
-        QVERIFY(w.StatusText().endsWith(", " + LogLines(w).last()));
+        QCOMPARE(LogLines(w),
+                 QStringList({"ReadVERS failed at offset 12: unexpected end of file",
+                              "cut short: the file ends inside FORM VERS (at offset 0), 2 bytes are missing"}));
+        QCOMPARE(w.StatusText(), path + ": walked 12 of 14 bytes, " + LogLines(w).last());
+    } else if (kind == "not hod") {
+        HodBuilder b;
+        b.Typed("NRML", "VERS", [](HodBuilder& c) { c.Long(512); });
+        path = WriteFixture(b, dir, "nrml.hod");
+        w.OpenFile(path);
+        QCOMPARE(LogLines(w), QStringList({"not a HOD file: it does not begin with FORM VERS"}));
+        QCOMPARE(w.StatusText(), path + ": walked 0 of 16 bytes, " + LogLines(w).last());
+    } else {
+        // The walk goes on after the chunk; the log's last line says the file
+        // was not read completely, the status bar gives the first failure.
+        int64_t burnEnd = 0;
+        const HodBuilder b = SmallModel([&](HodBuilder& d) {
+            d.Chunk("BURN", [](HodBuilder& c) { c.Name("Flame").Name("Root"); });  // no point count
+            burnEnd = static_cast<int64_t>(d.Size());
+        });
+        path = WriteFixture(b, dir, "failed.hod");
+        w.OpenFile(path);
+        const QString failure = QString("ReadDTRM failed at offset %1: reads past the end of its chunk at offset %1")
+                                    .arg(burnEnd);
+        const QStringList log = LogLines(w);
+        QVERIFY(log.contains(failure));
+        QVERIFY(log.contains("sName=Owner"));
+        QCOMPARE(log.last(), "Not read completely: " + failure);
+        QCOMPARE(w.StatusText(), QString("%1: walked %2 of %2 bytes, %3").arg(path).arg(b.Size()).arg(failure));
     }
-    const QString named = path.isEmpty() ? QString() : QRegularExpression::escape(path + ": ");
-    QVERIFY2(QRegularExpression("^" + named + "walked \\d+ of \\d+ bytes, (Read[A-Z]+|LoadHOD) failed at offset \\d+: .+$")
-                 .match(w.StatusText())
-                 .hasMatch(),
-             qPrintable(w.StatusText()));
 
     // The window is ready for the next load.
     QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
@@ -295,6 +357,31 @@ void TestWindow::statusBarReportsAFailedLoad() {
     w.OpenFile(next);
     QCOMPARE(LogLines(w), DriverRead(next).log);
     QVERIFY(w.StatusText().startsWith(next + ": walked "));
+}
+
+void TestWindow::statusBarSaysWhatKindOfFileItIs_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("meshRows");
+    QTest::newRow("ship") << "ship" << "" << QStringList({"Hull|0|MULT"});
+    QTest::newRow("background") << "background" << "background model, " << QStringList();
+    QTest::newRow("lights of a background") << "lights" << "lights of a background, "
+                                            << QStringList({"Sun||Light (directional)"});
+}
+
+void TestWindow::statusBarSaysWhatKindOfFileItIs() {
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, meshRows);
+    QTemporaryDir dir;
+    const HodBuilder b = file == "ship" ? WholeShip() : file == "background" ? Background() : BackgroundLights();
+    const QString path = WriteFixture(b, dir);
+    frmHOD w;
+    w.show();
+    w.OpenFile(path);
+    QCOMPARE(LogLines(w).last(), QString("EOF"));
+    QCOMPARE(w.StatusText(), QString("%1: %2walked %3 of %3 bytes, EOF").arg(path, kind).arg(b.Size()));
+    QCOMPARE(Rows(w, "lstMeshes"), meshRows);
 }
 
 void TestWindow::namesAreShownFromWindows1252() {
@@ -332,7 +419,7 @@ void TestWindow::commandsAreHeldBackWhileALoadRuns() {
     QVERIFY(!extractEnabled);
     QVERIFY(!openEnabled);
     // The lines read before the event point are on screen already.
-    QCOMPARE(logSoFar, QStringList({"NRML Length=8", "VERS= 512"}));
+    QCOMPARE(logSoFar, QStringList({"FORM Length=8", "VERS= 512"}));
     // Nothing started a second load, and the first one ran on.
     QCOMPARE(QString::fromStdString(w.HodPath()), first);
     QCOMPARE(LogLines(w), DriverRead(first).log);
@@ -417,8 +504,8 @@ void TestWindow::wholeFileFillsLogListsAndTree() {
     QCOMPARE(TreeOutline(w), QStringList({"0 FRIGATE", "1 Hull"}));
     QVERIFY(Control<QTreeWidget>(w, "tvwHOD")->topLevelItem(0)->isExpanded());
     // The texture preview reads the texture table of this load.
-    QVERIFY(w.Tables());
-    QCOMPARE(w.Tables()->textures.nNumLMIP, 1);
+    QVERIFY(w.Model());
+    QCOMPARE(w.Model()->textures.nNumLMIP, 1);
     // Nothing fills the two count boxes.
     QVERIFY(Control<QLineEdit>(w, "txtNoOfPolygons")->text().isEmpty());
     QVERIFY(Control<QLineEdit>(w, "txtNoOfTextures")->text().isEmpty());
@@ -456,12 +543,16 @@ void TestWindow::extractWritesWhatTheOptionsNowAskFor() {
     QCOMPARE(Rows(w, "lstTextures"), textures);
     QCOMPARE(TreeOutline(w), QStringList({"0 FRIGATE", "1 Hull"}));
 
-    // An option text that is no number ends the load that reads it, and the
-    // status bar says why.
+    // An option text that is no number stops the load before it reads
+    // anything: the status bar says why, the log and the lists of the load
+    // before stay.
+    const QStringList logBefore = LogLines(w);
     Control<QLineEdit>(w, "txtLoD")->setText("x");
     QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
-    QVERIFY2(w.StatusText().contains("LoD to Extract"), qPrintable(w.StatusText()));
-    QVERIFY(w.StatusText().endsWith(", " + LogLines(w).last()));
+    QCOMPARE(w.StatusText(), path + ": \"LoD to Extract\" text \"x\" is not a number");
+    QCOMPARE(LogLines(w), logBefore);
+    QCOMPARE(Rows(w, "lstMeshes"), meshes);
+    QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
 }
 
 void TestWindow::logTakesTheUsersDecimalSeparator_data() {
