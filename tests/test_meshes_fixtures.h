@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "base/Version.h"
+#include "export/ObjExport.h"
+#include "readers/ReadGOBG.h"
+#include "readers/ReadMULT.h"
+#include "readers/ReadVARY.h"
 #include "tests/HodBuilder.h"
 #include "tests/TestSupport.h"
 
@@ -89,6 +93,13 @@ inline void WriteGOBG(HodBuilder& b, const std::string& sName, int32_t nLoD, con
     });
 }
 
+// Closes FORM HVMD and ends the file as real files do, with FORM INFO and its
+// owner, so that a whole-file load ends with "EOF".
+inline void EndMeshModel(HodBuilder& b) {
+    b.EndHVMD();
+    b.Typed("FORM", "INFO", [](HodBuilder& c) { c.Chunk("OWNR", [](HodBuilder& o) { o.Name("Tester"); }); });
+}
+
 // Groups of the texture-group table named e0, e1, ... with the files .\e0[0].BMP, ...
 inline void FillTextureGroups(TextureTables& textures, int entries) {
     textures.nNumLMIP = entries;
@@ -96,6 +107,63 @@ inline void FillTextureGroups(TextureTables& textures, int entries) {
     for (int i = 0; i < entries; ++i)
         textures.groups.push_back(
             {"e" + std::to_string(i), ".\\e" + std::to_string(i) + "[0].BMP", static_cast<int16_t>(0)});
+}
+
+// One mesh chunk read by its reader and then written by its export, as the
+// walk does, into a folder of its own:
+//   MeshRun r(builder);
+//   FillTextureGroups(r.h.model.textures, 2);
+//   const MULTRecord m = r.Mult();          // the chunk at offset 0
+//   EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj"), ...);
+// The Read* calls read without exporting; `chunk` is the last chunk entered.
+struct MeshRun {
+    explicit MeshRun(const HodBuilder& b) : h(b) { h.ctx.outputDir = dir.path(); }
+
+    MULTRecord ReadMult(int64_t at = 0, int32_t ordinal = 1) {
+        chunk = h.Enter(at);
+        return ReadMULT(h.ctx, chunk, ordinal);
+    }
+    GOBGRecord ReadGobg(int64_t at = 0) {
+        chunk = h.Enter(at);
+        return ReadGOBG(h.ctx, chunk, h.model.textures.groups.size());
+    }
+    VARYRecord ReadVary(int64_t at = 0) {
+        chunk = h.Enter(at);
+        return ReadVARY(h.ctx, chunk);
+    }
+    MULTRecord Mult(int64_t at = 0, int32_t ordinal = 1) {
+        MULTRecord m = ReadMult(at, ordinal);
+        ExportMULT(h.ctx, m, h.model.textures);
+        return m;
+    }
+    GOBGRecord Gobg(int64_t at = 0) {
+        GOBGRecord g = ReadGobg(at);
+        ExportGOBG(h.ctx, g, h.model.textures);
+        return g;
+    }
+    VARYRecord Vary(int64_t at = 0) {
+        VARYRecord v = ReadVary(at);
+        ExportVARY(h.ctx, v, h.model.textures);
+        return v;
+    }
+    // The reader stopped exactly at the end of its chunk.
+    bool ReadToTheChunksEnd() const { return h.stream.Offset() == chunk.end; }
+    std::vector<std::string> File(const std::string& name) const;
+
+    TempDir dir;
+    ReaderHarness h;
+    Chunk chunk;
+};
+
+// The message of the HodError that `body` throws, "no error" when it throws none.
+template <typename Body>
+std::string ThrownError(Body&& body) {
+    try {
+        body();
+    } catch (const HodError& e) {
+        return e.what();
+    }
+    return "no error";
 }
 
 // The names of the files in a folder, sorted.
@@ -114,6 +182,10 @@ inline std::vector<std::string> CrLfLines(const std::string& text) {
         lines.push_back(text.substr(from, at - from));
     if (from < text.size()) lines.push_back(text.substr(from) + "<no CR LF>");
     return lines;
+}
+
+inline std::vector<std::string> MeshRun::File(const std::string& name) const {
+    return CrLfLines(ReadFile(dir / name));
 }
 
 inline const std::vector<std::string> kObjHeader = {

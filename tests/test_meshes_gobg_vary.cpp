@@ -1,7 +1,9 @@
 // The GOBG and VARY readers: where they differ from the MULT reader, and the
-// load's dispatch of all three.
+// walk's handling of all three in one file.
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include "readers/ReadGOBG.h"
 #include "readers/ReadVARY.h"
@@ -9,13 +11,6 @@
 
 namespace tessary::test {
 namespace {
-
-struct MeshRun {
-    explicit MeshRun(const HodBuilder& b) : h(b) { h.ctx.outputDir = dir.path(); }
-    std::vector<std::string> File(const std::string& name) const { return CrLfLines(ReadFile(dir / name)); }
-    TempDir dir;
-    ReaderHarness h;
-};
 
 std::vector<TexGroup> TwoGroups(int32_t firstTexture, int32_t secondTexture) {
     return {{firstTexture,
@@ -25,16 +20,17 @@ std::vector<TexGroup> TwoGroups(int32_t firstTexture, int32_t secondTexture) {
             {secondTexture, 0x1B, {{5, 5, 5, 0, 1, 0, 0.25f, 0.25f}}, {{0x206, {0, 0, 0}}}}};
 }
 
-TEST(ReadGOBG, LogRowAndObjFileWithoutMaterialFile) {
+TEST(ReadGOBG, LogRowRecordAndObjFileWithoutMaterialFile) {
     HodBuilder b;
     WriteGOBG(b, "Rock", 0, TwoGroups(1, 2));
     MeshRun r(b);
     r.h.options.extractObjects = true;
     r.h.options.reverseUV = true;
-    FillTextureGroups(r.h.tables, 4);
-    ReadGOBG(r.h.ctx, r.h.ctx.fileNo.PeekReadTypedHeader());
+    FillTextureGroups(r.h.model.textures, 4);
+    const GOBGRecord g = r.Gobg();
 
-    EXPECT_EQ(r.h.stream.Position(), static_cast<int64_t>(b.Size()) + 1);
+    EXPECT_TRUE(r.ReadToTheChunksEnd());
+    EXPECT_EQ(r.chunk.end, static_cast<int64_t>(b.Size()));
     // No "Num BMSH=", "g group" or "nIndexGroup=" lines.
     EXPECT_EQ(r.h.sink.log,
               (std::vector<std::string>{"NRML Length=" + std::to_string(b.Size() - 8), "GOBG Length=4321",
@@ -47,6 +43,16 @@ TEST(ReadGOBG, LogRowAndObjFileWithoutMaterialFile) {
     EXPECT_EQ(r.h.sink.meshes[0].lod, "0");
     EXPECT_EQ(r.h.sink.meshes[0].type, "GOBG");
 
+    EXPECT_EQ(g.sGOBGName, "gobg name");
+    EXPECT_EQ(g.sName, "Rock");
+    EXPECT_EQ(g.sLevelId, "NRML");
+    EXPECT_EQ(g.sLevelType, "BMSH");
+    ASSERT_EQ(g.groups.size(), 2u);
+    EXPECT_EQ(g.groups[0].Vertices.size(), 4u);
+    EXPECT_EQ(g.groups[0].nMaxIndex, 3);
+    EXPECT_EQ(g.groups[1].Vertices[0].u, 0.25f);
+    EXPECT_EQ(g.groups[1].indexGroups.at(0).nType, 0x206);
+
     // The mtllib line names the file a MULT mesh of the same name writes.
     EXPECT_EQ(FilesIn(r.dir.path()), std::vector<std::string>{"fixture_Rock_gobg.obj"});
     EXPECT_EQ(r.File("fixture_Rock_gobg.obj"),
@@ -58,8 +64,9 @@ TEST(ReadGOBG, LogRowAndObjFileWithoutMaterialFile) {
                      "g group2", "usemtl e2", "v 5 5 5", "vn 0 1 0", "vt 0.25 0.75", "f 5/5/5 5/5/5 5/5/5"}}));
 }
 
-// The texture number is lowered by the table's last index when above it, and
-// the entry is that number less "Start With", with no further limit.
+// The texture number is lowered by the table's last index when above it (as
+// read), and the entry is that number less "Start With", with no further
+// limit (as written).
 TEST(ReadGOBG, TextureNumberAndMaterial) {
     struct Case {
         int32_t nTexture;
@@ -76,13 +83,17 @@ TEST(ReadGOBG, TextureNumberAndMaterial) {
         MeshRun r(b);
         r.h.options.extractObjects = true;
         r.h.options.startWithText = c.startWith;
-        FillTextureGroups(r.h.tables, c.tableEntries);
+        FillTextureGroups(r.h.model.textures, c.tableEntries);
+        const GOBGRecord g = r.ReadGobg();
+        EXPECT_EQ(r.h.sink.log[9], "Texture=" + std::to_string(c.logged) + " | 27 | Vertex Indexes=1");
+        EXPECT_EQ(g.groups.at(0).nTexture, c.logged);
+        const std::string error = ThrownError([&] { ExportGOBG(r.h.ctx, g, r.h.model.textures); });
         if (c.material.empty()) {
-            EXPECT_THROW(ReadGOBG(r.h.ctx, r.h.ctx.fileNo.PeekReadTypedHeader()), HodError);
+            EXPECT_EQ(error, "texture-group entry 4 is outside the texture-group table of 2 entries");
+            EXPECT_TRUE(FilesIn(r.dir.path()).empty());
             continue;
         }
-        ReadGOBG(r.h.ctx, r.h.ctx.fileNo.PeekReadTypedHeader());
-        EXPECT_EQ(r.h.sink.log[9], "Texture=" + std::to_string(c.logged) + " | 27 | Vertex Indexes=1");
+        EXPECT_EQ(error, "no error");
         EXPECT_EQ(r.File("fixture_Rock_gobg.obj")[9], "usemtl " + c.material);
     }
 }
@@ -93,14 +104,14 @@ TEST(ReadGOBG, OtherLevelOrNoTexturesOrExtractOff) {
 
     MeshRun other(b);  // level 1, "LoD to Extract" 0: the header lines only
     other.h.options.extractObjects = true;
-    FillTextureGroups(other.h.tables, 1);
-    ReadGOBG(other.h.ctx, other.h.ctx.fileNo.PeekReadTypedHeader());
+    FillTextureGroups(other.h.model.textures, 1);
+    other.Gobg();
     EXPECT_EQ(other.File("fixture_Rock_gobg.obj"), Join({kObjHeader, {"mtllib fixture_Rock_lod0.mtl", ""}}));
 
     MeshRun bare(b);  // no textures: no mtllib line and no material to name
     bare.h.options.extractObjects = true;
     bare.h.options.lodText = "1";
-    ReadGOBG(bare.h.ctx, bare.h.ctx.fileNo.PeekReadTypedHeader());
+    bare.Gobg();
     const auto obj = bare.File("fixture_Rock_gobg.obj");
     EXPECT_EQ(std::vector<std::string>(obj.begin(), obj.begin() + 7), Join({kObjHeader, {"g group1"}}));
     EXPECT_NE(std::find(obj.begin(), obj.end(), "g group2"), obj.end());
@@ -109,28 +120,31 @@ TEST(ReadGOBG, OtherLevelOrNoTexturesOrExtractOff) {
     MeshRun off(b);
     off.h.options.lodText = "none";
     off.h.options.startWithText = "none";
-    FillTextureGroups(off.h.tables, 1);
-    ReadGOBG(off.h.ctx, off.h.ctx.fileNo.PeekReadTypedHeader());
+    FillTextureGroups(off.h.model.textures, 1);
+    const GOBGRecord kept = off.Gobg();
     EXPECT_EQ(off.h.sink.log, other.h.sink.log);
+    EXPECT_EQ(kept.groups.size(), 2u);
     EXPECT_TRUE(FilesIn(off.dir.path()).empty());
 }
 
 TEST(ReadGOBG, TwoChunksOfOneNameLeaveTheSecondInTheFile) {
     HodBuilder b;
     WriteGOBG(b, "Rock", 0, {{0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}}, {}}});
+    const int64_t second = static_cast<int64_t>(b.Size());
     WriteGOBG(b, "Rock", 0, {{0, 0x1B, {{2, 2, 2, 0, 0, 1, 0, 0}}, {}}});
     MeshRun r(b);
     r.h.options.extractObjects = true;
-    ReadGOBG(r.h.ctx, r.h.ctx.fileNo.PeekReadTypedHeader());
-    ReadGOBG(r.h.ctx, r.h.ctx.fileNo.PeekReadTypedHeader());
+    const GOBGRecord first = r.Gobg();
+    const GOBGRecord last = r.Gobg(second);
     EXPECT_EQ(r.h.sink.meshes.size(), 2u);
-    EXPECT_EQ(r.h.tables.meshes.nNumGOBG, 2);
+    EXPECT_EQ(first.groups.at(0).Vertices[0].x, 1.0f);  // each record keeps its own mesh
+    EXPECT_EQ(last.groups.at(0).Vertices[0].x, 2.0f);
     EXPECT_EQ(r.File("fixture_Rock_gobg.obj")[7], "v 2 2 2");
 }
 
 // A VARY chunk: positions, wedges (position, normal, uv, one unused long),
-// faces (material, three wedges, 12 unused bytes), then collapse data that
-// is not read, then the hierarchy form.
+// faces (material, three wedges, 12 unused bytes), then collapse and SetUVS
+// data that is kept unread.
 struct VaryFixture {
     std::vector<std::array<float, 3>> positions;
     std::vector<std::pair<int32_t, std::array<float, 5>>> wedges;
@@ -140,8 +154,7 @@ struct VaryFixture {
     int32_t lengthAdjust = 0;
 };
 
-HodBuilder BuildVARY(const VaryFixture& f, size_t* nextChunkAt = nullptr) {
-    HodBuilder b;
+void WriteVARY(HodBuilder& b, const VaryFixture& f) {
     const size_t start = b.Size();
     b.Chunk("VARY", [&](HodBuilder& c) {
         c.Name("Hull").Name("Root");
@@ -156,7 +169,12 @@ HodBuilder BuildVARY(const VaryFixture& f, size_t* nextChunkAt = nullptr) {
         c.Raw(f.trailing);
     });
     if (f.lengthAdjust) b.PatchBE(start + 4, static_cast<int32_t>(b.Size() - start - 8) + f.lengthAdjust);
-    if (nextChunkAt) *nextChunkAt = b.Size();
+}
+
+// The VARY chunk, then a hierarchy form: the reader must not take its bytes.
+HodBuilder BuildVARY(const VaryFixture& f) {
+    HodBuilder b;
+    WriteVARY(b, f);
     b.Typed("FORM", "DTRM", [](HodBuilder& c) { c.Long(0); });
     return b;
 }
@@ -173,24 +191,35 @@ VaryFixture Triangle3() {
     return f;
 }
 
-TEST(ReadVARY, WholeMeshWrittenAndPositionTwelveBytesIntoTheNextChunk) {
-    size_t next = 0;
-    HodBuilder b = BuildVARY(Triangle3(), &next);
+TEST(ReadVARY, WholeMeshWrittenAndTheReadEndsWithItsChunk) {
+    HodBuilder b = BuildVARY(Triangle3());
     MeshRun r(b);
     r.h.options.extractObjects = true;
     r.h.options.reverseUV = true;  // not used by VARY
     r.h.options.lodText = "none";  // nor are these
-    FillTextureGroups(r.h.tables, 3);
-    ReadVARY(r.h.ctx, r.h.ctx.fileNo.PeekReadTypedHeader());
+    FillTextureGroups(r.h.model.textures, 3);
+    const VARYRecord v = r.Vary();
 
-    EXPECT_EQ(r.h.stream.Position(), static_cast<int64_t>(next) + 12 + 1);
+    // The collapse and SetUVS data are kept as they stand; the next chunk is not touched.
+    EXPECT_TRUE(r.ReadToTheChunksEnd());
+    ASSERT_EQ(v.rest.size(), 28u);
+    EXPECT_EQ(v.rest[0], 0x7F);
     const int64_t afterWedges = 8 + 8 + 8 + 20 + 3 * 12 + 4 * 28;
-    EXPECT_EQ(r.h.sink.log, (std::vector<std::string>{"----VARY----", "Length=" + std::to_string(next - 8),
+    EXPECT_EQ(r.h.sink.log, (std::vector<std::string>{"----VARY----", "Length=" + std::to_string(r.chunk.end - 8),
                                                       "Name=Hull, Parent Name=Root",
                                                       "Vertices=3, Wedges=4, Faces=2, Collapses=2, SetUVS=1",
                                                       std::to_string(afterWedges),
                                                       std::to_string(afterWedges + 2 * 28)}));
     EXPECT_TRUE(r.h.sink.meshes.empty());
+    ASSERT_EQ(v.Vertices.size(), 3u);
+    EXPECT_EQ(v.Vertices[1], (std::array<float, 3>{1, 0, 0}));
+    ASSERT_EQ(v.Wedges.size(), 4u);
+    EXPECT_EQ(v.Wedges[3].nVertex, 0);
+    EXPECT_EQ(v.Wedges[3].UV, (std::array<float, 2>{0.5f, 0.25f}));
+    EXPECT_EQ(v.Wedges[3].nUnused, -1);
+    ASSERT_EQ(v.Faces.size(), 2u);
+    EXPECT_EQ(v.Faces[1].nMaterial, 1);
+    EXPECT_EQ(v.Faces[1].nWedge1, 3);
     EXPECT_EQ(r.File("fixture_Hull.obj"),
               Join({kObjHeader,
                     {"mtllib fixture_Hull.mtl", "", "g Hull", "v 0 0 0", "v 1 0 0", "v 0 1 0",
@@ -209,18 +238,18 @@ TEST(ReadVARY, CornerNamesItsPositionThroughItsWedge) {
     HodBuilder b = BuildVARY(f);
     MeshRun r(b);
     r.h.options.extractObjects = true;
-    FillTextureGroups(r.h.tables, 1);
-    ReadVARY(r.h.ctx, r.h.ctx.fileNo.PeekReadTypedHeader());
+    FillTextureGroups(r.h.model.textures, 1);
+    const VARYRecord v = r.Vary();
+    EXPECT_TRUE(v.rest.empty());
     EXPECT_EQ(r.File("fixture_Hull.obj").back(), "f 10/5/5 1/1/1 2/2/2");
 }
 
 TEST(ReadVARY, NoTexturesOrExtractOff) {
-    size_t next = 0;
-    HodBuilder b = BuildVARY(Triangle3(), &next);
+    HodBuilder b = BuildVARY(Triangle3());
 
     MeshRun bare(b);  // the mtllib line stays; no MTL file and no material to name
     bare.h.options.extractObjects = true;
-    ReadVARY(bare.h.ctx, bare.h.ctx.fileNo.PeekReadTypedHeader());
+    bare.Vary();
     EXPECT_EQ(FilesIn(bare.dir.path()), std::vector<std::string>{"fixture_Hull.obj"});
     const auto obj = bare.File("fixture_Hull.obj");
     EXPECT_EQ(obj[6], "mtllib fixture_Hull.mtl");
@@ -228,40 +257,52 @@ TEST(ReadVARY, NoTexturesOrExtractOff) {
               (std::vector<std::string>{"f 1/1/1 2/2/2 3/3/3", "f 1/4/4 2/2/2 3/3/3"}));
 
     MeshRun off(b);
-    FillTextureGroups(off.h.tables, 2);
-    ReadVARY(off.h.ctx, off.h.ctx.fileNo.PeekReadTypedHeader());
+    FillTextureGroups(off.h.model.textures, 2);
+    const VARYRecord kept = off.Vary();
     EXPECT_EQ(off.h.sink.log, bare.h.sink.log);  // the same offsets
-    EXPECT_EQ(off.h.stream.Position(), static_cast<int64_t>(next) + 13);
+    EXPECT_TRUE(off.ReadToTheChunksEnd());
+    EXPECT_EQ(kept.Faces.size(), 2u);
     EXPECT_TRUE(FilesIn(off.dir.path()).empty());
 }
 
+// Faces that name a wedge or a material outside their tables fail the
+// export; a chunk too short for its counts fails the read.
 TEST(ReadVARY, BadRecordsFailClearly) {
+    VaryFixture wedge = Triangle3();
+    wedge.faces[1][1] = 4;
+    VaryFixture material = Triangle3();
+    material.faces[1][0] = 3;
+    for (const auto& [what, fixture, message] :
+         {std::tuple{"wedge", wedge, "face wedge 4 is outside the 4 wedges"},
+          std::tuple{"material", material, "texture-group entry 3 is outside the texture-group table of 3 entries"}}) {
+        SCOPED_TRACE(what);
+        HodBuilder b = BuildVARY(fixture);
+        MeshRun r(b);
+        r.h.options.extractObjects = true;
+        FillTextureGroups(r.h.model.textures, 3);
+        const VARYRecord v = r.ReadVary();
+        EXPECT_TRUE(r.ReadToTheChunksEnd());
+        EXPECT_EQ(ThrownError([&] { ExportVARY(r.h.ctx, v, r.h.model.textures); }), message);
+        EXPECT_EQ(r.h.ctx.reader, std::string("ReadVARY"));
+        EXPECT_TRUE(FilesIn(r.dir.path()).empty());  // no cut file
+    }
+
     struct Case {
         const char* what;
         VaryFixture fixture;
         const char* message;
     };
-    VaryFixture wedge = Triangle3();
-    wedge.faces[1][1] = 4;
-    VaryFixture material = Triangle3();
-    material.faces[1][0] = 3;
     VaryFixture shortLength = Triangle3();
-    shortLength.lengthAdjust = -29 - 28;  // ends inside the last face
+    shortLength.lengthAdjust = -29 - 28;  // ends inside the last face; the hierarchy form follows
+    VaryFixture cutName;  // the chunk ends inside the parent's name
+    cutName.lengthAdjust = -(20 + 2);  // 2 of the 4 bytes of "Root" left
     for (const Case& c :
-         {Case{"wedge", wedge, "face wedge 4 is outside the 4 wedges"},
-          Case{"material", material, "texture-group entry 3 is outside the texture-group table of 3 entries"},
-          Case{"length", shortLength, "VARY length 211 ends before its faces"}}) {
+         {Case{"length", shortLength, "nNumFaces=2 records of 28 bytes do not fit in the 27 bytes left"},
+          Case{"name", cutName, "reads past the end of its chunk at offset 22"}}) {
         SCOPED_TRACE(c.what);
         HodBuilder b = BuildVARY(c.fixture);
         MeshRun r(b);
-        r.h.options.extractObjects = true;
-        FillTextureGroups(r.h.tables, 3);
-        try {
-            ReadVARY(r.h.ctx, r.h.ctx.fileNo.PeekReadTypedHeader());
-            ADD_FAILURE() << "no error";
-        } catch (const HodError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        EXPECT_EQ(ThrownError([&] { r.ReadVary(); }), c.message);
     }
 
     // A count far beyond the chunk is refused before anything is sized.
@@ -271,31 +312,67 @@ TEST(ReadVARY, BadRecordsFailClearly) {
         c.Long(0x40000000).Long(0).Long(0).Long(0).Long(0);  // nNumVertices far beyond the chunk
     });
     MeshRun r(b);
-    try {
-        ReadVARY(r.h.ctx, r.h.ctx.fileNo.PeekReadTypedHeader());
-        ADD_FAILURE() << "no error";
-    } catch (const HodError& e) {
-        EXPECT_NE(std::string(e.what()).find("nNumVertices=1073741824 records of 12 bytes do not fit"),
-                  std::string::npos)
-            << e.what();
+    const std::string error = ThrownError([&] { r.ReadVary(); });
+    EXPECT_NE(error.find("nNumVertices=1073741824 records of 12 bytes do not fit"), std::string::npos) << error;
+}
+
+// A VARY mesh whose export fails is still in the model, whole; the walk logs
+// the failure and goes on.
+TEST(ReadVARY, TheModelKeepsTheMeshWhateverTheExportDoes) {
+    VaryFixture wedge = Triangle3();
+    wedge.faces[1][1] = 4;
+    for (const bool extract : {false, true}) {
+        SCOPED_TRACE(extract ? "extract" : "no extract");
+        HodBuilder b;
+        b.Start();
+        const int64_t at = static_cast<int64_t>(b.Size());
+        WriteVARY(b, wedge);
+        const int64_t end = static_cast<int64_t>(b.Size());
+        EndMeshModel(b);
+        TempDir dir;
+        LoadOptions options;
+        options.extractObjects = extract;
+        const Loaded l = LoadFixture(b, dir, options);
+
+        const MeshTables& meshes = l.outcome.model->meshes;
+        ASSERT_EQ(meshes.VARY.size(), 1u);
+        EXPECT_EQ(meshes.VARY[0].Vertices.size(), 3u);
+        EXPECT_EQ(meshes.VARY[0].Wedges.size(), 4u);
+        EXPECT_EQ(meshes.VARY[0].Faces.size(), 2u);
+        EXPECT_EQ(meshes.VARY[0].rest.size(), 28u);
+        const auto entry = std::find_if(l.outcome.model->chunks.begin(), l.outcome.model->chunks.end(),
+                                        [&](const ChunkEntry& e) { return e.chunk.start == at; });
+        ASSERT_NE(entry, l.outcome.model->chunks.end());
+        EXPECT_EQ(entry->reader, "ReadVARY");
+        EXPECT_FALSE(entry->failed);  // the read succeeded; the export is another step
+        EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"fixture.hod"});
+        if (!extract) {
+            EXPECT_TRUE(l.outcome.completed) << l.outcome.Summary();
+            continue;
+        }
+        const std::string report =
+            "ReadVARY failed at offset " + std::to_string(end) + ": face wedge 4 is outside the 4 wedges";
+        EXPECT_EQ(l.outcome.error, report);
+        EXPECT_NE(std::find(l.sink.log.begin(), l.sink.log.end(), report), l.sink.log.end());
     }
 }
 
-// The HVMD dispatcher hands MULT and GOBG chunks to their readers in file
-// order and a closing VARY chunk to its reader.
-TEST(MeshDispatch, MultGobgAndVaryOfOneLoad) {
+// The walk hands MULT, GOBG and VARY chunks of FORM HVMD to their readers in
+// file order, numbers the MULT chunks, keeps every record and writes each
+// mesh's file after its chunk.
+TEST(MeshWalk, MultGobgAndVaryOfOneLoad) {
     HodBuilder b;
     b.Start();
     WriteMULT(b, "Hull", {{0, {{0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}}, {}}}}});
     WriteGOBG(b, "Rock", 0, {{0, 0x1B, {{2, 2, 2, 0, 0, 1, 0, 0}}, {}}});
     WriteMULT(b, "Hull", {{0, {}}, {2, {}}});
-    const HodBuilder vary = BuildVARY(Triangle3());
-    b.Raw(vary.Bytes());
-    b.EndHVMD();
+    WriteVARY(b, Triangle3());
+    EndMeshModel(b);
     TempDir dir;
-    FixedOptions options;
+    LoadOptions options;
     options.extractObjects = true;
     const Loaded l = LoadFixture(b, dir, options);
+    EXPECT_TRUE(l.outcome.completed) << l.outcome.Summary();
 
     std::vector<std::string> rows;
     for (const MeshRow& row : l.sink.meshes) rows.push_back(row.name + "|" + row.lod + "|" + row.type);
@@ -304,6 +381,58 @@ TEST(MeshDispatch, MultGobgAndVaryOfOneLoad) {
               (std::vector<std::string>{"fixture.hod", "fixture_Hull.obj", "fixture_Hull_1_lod0.obj",
                                         "fixture_Hull_2_lod0.obj", "fixture_Rock_gobg.obj"}));
     EXPECT_NE(std::find(l.sink.log.begin(), l.sink.log.end(), "----VARY----"), l.sink.log.end());
+
+    const MeshTables& meshes = l.outcome.model->meshes;
+    ASSERT_EQ(meshes.MULT.size(), 2u);
+    EXPECT_EQ(meshes.MULT[0].nOrdinal, 1);
+    EXPECT_EQ(meshes.MULT[1].nOrdinal, 2);
+    EXPECT_EQ(meshes.MULT[1].BMSH.size(), 2u);
+    ASSERT_EQ(meshes.GOBG.size(), 1u);
+    EXPECT_EQ(meshes.GOBG[0].groups.at(0).Vertices[0].x, 2.0f);
+    ASSERT_EQ(meshes.VARY.size(), 1u);
+    EXPECT_EQ(meshes.VARY[0].Faces.size(), 2u);
+    // Every reader read its chunk to its end: no "not read" line.
+    for (const std::string& line : l.sink.log) EXPECT_EQ(line.find("not read"), std::string::npos) << line;
+}
+
+// A mesh chunk whose reader fails is logged and passed over: the walk goes on
+// at its end, the later MULT chunk keeps its number, and a reader that stops
+// before its chunk's end says how many bytes it left.
+TEST(MeshWalk, AFailedMeshIsLoggedAndTheWalkGoesOn) {
+    HodBuilder b;
+    b.Start();
+    const int64_t bad = static_cast<int64_t>(b.Size());
+    b.Typed("NRML", "MULT", [](HodBuilder& m) { m.LongBE(0).Name("m").Name("Bad").Long(40000); });  // nNumBMSH
+    const int64_t padded = static_cast<int64_t>(b.Size());
+    b.Typed("NRML", "MULT", [](HodBuilder& m) {
+        m.LongBE(0).Name("m").Name("Hull").Long(0);
+        m.Zeros(4);  // bytes the reader does not know
+    });
+    WriteGOBG(b, "Rock", 0, {{0, 0x1B, {{2, 2, 2, 0, 0, 1, 0, 0}}, {}}});
+    EndMeshModel(b);
+    TempDir dir;
+    LoadOptions options;
+    options.extractObjects = true;
+    const Loaded l = LoadFixture(b, dir, options);
+
+    // Reported where the count was read: after the two names and the count.
+    const std::string report = "ReadMULT failed at offset " + std::to_string(bad + 12 + 4 + 5 + 7 + 4) +
+                               ": overflow: nNumBMSH=40000 exceeds the 16-bit counter";
+    EXPECT_EQ(l.outcome.end, LoadEnd::Failed);
+    EXPECT_EQ(l.outcome.error, report);
+    const std::vector<std::string>& log = l.sink.log;
+    EXPECT_NE(std::find(log.begin(), log.end(), report), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "ReadMULT: 4 bytes at the end of NRML MULT at offset " + std::to_string(padded) + " not read"),
+              log.end());
+
+    const MeshTables& meshes = l.outcome.model->meshes;
+    ASSERT_EQ(meshes.MULT.size(), 1u);
+    EXPECT_EQ(meshes.MULT[0].sName, "Hull");
+    EXPECT_EQ(meshes.MULT[0].nOrdinal, 2);
+    EXPECT_EQ(meshes.GOBG.size(), 1u);
+    EXPECT_EQ(FilesIn(dir.path()),
+              (std::vector<std::string>{"fixture.hod", "fixture_Hull_2_lod0.obj", "fixture_Rock_gobg.obj"}));
 }
 
 }  // namespace

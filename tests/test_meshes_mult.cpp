@@ -32,24 +32,23 @@ std::vector<Level> TwoLevels() {
     };
 }
 
-struct MultRun {
-    explicit MultRun(const HodBuilder& b) : h(b) { h.ctx.outputDir = dir.path(); }
-    void Read() { ReadMULT(h.ctx, h.ctx.fileNo.PeekReadTypedHeader()); }
-    std::vector<std::string> File(const std::string& name) const { return CrLfLines(ReadFile(dir / name)); }
-    TempDir dir;
-    ReaderHarness h;
-};
+// The bytes a view shows lie in the file's own buffer: records are not copies.
+bool InFile(const ReaderHarness& h, std::span<const uint8_t> view) {
+    const uint8_t* begin = h.model.fileBytes->data();
+    return view.data() >= begin && view.data() + view.size() <= begin + h.model.fileBytes->size();
+}
 
-TEST(ReadMULT, TwoLevelsTwoGroups_LogRowsAndTheChosenLevelOnly) {
+TEST(ReadMULT, TwoLevelsTwoGroups_LogRowsRecordAndTheChosenLevelOnly) {
     HodBuilder b;
     WriteMULT(b, "Hull", TwoLevels());
     ASSERT_EQ(b.Size(), 579u);
-    MultRun r(b);
+    MeshRun r(b);
     r.h.options.extractObjects = true;
-    FillTextureGroups(r.h.tables, 2);
-    r.Read();
+    FillTextureGroups(r.h.model.textures, 2);
+    const MULTRecord m = r.Mult();
 
-    EXPECT_EQ(r.h.stream.Position(), 580);  // the whole chunk, nothing more
+    EXPECT_EQ(r.chunk.end, 579);
+    EXPECT_TRUE(r.ReadToTheChunksEnd());  // the whole chunk, nothing more
     EXPECT_EQ(r.h.sink.log, (std::vector<std::string>{
                                 "NRML Length=571", "MULT Length=1234", "MULT Name Length=9", "mult name",
                                 "Name Length=4", "Hull", "Num BMSH=2",
@@ -65,6 +64,28 @@ TEST(ReadMULT, TwoLevelsTwoGroups_LogRowsAndTheChosenLevelOnly) {
     EXPECT_EQ(r.h.sink.meshes[0].lod, "0");
     EXPECT_EQ(r.h.sink.meshes[0].type, "MULT");
     EXPECT_EQ(r.h.sink.meshes[1].lod, "1");
+
+    // The record keeps every level, also the one that is not written.
+    EXPECT_EQ(m.nOrdinal, 1);
+    EXPECT_EQ(m.sMULTName, "mult name");
+    EXPECT_EQ(m.sName, "Hull");
+    ASSERT_EQ(m.BMSH.size(), 2u);
+    ASSERT_EQ(m.BMSH[0].groups.size(), 2u);
+    const TextureGroupRecord& first = m.BMSH[0].groups[0];
+    ASSERT_EQ(first.Vertices.size(), 4u);
+    EXPECT_EQ(first.Vertices[0].z, 12345678.0f);
+    EXPECT_EQ(first.Vertices[3].y, 1e-05f);
+    EXPECT_EQ(first.nMaxIndex, 3);
+    ASSERT_EQ(first.indexGroups.size(), 1u);
+    EXPECT_EQ(first.indexGroups[0].IndexCount(), 6u);
+    EXPECT_EQ(first.indexGroups[0].Index(5), 3);
+    EXPECT_EQ(m.BMSH[0].groups[1].indexGroups[0].nType, 0x206);
+    EXPECT_EQ(m.BMSH[1].nLoD, 1);
+    ASSERT_EQ(m.BMSH[1].groups.size(), 1u);
+    ASSERT_EQ(m.BMSH[1].groups[0].Vertices.size(), 3u);
+    EXPECT_EQ(m.BMSH[1].groups[0].Vertices[2].x, 7.0f);
+    EXPECT_TRUE(InFile(r.h, m.BMSH[1].groups[0].Vertices.Bytes()));
+    EXPECT_TRUE(InFile(r.h, first.indexGroups[0].indexBytes));
 
     EXPECT_EQ(FilesIn(r.dir.path()), (std::vector<std::string>{"fixture_Hull_1_lod0.obj", "fixture_Hull_lod0.mtl"}));
     EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj"),
@@ -88,11 +109,11 @@ TEST(ReadMULT, TwoLevelsTwoGroups_LogRowsAndTheChosenLevelOnly) {
 TEST(ReadMULT, SecondLevelChosen_NumbersFromOneAgain) {
     HodBuilder b;
     WriteMULT(b, "Hull", TwoLevels());
-    MultRun r(b);
+    MeshRun r(b);
     r.h.options.extractObjects = true;
     r.h.options.lodText = "1";
-    FillTextureGroups(r.h.tables, 2);
-    r.Read();
+    FillTextureGroups(r.h.model.textures, 2);
+    r.Mult();
     EXPECT_EQ(r.File("fixture_Hull_1_lod1.obj"),
               Join({kObjHeader,
                     {"mtllib fixture_Hull_lod1.mtl", "", "g group1", "usemtl e0", "v 9 9 9", "vn 0 0 1", "vt 0 0",
@@ -113,11 +134,11 @@ TEST(ReadMULT, LoDTextAsTypedNamesTheFiles) {
         SCOPED_TRACE(c.lodText);
         HodBuilder b;
         WriteMULT(b, "Hull", TwoLevels());
-        MultRun r(b);
+        MeshRun r(b);
         r.h.options.extractObjects = true;
         r.h.options.lodText = c.lodText;
-        FillTextureGroups(r.h.tables, 2);
-        r.Read();
+        FillTextureGroups(r.h.model.textures, 2);
+        r.Mult();
         EXPECT_EQ(FilesIn(r.dir.path()), c.files);
         const auto obj = r.File(c.files[0]);
         ASSERT_GE(obj.size(), 8u);
@@ -132,8 +153,9 @@ TEST(ReadMULT, LoDTextAsTypedNamesTheFiles) {
     }
 }
 
-// The material of a texture group: nTexture capped by the group count, then
-// by the table's last index, less "Start With", halves to even.
+// The material of a texture group: nTexture capped by the group count (when
+// read), then by the table's last index, less "Start With", halves to even
+// (when written).
 struct MaterialCase {
     const char* what;
     int32_t nTexture;
@@ -153,12 +175,13 @@ TEST_P(MultMaterialTest, PicksTheEntry) {
         level.groups.push_back({c.nTexture, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}}, {}});
     HodBuilder b;
     WriteMULT(b, "Hull", {level});
-    MultRun r(b);
+    MeshRun r(b);
     r.h.options.extractObjects = true;
     r.h.options.startWithText = c.startWith;
-    FillTextureGroups(r.h.tables, c.tableEntries);
-    r.Read();
+    FillTextureGroups(r.h.model.textures, c.tableEntries);
+    const MULTRecord m = r.Mult();
     EXPECT_EQ(r.h.sink.log[11], "Texture=" + std::to_string(c.loggedTexture) + " | 27 | Vertex Indexes=1");
+    EXPECT_EQ(m.BMSH.at(0).groups.at(0).nTexture, c.loggedTexture);
     const auto obj = r.File("fixture_Hull_1_lod0.obj");
     ASSERT_GT(obj.size(), 9u);
     EXPECT_EQ(obj[9], "usemtl " + c.material);
@@ -183,23 +206,24 @@ TEST(ReadMULT, ReverseUVWritesOneLessV) {
     HodBuilder b;
     WriteMULT(b, "Hull",
               {{0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0.25f, 0.25f}, {0, 0, 0, 0, 0, 1, 0.5f, 0.1f}}, {}}}}});
-    MultRun r(b);
+    MeshRun r(b);
     r.h.options.extractObjects = true;
     r.h.options.reverseUV = true;
-    r.Read();
+    const MULTRecord m = r.Mult();
     const auto obj = r.File("fixture_Hull_1_lod0.obj");
     ASSERT_EQ(obj.size(), 13u);
     EXPECT_EQ(obj[9], "vt 0.25 0.75");
     EXPECT_EQ(obj[12], "vt 0.5 0.9");  // 1 - 0.1 in single precision
+    EXPECT_EQ(m.BMSH[0].groups[0].Vertices[1].v, 0.1f);  // the record keeps v as read
 }
 
 TEST(ReadMULT, WithoutTexturesNoMaterialFileNoMaterialLines) {
     HodBuilder b;
     WriteMULT(b, "Hull", TwoLevels());
-    MultRun r(b);
+    MeshRun r(b);
     r.h.options.extractObjects = true;
-    r.h.tables.textures.nNumLMIP = 0;
-    r.Read();
+    r.h.model.textures.nNumLMIP = 0;
+    r.Mult();
     EXPECT_EQ(FilesIn(r.dir.path()), (std::vector<std::string>{"fixture_Hull_1_lod0.obj"}));
     const auto obj = r.File("fixture_Hull_1_lod0.obj");
     EXPECT_EQ(std::vector<std::string>(obj.begin(), obj.begin() + 7), Join({kObjHeader, {"g group1"}}));
@@ -213,37 +237,40 @@ TEST(ReadMULT, WithoutTexturesNoMaterialFileNoMaterialLines) {
 TEST(ReadMULT, TwoChunksOfOneName_TwoObjFilesOneMaterialFile) {
     HodBuilder b;
     WriteMULT(b, "Hull", {{0, {{0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}}, {}}}}});
+    const int64_t second = static_cast<int64_t>(b.Size());
     WriteMULT(b, "Hull", {{0, {{1, 0x1B, {{2, 2, 2, 0, 0, 1, 0, 0}}, {}}}}});
-    MultRun r(b);
+    MeshRun r(b);
     r.h.options.extractObjects = true;
-    FillTextureGroups(r.h.tables, 2);
-    r.Read();
-    r.Read();
-    EXPECT_EQ(r.h.tables.meshes.nNumMULT, 2);
+    FillTextureGroups(r.h.model.textures, 2);
+    EXPECT_EQ(r.Mult(0, 1).nOrdinal, 1);
+    EXPECT_EQ(r.Mult(second, 2).nOrdinal, 2);
     EXPECT_EQ(FilesIn(r.dir.path()), (std::vector<std::string>{"fixture_Hull_1_lod0.obj", "fixture_Hull_2_lod0.obj",
                                                               "fixture_Hull_lod0.mtl"}));
     EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj")[10], "v 1 1 1");
     EXPECT_EQ(r.File("fixture_Hull_2_lod0.obj")[10], "v 2 2 2");
+    // The material file is the second mesh's: it replaces the first one's.
     EXPECT_EQ(r.File("fixture_Hull_lod0.mtl"), Join({kMtlHeader, MtlEntry("e1", ".\\e1[0].BMP")}));
 }
 
 TEST(ReadMULT, ExtractOffReadsTheSameAndWritesNothing) {
     HodBuilder b;
     WriteMULT(b, "Hull", TwoLevels());
-    MultRun on(b);
+    MeshRun on(b);
     on.h.options.extractObjects = true;
-    FillTextureGroups(on.h.tables, 2);
-    on.Read();
+    FillTextureGroups(on.h.model.textures, 2);
+    const MULTRecord read = on.Mult();
 
-    MultRun off(b);
-    // Not numbers: reading them would fail the load.
+    MeshRun off(b);
+    // Not numbers: parsing them would fail the export.
     off.h.options.lodText = "none";
     off.h.options.startWithText = "none";
-    FillTextureGroups(off.h.tables, 2);
-    off.Read();
+    FillTextureGroups(off.h.model.textures, 2);
+    const MULTRecord kept = off.Mult();
     EXPECT_EQ(off.h.sink.log, on.h.sink.log);
     EXPECT_EQ(off.h.sink.meshes.size(), 2u);
-    EXPECT_EQ(off.h.stream.Position(), on.h.stream.Position());
+    EXPECT_TRUE(off.ReadToTheChunksEnd());
+    EXPECT_EQ(kept.BMSH.size(), read.BMSH.size());
+    EXPECT_EQ(kept.BMSH[1].groups[0].Vertices.size(), 3u);
     EXPECT_TRUE(FilesIn(off.dir.path()).empty());
 }
 
@@ -256,10 +283,13 @@ TEST(ReadMULT, WideVertexFormatsReadByTheirSize) {
                 {{0, 0x601B, {{1, 2, 3, 0, 1, 0, 0.25f, 0.5f}, {4, 5, 6, 1, 0, 0, 0.75f, 1}}, {{0x202, {0, 1, 1}}}},
                  {0, 0x201B, {{7, 8, 9, 0, 0, 1, 1, 1}}, {}},
                  {0, 0x1B, {{10, 11, 12, 0, 0, -1, 0, 0}}, {}}}}});
-    MultRun r(b);
+    MeshRun r(b);
     r.h.options.extractObjects = true;
-    r.Read();
-    EXPECT_EQ(r.h.stream.Position(), static_cast<int64_t>(b.Size()) + 1);
+    const MULTRecord m = r.Mult();
+    EXPECT_TRUE(r.ReadToTheChunksEnd());
+    EXPECT_EQ(m.BMSH[0].groups[0].Vertices.RecordSize(), 64u);
+    EXPECT_EQ(m.BMSH[0].groups[1].Vertices.RecordSize(), 52u);
+    EXPECT_EQ(m.BMSH[0].groups[2].Vertices.RecordSize(), 40u);
     EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj"),
               Join({kObjHeader,
                     {"g group1", "v 1 2 3", "vn 0 1 0", "vt 0.25 0.5", "v 4 5 6", "vn 1 0 0", "vt 0.75 1",
@@ -272,9 +302,9 @@ TEST(ReadMULT, WideVertexFormatsReadByTheirSize) {
 TEST(ReadMULT, NegativeIndicesKeepTheirNumbers) {
     HodBuilder b;
     WriteMULT(b, "Hull", {{0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}}, {{0x202, {-32768, -32768, -32768}}}}}}});
-    MultRun r(b);
+    MeshRun r(b);
     r.h.options.extractObjects = true;
-    r.Read();
+    r.Mult();
     EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj").back(),
               "f -32767/-32767/-32767 -32767/-32767/-32767 -32767/-32767/-32767");
 }
@@ -282,10 +312,10 @@ TEST(ReadMULT, NegativeIndicesKeepTheirNumbers) {
 TEST(ReadMULT, UnsafeMeshNameIsMadeSafeAndMtllibNamesTheWrittenFile) {
     HodBuilder b;
     WriteMULT(b, "../a:b", TwoLevels());
-    MultRun r(b);
+    MeshRun r(b);
     r.h.options.extractObjects = true;
-    FillTextureGroups(r.h.tables, 2);
-    r.Read();
+    FillTextureGroups(r.h.model.textures, 2);
+    r.Mult();
     EXPECT_EQ(FilesIn(r.dir.path()),
               (std::vector<std::string>{"fixture_.._a_b_1_lod0.obj", "fixture_.._a_b_lod0.mtl"}));
     EXPECT_EQ(r.File("fixture_.._a_b_1_lod0.obj")[6], "mtllib fixture_.._a_b_lod0.mtl");
@@ -306,32 +336,43 @@ TEST(ReadMULT, CountsOfZeroOrLessGiveEmptyTables) {
                 m.Long(0).Long(0x1B).Long(count).Short(0);
             });
         });
+        const int64_t second = static_cast<int64_t>(b.Size());
         b.Typed("NRML", "MULT", [&](HodBuilder& c) { c.LongBE(0).Name("m").Name("Empty").Long(count); });
-        MultRun r(b);
+        MeshRun r(b);
         r.h.options.extractObjects = true;
-        r.Read();
-        r.Read();
-        EXPECT_EQ(r.h.stream.Position(), static_cast<int64_t>(b.Size()) + 1);
+        const MULTRecord hull = r.Mult(0, 1);
+        EXPECT_TRUE(r.ReadToTheChunksEnd());
+        const MULTRecord empty = r.Mult(second, 2);
+        EXPECT_TRUE(r.ReadToTheChunksEnd());
         EXPECT_EQ(r.h.sink.meshes.size(), 1u);
         EXPECT_EQ(r.h.sink.log[13], "nIndexGroup=1");
+        ASSERT_EQ(hull.BMSH.size(), 1u);
+        ASSERT_EQ(hull.BMSH[0].groups.size(), 2u);
+        EXPECT_TRUE(hull.BMSH[0].groups[0].Vertices.empty());
+        EXPECT_TRUE(hull.BMSH[0].groups[0].indexGroups.empty());
+        EXPECT_TRUE(empty.BMSH.empty());
         EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj"), Join({kObjHeader, {"g group1", "g group2"}}));
         EXPECT_EQ(r.File("fixture_Empty_2_lod0.obj"), kObjHeader);
     }
 }
 
-// Corrupt counts end the load with a message naming the field, before
-// anything is sized from them.
+// Corrupt counts fail the read with a message naming the field, before
+// anything is sized from them; the records must fit in the chunk, not just
+// in the file.
 TEST(ReadMULT, CorruptCountsFailClearly) {
     struct Case {
         const char* what;
         int32_t nNumBMSH, nTextureGroups, nNumVertices, nLoD;
         const char* message;
     };
-    for (const Case& c : {Case{"bmsh", 40000, 1, 1, 0, "overflow: nNumBMSH=40000 exceeds the 16-bit counter"},
-                          Case{"bmsh_records", 30000, 1, 1, 0, "nNumBMSH=30000 records of 24 bytes do not fit"},
-                          Case{"groups", 1, 32768, 1, 0, "overflow: nTextureGroups=32768 exceeds the 16-bit counter"},
-                          Case{"vertices", 1, 1, 0x7FFFFFFF, 0, "nNumVertices=2147483647 records of 40 bytes"},
-                          Case{"lod", 1, 1, 1, 70000, "overflow: nLoD=70000"}}) {
+    for (const Case& c :
+         {Case{"bmsh", 40000, 1, 1, 0, "overflow: nNumBMSH=40000 exceeds the 16-bit counter"},
+          Case{"bmsh_records", 30000, 1, 1, 0, "nNumBMSH=30000 records of 24 bytes do not fit"},
+          Case{"groups", 1, 32768, 1, 0, "overflow: nTextureGroups=32768 exceeds the 16-bit counter"},
+          Case{"vertices", 1, 1, 0x7FFFFFFF, 0, "nNumVertices=2147483647 records of 40 bytes"},
+          // The next chunk's bytes are not this chunk's: 1 vertex and the index count are left.
+          Case{"vertices_past_the_chunk", 1, 1, 2, 0, "nNumVertices=2 records of 40 bytes do not fit in the 42 bytes left"},
+          Case{"lod", 1, 1, 1, 70000, "overflow: nLoD=70000"}}) {
         SCOPED_TRACE(c.what);
         HodBuilder b;
         b.Typed("NRML", "MULT", [&](HodBuilder& m) {
@@ -341,42 +382,123 @@ TEST(ReadMULT, CorruptCountsFailClearly) {
             WriteVertex(m, {0, 0, 0, 0, 0, 1, 0, 0});
             m.Short(0);
         });
-        MultRun r(b);
-        try {
-            r.Read();
-            ADD_FAILURE() << "no error";
-        } catch (const HodError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        WriteMULT(b, "Next", {{0, {{0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}}, {}}}}});
+        MeshRun r(b);
+        const std::string error = ThrownError([&] { r.ReadMult(); });
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(r.h.ctx.reader, std::string("ReadMULT"));
     }
 }
 
-// Option texts that are not numbers, and a material outside the table, end
-// the load with the reader and the offset named; no cut file is left.
-TEST(ReadMULT, BadOptionsEndTheLoadWithAReport) {
+// A chunk whose length ends inside its records: the read stops at the
+// chunk's end, and says whether that is the chunk's end or the file's.
+TEST(ReadMULT, ReadsStopAtTheChunksEnd) {
+    for (const bool followed : {true, false}) {
+        SCOPED_TRACE(followed ? "another chunk follows" : "the file ends");
+        HodBuilder b;
+        WriteMULT(b, "Hull", {{0, {{0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}}, {{0x202, {0, 0, 0}}}}}}});
+        const int64_t end = static_cast<int64_t>(b.Size()) - 1;  // inside the last index
+        if (followed) {
+            b.PatchBE(4, static_cast<int32_t>(end - 8));  // the chunk's length says so
+            WriteMULT(b, "Next", {{0, {}}});
+        } else {
+            b.MutableBytes().pop_back();  // the file says so
+        }
+        MeshRun r(b);
+        EXPECT_EQ(ThrownError([&] { r.ReadMult(); }),
+                  followed ? "reads past the end of its chunk at offset " + std::to_string(end)
+                           : std::string("unexpected end of file"));
+    }
+}
+
+// Overflow of the written vertex numbers is the export's concern, for the
+// chosen level only: reading keeps any mesh, and the walk logs the failed
+// export and goes on.
+TEST(ReadMULT, VertexNumbersPast16BitsFailOnlyTheChosenLevelsExport) {
+    // The first group's largest index 32765 puts the second group's 2 at 32769.
+    const std::vector<Level> levels = {
+        {0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}}, {{0x202, {0, 0, 0}}}}}},
+        {1,
+         {{0, 0x1B, {}, {{0x202, {32765, 32765, 32765}}}},
+          {0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}}, {{0x202, {0, 1, 2}}}}}}};
+    const char* overflow = "overflow: vertex number 32769 (index 2 + 32766 + 1) exceeds 32767";
+    for (const std::string lodText : {"0", "1"}) {
+        SCOPED_TRACE(lodText);
+        HodBuilder b;
+        b.Start();
+        WriteMULT(b, "Hull", levels);
+        const int64_t end = static_cast<int64_t>(b.Size());
+        WriteMULT(b, "Next", {{0, {{0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}}, {}}}}});
+        EndMeshModel(b);
+        TempDir dir;
+        LoadOptions options;
+        options.extractObjects = true;
+        options.lodText = lodText;
+        const Loaded l = LoadFixture(b, dir, options);
+
+        const MeshTables& meshes = l.outcome.model->meshes;
+        ASSERT_EQ(meshes.MULT.size(), 2u);
+        EXPECT_EQ(meshes.MULT[0].BMSH.at(1).groups.at(1).indexGroups.at(0).Index(2), 2);
+        if (lodText == "0") {
+            EXPECT_TRUE(l.outcome.completed) << l.outcome.Summary();
+            EXPECT_EQ(FilesIn(dir.path()),
+                      (std::vector<std::string>{"fixture.hod", "fixture_Hull_1_lod0.obj", "fixture_Next_2_lod0.obj"}));
+            continue;
+        }
+        // Reported at the chunk's end, where the walk stands after the read.
+        const std::string report = "ReadMULT failed at offset " + std::to_string(end) + ": " + overflow;
+        EXPECT_EQ(l.outcome.end, LoadEnd::Failed);
+        EXPECT_EQ(l.outcome.error, report);
+        EXPECT_NE(std::find(l.sink.log.begin(), l.sink.log.end(), report), l.sink.log.end());
+        EXPECT_EQ(l.sink.log.back(), "Not read completely: " + report);
+        // No cut file for the failed export; the walk goes on to the next mesh.
+        EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"fixture.hod", "fixture_Next_2_lod1.obj"}));
+    }
+}
+
+// Option texts that are not numbers are refused before the load reads
+// anything; when the export meets one, or a material outside the table, it
+// fails naming the reader and leaves no cut file.
+TEST(ReadMULT, BadOptionsEndTheExportWithAReport) {
     struct Case {
         std::string lodText, startWith;
         const char* message;
     };
-    for (const Case& c : {Case{"abc", "0", "\"LoD to Extract\" text \"abc\" is not a number"},
-                          Case{"0", "x", "\"Start With\" text \"x\" is not a number"},
-                          Case{"0", "5", "texture-group entry -5 is outside the texture-group table of 2 entries"}}) {
+    const Case cases[] = {{"abc", "0", "\"LoD to Extract\" text \"abc\" is not a number"},
+                          {"0", "x", "\"Start With\" text \"x\" is not a number"},
+                          {"0", "5", "texture-group entry -5 is outside the texture-group table of 2 entries"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         HodBuilder b;
         WriteMULT(b, "Hull", TwoLevels());
-        MultRun r(b);
+        MeshRun r(b);
         r.h.options.extractObjects = true;
         r.h.options.lodText = c.lodText;
         r.h.options.startWithText = c.startWith;
-        FillTextureGroups(r.h.tables, 2);
-        try {
-            r.Read();
-            ADD_FAILURE() << "no error";
-        } catch (const HodError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            EXPECT_EQ(r.h.ctx.reader, std::string("ReadMULT"));
-        }
+        FillTextureGroups(r.h.model.textures, 2);
+        const MULTRecord m = r.ReadMult();  // reading does not look at the options
+        EXPECT_TRUE(r.ReadToTheChunksEnd());
+        const std::string error = ThrownError([&] { ExportMULT(r.h.ctx, m, r.h.model.textures); });
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(r.h.ctx.reader, std::string("ReadMULT"));
         EXPECT_TRUE(FilesIn(r.dir.path()).empty());
+    }
+    for (const Case& c : {cases[0], cases[1]}) {
+        SCOPED_TRACE(c.message);
+        HodBuilder b;
+        b.Start();
+        WriteMULT(b, "Hull", TwoLevels());
+        EndMeshModel(b);
+        TempDir dir;
+        LoadOptions options;
+        options.extractObjects = true;
+        options.lodText = c.lodText;
+        options.startWithText = c.startWith;
+        const Loaded l = LoadFixture(b, dir, options);
+        EXPECT_FALSE(l.outcome.started);
+        EXPECT_EQ(l.outcome.error, c.message);
+        EXPECT_TRUE(l.sink.log.empty());
+        EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"fixture.hod"});
     }
 }
 

@@ -1,11 +1,13 @@
-// The real samples: every mesh of level 0 is written, and every OBJ file
-// loads in a standard importer (assimp) with the counts that the log gives.
+// The real samples, those of the more/ folder too: every mesh of level 0 is
+// written, and every OBJ file loads in a standard importer (assimp) with the
+// counts that the log gives.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "base/Text.h"
 #include "tests/test_meshes_fixtures.h"
@@ -48,57 +50,121 @@ int64_t CountLines(const std::string& text, const std::string& prefix) {
     return n;
 }
 
-// "Vertices:" and "Faces:" of `assimp info`, -1 when the import failed.
-std::pair<int64_t, int64_t> AssimpCounts(const std::filesystem::path& obj, bool raw) {
+// The face lines of an OBJ file by how many distinct positions their corners
+// have, as written: 3 for a triangle, 2 for a triangle with two equal corners
+// (an importer makes it a line), 1 for three equal corners (a point, which an
+// importer drops).
+struct FaceKinds {
+    int64_t triangles = 0, lines = 0, points = 0;
+    int64_t All() const { return triangles + lines + points; }
+};
+
+FaceKinds CountFaceKinds(const std::string& text) {
+    std::vector<std::string> v;
+    FaceKinds kinds;
+    const auto at = [](const std::vector<std::string>& lines, long n) {
+        return n >= 1 && static_cast<size_t>(n) <= lines.size() ? lines[static_cast<size_t>(n - 1)]
+                                                                  : "#" + std::to_string(n);
+    };
+    for (const std::string& line : CrLfLines(text)) {
+        if (line.rfind("v ", 0) == 0) v.push_back(line.substr(2));
+        long p[3], t[3], n[3];
+        if (line.rfind("f ", 0) != 0 ||
+            std::sscanf(line.c_str(), "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld", &p[0], &t[0], &n[0], &p[1], &t[1],
+                        &n[1], &p[2], &t[2], &n[2]) != 9)
+            continue;
+        std::set<std::string> corners;
+        for (int k = 0; k < 3; ++k) corners.insert(at(v, p[k]));
+        ++(corners.size() == 3 ? kinds.triangles : corners.size() == 2 ? kinds.lines : kinds.points);
+    }
+    return kinds;
+}
+
+// What `assimp info` reports of a file; -1 when the import failed.
+struct Imported {
+    int64_t vertices = -1, faces = -1;
+    int64_t triangles = 0, lines = 0;  // the faces of its triangle and its line meshes
+};
+
+Imported AssimpInfo(const std::filesystem::path& obj, bool raw) {
     const std::string command = "assimp info '" + obj.string() + "'" + (raw ? " -r" : "") + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {-1, -1};
+    if (!pipe) return {};
     std::string out;
     char buf[4096];
     while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
     const int status = ::pclose(pipe);
     std::smatch v, f;
     static const std::regex kVertices(R"(\nVertices:\s+(\d+))"), kFaces(R"(\nFaces:\s+(\d+))");
-    if (status != 0 || !std::regex_search(out, v, kVertices) || !std::regex_search(out, f, kFaces)) return {-1, -1};
-    return {std::stoll(v[1]), std::stoll(f[1])};
+    if (status != 0 || !std::regex_search(out, v, kVertices) || !std::regex_search(out, f, kFaces)) return {};
+    Imported got{std::stoll(v[1]), std::stoll(f[1])};
+    // "    1 (group1): [238 / 0 / 296 | triangle]"
+    static const std::regex kMesh(R"(\[\d+ / \d+ / (\d+) \| (\w+)\])");
+    for (auto m = std::sregex_iterator(out.begin(), out.end(), kMesh); m != std::sregex_iterator(); ++m) {
+        if ((*m)[2] == "triangle") got.triangles += std::stoll((*m)[1]);
+        if ((*m)[2] == "line") got.lines += std::stoll((*m)[1]);
+    }
+    return got;
 }
 
+// The OBJ files in a folder.
+std::vector<std::string> ObjFilesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const std::string& name : FilesIn(dir))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".obj") == 0) names.push_back(name);
+    return names;
+}
 
 TEST(MeshSamples, EveryObjFileLoadsWithTheLoggedCounts) {
     TESSARY_REQUIRE_SAMPLES();
     if (std::system("command -v assimp >/dev/null 2>&1") != 0) GTEST_SKIP() << "assimp is not installed";
 
     int checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(SamplesDir())) {
-        if (entry.path().extension() != ".hod") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        TempDir out;
-        FixedOptions options;
-        options.extractObjects = true;
-        RecordingSink sink;
-        LoadRequest request;
-        request.hodPath = entry.path().string();
-        request.outputDir = out.path();
-        LoadHOD(request, options, sink);
+    for (const std::filesystem::path& dir : {SamplesDir(), SamplesDir() / "more"}) {
+        if (!std::filesystem::is_directory(dir)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().extension() != ".hod") continue;
+            SCOPED_TRACE(entry.path().filename().string());
+            TempDir out;
+            LoadOptions options;
+            options.extractObjects = true;
+            RecordingSink sink;
+            LoadRequest request;
+            request.hodPath = entry.path().string();
+            request.outputDir = out.path();
+            const LoadOutcome outcome = LoadHOD(request, options, sink);
+            ASSERT_TRUE(outcome.started) << outcome.error;
 
-        std::string stem = entry.path().filename().string();
-        stem.resize(stem.size() - 4);
-        const auto expected = ExpectedObjFiles(sink.log, stem);
-        for (const auto& [file, counts] : expected) {
-            SCOPED_TRACE(file);
-            const std::filesystem::path obj = out / file;
-            ASSERT_TRUE(std::filesystem::exists(obj));
-            const std::string text = ReadFile(obj);
-            const int64_t faces = CountLines(text, "f ");
-            EXPECT_EQ(CountLines(text, "v "), counts.vertices);
-            EXPECT_EQ(CountLines(text, "vn "), counts.vertices);
-            EXPECT_EQ(CountLines(text, "vt "), counts.vertices);
-            const auto [vertices, importedFaces] = AssimpCounts(obj, true);
-            EXPECT_EQ(importedFaces, faces) << "assimp info -r";
-            // A raw import keeps three corners per triangle: no face was dropped or cut.
-            EXPECT_EQ(vertices, 3 * faces) << "assimp info -r";
-            EXPECT_EQ(AssimpCounts(obj, false).second, faces) << "assimp info";
-            ++checked;
+            std::string stem = entry.path().filename().string();
+            stem.resize(stem.size() - 4);
+            // A file whose walk does not reach its meshes logs none and writes none.
+            const auto expected = ExpectedObjFiles(sink.log, stem);
+            std::vector<std::string> names;
+            for (const auto& [file, counts] : expected) names.push_back(file);
+            EXPECT_EQ(ObjFilesIn(out.path()), names) << "every OBJ file written is one the log names";
+            for (const auto& [file, counts] : expected) {
+                SCOPED_TRACE(file);
+                const std::filesystem::path obj = out / file;
+                ASSERT_TRUE(std::filesystem::exists(obj));
+                const std::string text = ReadFile(obj);
+                const int64_t faces = CountLines(text, "f ");
+                const FaceKinds kinds = CountFaceKinds(text);
+                EXPECT_EQ(kinds.All(), faces) << "every face line has three corners";
+                EXPECT_EQ(CountLines(text, "v "), counts.vertices);
+                EXPECT_EQ(CountLines(text, "vn "), counts.vertices);
+                EXPECT_EQ(CountLines(text, "vt "), counts.vertices);
+                const Imported raw = AssimpInfo(obj, true);
+                EXPECT_EQ(raw.faces, faces) << "assimp info -r";
+                // A raw import keeps three corners per triangle: no face was dropped or cut.
+                EXPECT_EQ(raw.vertices, 3 * faces) << "assimp info -r";
+                // The full import keeps every triangle; of the degenerate ones (as in
+                // hgn_a_rapid's muzzles) it makes lines and drops points.
+                const Imported full = AssimpInfo(obj, false);
+                EXPECT_EQ(full.faces, kinds.triangles + kinds.lines) << "assimp info";
+                EXPECT_EQ(full.triangles, kinds.triangles) << "assimp info";
+                EXPECT_EQ(full.lines, kinds.lines) << "assimp info";
+                ++checked;
+            }
         }
     }
     if (checked == 0) GTEST_SKIP() << "no load reached a mesh chunk";
