@@ -523,9 +523,15 @@ void Walk::Finish() {
         outcome_.error = "cut short: the file ends inside " + cutChunk_->Name() + " (at offset " +
                          std::to_string(cutChunk_->start) + "), " + std::to_string(cutMissing_) +
                          (cutMissing_ == 1 ? " byte is" : " bytes are") + " missing";
-    } else if (!sawINFO_ && outcome_.bytesLeft == 0 && (sawHVMD_ || sawBGMS_)) {
+    } else if (!sawINFO_ && outcome_.bytesLeft < 12) {
+        // Every HOD file ends with its FORM INFO: one that ends before it, at a
+        // chunk's end or inside the next chunk's header, is cut short.
         outcome_.end = LoadEnd::CutShort;
-        outcome_.error = "cut short: the file ends after " + lastTopLevel_ + ", before its FORM INFO";
+        outcome_.error = outcome_.bytesLeft == 0
+                             ? "cut short: the file ends after " + lastTopLevel_ + ", before its FORM INFO"
+                             : "cut short: the file ends inside the header of the chunk at offset " +
+                                   std::to_string(walkedTo_) + ", before its FORM INFO";
+        outcome_.bytesLeft = 0;
     } else if (outcome_.failedChunks > 0) {
         outcome_.end = LoadEnd::Failed;
         outcome_.error = firstError_;

@@ -38,17 +38,19 @@ HodBuilder Model(const std::vector<std::string>& names, size_t vertices = 3) {
     return b;
 }
 
-FixedOptions EveryOption() {
-    FixedOptions o;
+LoadOptions EveryOption() {
+    LoadOptions o;
     o.extractObjects = o.extractTextures = o.showHierarchy = o.reverseUV = o.debugToFile = true;
     return o;
 }
 
-LoadOutcome LoadInto(const HodBuilder& b, const TempDir& dir, const std::string& name = "model.hod") {
+LoadOutcome LoadInto(const HodBuilder& b, const TempDir& dir, RecordingSink* log = nullptr,
+                     const std::string& name = "model.hod") {
     b.WriteTo(dir / name);
     test::SaveFixtureCopy(b);
     std::filesystem::create_directories(dir / "out");
-    RecordingSink sink;
+    RecordingSink own;
+    RecordingSink& sink = log ? *log : own;
     LoadRequest request;
     request.hodPath = (dir / name).string();
     request.outputDir = dir / "out";
@@ -93,11 +95,26 @@ TEST(RobustnessOutputs, HostileNamesStayInsideTheOutputFolder) {
     EXPECT_EQ(count("_debug.txt"), 1);
 }
 
-TEST(RobustnessOutputs, NameOfThousandsOfCharactersEndsTheLoadWithAReport) {
+// The texture's and the mesh's exports fail, not the walk: each is reported
+// and the chunks after them are still read.
+TEST(RobustnessOutputs, NameOfThousandsOfCharactersFailsItsExportsAndTheWalkGoesOn) {
     TempDir dir;
-    const LoadOutcome outcome = LoadInto(Model({std::string(5000, 'n')}), dir);
-    EXPECT_FALSE(outcome.completed);
-    EXPECT_NE(outcome.error.find("cannot create"), std::string::npos) << outcome.error;
+    RecordingSink sink;
+    const LoadOutcome outcome = LoadInto(Model({std::string(5000, 'n')}), dir, &sink);
+    EXPECT_EQ(outcome.end, LoadEnd::Failed);
+    EXPECT_EQ(outcome.failedChunks, 2);
+    EXPECT_EQ(outcome.error.rfind("ExtractTexture failed at offset ", 0), 0u) << outcome.error;
+    EXPECT_TRUE(outcome.error.ends_with(" (and 1 more)")) << outcome.error;
+    for (const char* reader : {"ExtractTexture", "ReadMULT"}) {
+        const auto report = std::find_if(sink.log.begin(), sink.log.end(), [&](const std::string& line) {
+            return line.rfind(std::string(reader) + " failed at offset ", 0) == 0;
+        });
+        ASSERT_NE(report, sink.log.end()) << reader;
+        EXPECT_NE(report->find("cannot create"), std::string::npos) << *report;
+    }
+    EXPECT_EQ(outcome.model->meshes.MULT.size(), 1u);
+    EXPECT_EQ(outcome.model->structure.INFO.sName, "Owner");
+    EXPECT_EQ(sink.log.back(), "Not read completely: " + outcome.error);
     for (const std::string& path : Tree(dir.path())) EXPECT_EQ(path.find(".tmp-"), std::string::npos) << path;
 }
 
@@ -119,42 +136,62 @@ TEST(RobustnessOutputs, ExportThatFailsPartWayKeepsTheEarlierFile) {
         struct rlimit limit {};
         limit.rlim_cur = limit.rlim_max = 64 * 1024;
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        FixedOptions options = EveryOption();
+        LoadOptions options = EveryOption();
         options.debugToFile = false;  // the log of 3000 vertices would not fit either
         RecordingSink sink;
         LoadRequest request;
         request.hodPath = (dir / "model.hod").string();
         request.outputDir = dir / "out";
         const LoadOutcome outcome = LoadHOD(request, options, sink);
-        const bool reported = !outcome.completed && outcome.error.find("cannot write") != std::string::npos &&
-                              outcome.error.find("ReadMULT") == 0 && sink.log.back() == outcome.error;
-        ::_exit(reported ? 0 : 1);
+        const bool reported = outcome.end == LoadEnd::Failed &&
+                              outcome.error.find("cannot write") != std::string::npos &&
+                              outcome.error.rfind("ReadMULT failed at offset ", 0) == 0 &&
+                              sink.log.back() == "Not read completely: " + outcome.error;
+        const bool walkedOn = outcome.model->structure.INFO.sName == "Owner";
+        ::_exit(reported ? (walkedOn ? 0 : 2) : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was not reported as a ReadMULT error";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2
+                                              ? "the walk did not go on to FORM INFO after the failed export"
+                                              : "the failed write was not reported as a ReadMULT error");
     EXPECT_EQ(test::ReadFile(obj), complete);
     for (const std::string& path : Tree(dir.path())) EXPECT_EQ(path.find(".tmp-"), std::string::npos) << path;
 }
 
+// A batch reads every file: one cut short and one with a byte after its last
+// chunk do not stop the files after them; the exit status is that of the worst.
 TEST(RobustnessOutputs, BatchGoesOnPastAFileThatFails) {
     TempDir dir;
-    Model({"Hull"}).WriteTo(dir / "a.hod");
-    HodBuilder cut = Model({"Hull"});
-    cut.MutableBytes().resize(cut.Size() / 2);
+    const HodBuilder whole = Model({"Hull"});
+    const std::string size = std::to_string(whole.Size());
+    whole.WriteTo(dir / "a.hod");
+    HodBuilder cut = whole;
+    cut.MutableBytes().resize(whole.Size() / 2);
     cut.WriteTo(dir / "b.hod");
-    Model({"Hull"}).WriteTo(dir / "c.hod");
-    const std::string command = std::string("'") + TESSARY_CLI + "' --quiet '" + (dir / "a.hod").string() + "' '" +
-                                (dir / "b.hod").string() + "' '" + (dir / "c.hod").string() + "' 2>'" +
-                                (dir / "err.txt").string() + "'";
+    HodBuilder extra = whole;
+    extra.Byte(0);
+    extra.WriteTo(dir / "c.hod");
+    whole.WriteTo(dir / "d.hod");
+    std::string command = std::string("'") + TESSARY_CLI + "' --quiet";
+    for (const char* name : {"a.hod", "b.hod", "c.hod", "d.hod"}) command += " '" + (dir / name).string() + "'";
+    command += " 2>'" + (dir / "err.txt").string() + "'";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     const std::string err = test::ReadFile(dir / "err.txt");
-    EXPECT_NE(err.find("a.hod: walked " + std::to_string(Model({"Hull"}).Size())), std::string::npos) << err;
-    EXPECT_NE(err.find("c.hod: walked"), std::string::npos) << err;
-    EXPECT_NE(err.find("3 files: 2 read to EOF, 1 failed"), std::string::npos) << err;
+    EXPECT_NE(err.find("a.hod: walked " + size + " of " + size + " bytes, EOF\n"), std::string::npos) << err;
+    const size_t b = err.find("b.hod: walked ");
+    ASSERT_NE(b, std::string::npos) << err;
+    EXPECT_NE(err.substr(b, err.find('\n', b) - b).find(" bytes, cut short: the file ends inside "), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("c.hod: walked " + size + " of " + std::to_string(whole.Size() + 1) +
+                       " bytes, 1 byte left over after the last chunk, at offset " + size + "\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("d.hod: walked " + size + " of " + size + " bytes, EOF\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("4 files: 2 read to EOF, 1 with bytes left over, 1 failed\n"), std::string::npos) << err;
 }
 
 }  // namespace
