@@ -3,23 +3,25 @@
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "base/LoadContext.h"
 #include "base/NumberFormat.h"
+#include "base/OutputFile.h"
 
 namespace tessary {
 
-class OutputFile;
-
 // The debug file: the log of one load beside the HOD file, CR LF line ends,
-// names as the bytes read. Lines are buffered and written in blocks; Close()
-// writes what is left, so a load that ends by error keeps its lines.
+// names as the bytes read. It is written like an export file (under a fresh
+// temporary name, renamed into place); Close() puts it in place, also when
+// the load ended by error, so it keeps the lines written up to the error.
 class DebugFile {
 public:
-    DebugFile() = default;
+    DebugFile();
     ~DebugFile();
     DebugFile(const DebugFile&) = delete;
     DebugFile& operator=(const DebugFile&) = delete;
@@ -27,16 +29,14 @@ public:
     // The debug file's name: the HOD path less its last 4 characters + "_debug.txt".
     static std::filesystem::path NameFor(std::string_view hodPath);
 
-    void Open(const std::filesystem::path& path);  // create or empty; throws HodError
-    bool IsOpen() const { return fd_ >= 0; }
+    // Throws HodError when the file cannot be created.
+    void Open(const std::filesystem::path& path, std::vector<std::filesystem::path>* written = nullptr);
+    bool IsOpen() const { return file_ != nullptr; }
     void WriteLine(std::string_view line);
-    void Close();  // throws HodError when the last block cannot be written
+    void Close();  // throws HodError when the file cannot be written
 
 private:
-    void Flush();
-    std::filesystem::path path_;
-    std::string buffer_;
-    int fd_ = -1;
+    std::unique_ptr<OutputFile> file_;
 };
 
 namespace detail {

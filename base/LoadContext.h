@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/HodStream.h"
 #include "base/LoadInterfaces.h"
@@ -27,6 +28,8 @@ struct LoadContext {
     const LoadOptions& options;
     LoadSink& sink;
     DebugFile* debugFile = nullptr;
+    // The files the load has put in place, in the order they were written.
+    std::vector<std::filesystem::path>* written = nullptr;
     // The log's decimal separator for floats; export files always use ".".
     std::string logDecimalPoint = ".";
 

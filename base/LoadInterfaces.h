@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,9 @@ public:
     virtual void AddTreeNode(const TreeNode&) {}
     virtual void SetTreeNodeExpanded(std::string_view /*key*/) {}
     virtual void RefreshTree() {}
-    // Between top-level readers: let the window repaint and take input.
+    // After each chunk: how far the walk has come, in bytes of the file.
+    virtual void SetProgress(int64_t /*walked*/, int64_t /*total*/) {}
+    // After each chunk: let the window repaint and take input.
     virtual void ProcessEvents() {}
 };
 

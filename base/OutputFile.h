@@ -4,18 +4,23 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessary {
 
-// An export file (OBJ, MTL, DDS, TGA). Bytes are gathered in a buffer and
-// written in large blocks to a temporary file beside the target; Commit()
-// renames it into place, so a failed export never leaves a cut file where a
-// complete one stood. Without Commit() the temporary file is removed.
-// Errors throw HodError without an offset of their own: the load driver
-// reports them at the offset where the HOD stream stands.
+// A file the program writes (exports, the debug file, saved textures). Bytes
+// are gathered in a buffer and written in large blocks to a temporary file
+// beside the target, created under a fresh unpredictable name that must not
+// exist yet (so a planted link cannot redirect it); Commit() renames it into
+// place, which replaces whatever stood at the target, a link included,
+// without writing through it. A failed write therefore never leaves a cut
+// file where a complete one stood; without Commit() the temporary file is
+// removed. Errors throw HodError without an offset of their own: the load
+// reports them at the offset where the walk stands.
 class OutputFile {
 public:
-    explicit OutputFile(std::filesystem::path target);
+    // `written`, when given, gets the target's path once it is committed.
+    explicit OutputFile(std::filesystem::path target, std::vector<std::filesystem::path>* written = nullptr);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -31,17 +36,21 @@ public:
         if (buffer_.size() >= kBlock) Flush();
     }
     void Commit();
+    bool Committed() const { return committed_; }
 
 private:
     static constexpr size_t kBlock = 1 << 18;
     void Flush();
     void WriteAll(const char* p, size_t size);
-    [[noreturn]] void Fail(const std::string& what);
+    void Discard();
+    [[noreturn]] void Fail(const std::string& what, const std::string& reason);
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
+    std::vector<std::filesystem::path>* written_ = nullptr;
     std::string buffer_;
     int fd_ = -1;
+    bool committed_ = false;
 };
 
 }  // namespace tessary

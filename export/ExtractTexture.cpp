@@ -58,7 +58,7 @@ void WriteLevel(OutputFile& file, std::span<const uint8_t> data) {
 
 void WriteDDS(LoadContext& ctx, const LMIPRecord& t) {
     const auto head = DDSHead(t);
-    OutputFile file(ctx.OutputPath(TextureFileName(t)));
+    OutputFile file(ctx.OutputPath(TextureFileName(t)), ctx.written);
     file.Write(AsText(head));
     for (const MIPLevel& level : t.MIP) WriteLevel(file, level.Data);
     file.Commit();
@@ -66,7 +66,7 @@ void WriteDDS(LoadContext& ctx, const LMIPRecord& t) {
 
 void WriteTGA(LoadContext& ctx, const LMIPRecord& t) {
     const auto head = TGAHead(t, t.offset);
-    OutputFile file(ctx.OutputPath(TextureFileName(t)));
+    OutputFile file(ctx.OutputPath(TextureFileName(t)), ctx.written);
     file.Write(AsText(head));
     WriteLevel(file, t.MIP.front().Data);
     file.Commit();

@@ -149,7 +149,7 @@ std::string VaryMtlName(const LoadContext& ctx, std::string_view sName) {
     return ctx.HodStem() + "_" + SafeFileName(sName) + ".mtl";
 }
 
-ObjWriter::ObjWriter(const LoadContext& ctx, const std::string& fileName) : file_(ctx.OutputPath(fileName)) {}
+ObjWriter::ObjWriter(const LoadContext& ctx, const std::string& fileName) : file_(ctx.OutputPath(fileName), ctx.written) {}
 
 void ObjWriter::Header() {
     file_.WriteLine("#");
@@ -259,7 +259,7 @@ void ObjWriter::Face(int64_t p1, int64_t t1, int64_t p2, int64_t t2, int64_t p3,
     file_.MaybeFlush();
 }
 
-MtlWriter::MtlWriter(const LoadContext& ctx, const std::string& fileName) : file_(ctx.OutputPath(fileName)) {}
+MtlWriter::MtlWriter(const LoadContext& ctx, const std::string& fileName) : file_(ctx.OutputPath(fileName), ctx.written) {}
 
 void MtlWriter::Header() {
     file_.WriteLine("#");

@@ -70,8 +70,8 @@ bool Accepts(int slot, const Chunk& c) {
 // A walk over the chunks of one file, filling `model`.
 class Walk {
 public:
-    Walk(LoadContext& ctx, HodModel& model, LoadOutcome& outcome)
-        : ctx_(ctx), in_(ctx.fileNo), model_(model), outcome_(outcome), size_(in_.Size()) {}
+    Walk(LoadContext& ctx, HodModel& model, LoadOutcome& outcome, const std::atomic<bool>* cancel)
+        : ctx_(ctx), in_(ctx.fileNo), model_(model), outcome_(outcome), size_(in_.Size()), cancel_(cancel) {}
 
     void Run();
 
@@ -90,6 +90,8 @@ private:
     template <typename Child>
     void Children(const Chunk& form, int entry, Child&& child);
 
+    // True, once and for all, when the load is asked to stop.
+    bool CancelledAt(int64_t offset);
     void TopLevel(const Chunk& c);
     void Skip(const Chunk& c, int parent);
     void WalkHVMD(const Chunk& form, int entry);
@@ -115,9 +117,11 @@ private:
     HodModel& model_;
     LoadOutcome& outcome_;
     const int64_t size_;
+    const std::atomic<bool>* cancel_;
 
     int64_t walkedTo_ = 0;
-    bool stopped_ = false;  // the file ended inside a chunk: nothing more to read
+    bool stopped_ = false;  // the file ended inside a chunk, or the load was cancelled: nothing more to read
+    bool cancelled_ = false;
     std::optional<Chunk> cutChunk_;  // the innermost chunk the file cuts
     int64_t cutMissing_ = 0;
     std::string firstError_;
@@ -204,6 +208,7 @@ template <typename Child>
 void Walk::Children(const Chunk& form, int entry, Child&& child) {
     const int64_t end = std::min(form.end, size_);
     for (int64_t at = form.Payload(); at < end && !stopped_;) {
+        if (CancelledAt(at)) return;
         const std::optional<Chunk> c = ChunkInside(in_, at, end);
         if (!c || (c->end > end && end < size_)) {
             // Not a chunk, or one that claims more than its form holds: the
@@ -221,8 +226,18 @@ void Walk::Children(const Chunk& form, int entry, Child&& child) {
         child(*c, entry);
         at = std::min(c->end, end);
         in_.Seek(at + 1);
+        ctx_.sink.SetProgress(at, size_);
         ctx_.sink.ProcessEvents();
     }
+}
+
+bool Walk::CancelledAt(int64_t offset) {
+    if (!cancel_ || !cancel_->load(std::memory_order_relaxed)) return false;
+    if (!cancelled_) {
+        cancelled_ = stopped_ = true;
+        walkedTo_ = offset;
+    }
+    return true;
 }
 
 std::string Walk::IdAt(int64_t offset) const {
@@ -253,6 +268,7 @@ void Walk::Run() {
     }
     int64_t at = 0;
     while (at < size_ && !stopped_) {
+        if (CancelledAt(at)) break;
         const std::optional<Chunk> c = ChunkInside(in_, at, size_);
         if (!c) break;
         in_.SetLimit(size_);
@@ -264,6 +280,7 @@ void Walk::Run() {
         }
         at = std::min(c->end, size_);
         in_.Seek(at + 1);
+        ctx_.sink.SetProgress(at, size_);
         ctx_.sink.ProcessEvents();
     }
     if (!stopped_ && at < size_) outcome_.bytesLeft = size_ - at;
@@ -517,7 +534,10 @@ void Walk::Finish() {
         DebugPrint(ctx_, "File kind: ", HodKindText(model_.kind));
 
     outcome_.walked = walkedTo_;
-    if (cutChunk_) {
+    if (cancelled_) {
+        outcome_.end = LoadEnd::Cancelled;
+        outcome_.error = "cancelled at offset " + std::to_string(walkedTo_);
+    } else if (cutChunk_) {
         outcome_.end = LoadEnd::CutShort;
         outcome_.bytesLeft = cutMissing_;
         outcome_.error = "cut short: the file ends inside " + cutChunk_->Name() + " (at offset " +
@@ -591,6 +611,7 @@ LoadOutcome LoadHOD(const LoadRequest& request, const LoadOptions& options, Load
     DebugFile debugFile;
     LoadContext ctx(stream, request.hodPath, options, sink);
     ctx.logDecimalPoint = request.logDecimalPoint;
+    ctx.written = &outcome.written;
     ctx.debugFile = &debugFile;
     bool logCleared = false;
     try {
@@ -600,13 +621,13 @@ LoadOutcome LoadHOD(const LoadRequest& request, const LoadOptions& options, Load
             outcome.model->fileBytes = stream.Buffer();
             ctx.outputDir = request.outputDir.empty() ? std::filesystem::path(request.hodPath).parent_path()
                                                       : request.outputDir;
-            if (options.debugToFile) debugFile.Open(ctx.OutputPath(ctx.HodStem() + "_debug.txt"));
+            if (options.debugToFile) debugFile.Open(ctx.OutputPath(ctx.HodStem() + "_debug.txt"), &outcome.written);
             sink.ClearLog();
             logCleared = true;
             sink.SetStatusText(request.hodPath);
             sink.ResetProgress();
 
-            Walk(ctx, *outcome.model, outcome).Run();
+            Walk(ctx, *outcome.model, outcome, request.cancel).Run();
             if (outcome.completed) DebugPrint(ctx, "EOF");
             debugFile.Close();
         } catch (const std::bad_alloc&) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/LoadInterfaces.h"
 #include "model/HodModel.h"
@@ -19,6 +21,9 @@ struct LoadRequest {
     std::filesystem::path outputDir;
     // The log's decimal separator for floats (the user's locale in the window).
     std::string logDecimalPoint = ".";
+    // When given and set (from another thread), the walk stops before its next
+    // chunk; what was written so far stays whole.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // How a walk ended.
@@ -28,6 +33,7 @@ enum class LoadEnd {
     NotHod,      // the file does not begin with FORM VERS
     CutShort,    // the file ends inside a chunk, or before its FORM INFO
     Failed,      // a reader could not read its chunk (the walk went on after it)
+    Cancelled,   // stopped on request
     LeftOver,    // read to the end of its last chunk, with bytes after it
     EndOfFile,   // every chunk read, to the last byte: "EOF"
 };
@@ -43,6 +49,8 @@ struct LoadOutcome {
     int64_t fileSize = 0;
     int64_t bytesLeft = 0;  // LeftOver: bytes after the last chunk; CutShort: bytes missing (0: not known)
     std::shared_ptr<HodModel> model = std::make_shared<HodModel>();
+    // The files the load put in place (exports and the debug file), in order.
+    std::vector<std::filesystem::path> written;
 
     // "walked N of M bytes, EOF" or "walked N of M bytes, " + the report.
     std::string Summary() const;

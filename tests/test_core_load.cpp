@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -505,6 +508,52 @@ TEST(LoadDriver, ProcessesEventsBetweenChunks) {
     test::Loaded l = LoadFixture(SmallModel(), dir);
     // After VERS, NAME, HVMD, HIER, DTRM and INFO at least.
     EXPECT_GE(l.sink.eventPoints, 6);
+}
+
+// The progress the walk reports, a cancel between two chunks, and the files a
+// load says it has written.
+TEST(LoadDriver, ProgressCancelAndTheFilesWritten) {
+    TempDir dir;
+    SmallModel().WriteTo(dir / "ship.hod");
+    struct Sink : RecordingSink {
+        std::vector<int64_t> progress;
+        std::atomic<bool>* cancel = nullptr;
+        int64_t cancelAt = -1;
+        int64_t size = 0;
+        void SetProgress(int64_t walked, int64_t total) override {
+            EXPECT_EQ(total, size);
+            progress.push_back(walked);
+            if (cancel && walked >= cancelAt) cancel->store(true);
+        }
+    };
+    LoadOptions options;
+    options.debugToFile = true;
+    LoadRequest request;
+    request.hodPath = (dir / "ship.hod").string();
+
+    Sink whole;
+    whole.size = static_cast<int64_t>(std::filesystem::file_size(dir / "ship.hod"));
+    const LoadOutcome done = LoadHOD(request, options, whole);
+    ASSERT_EQ(done.end, LoadEnd::EndOfFile) << done.Summary();
+    ASSERT_FALSE(whole.progress.empty());
+    EXPECT_TRUE(std::is_sorted(whole.progress.begin(), whole.progress.end()));
+    EXPECT_EQ(whole.progress.back(), done.fileSize);
+    EXPECT_EQ(done.written, (std::vector<std::filesystem::path>{dir / "ship_debug.txt"}));
+
+    // Asked to stop once FORM HVMD is walked: FORM DTRM is not read.
+    std::atomic<bool> cancel{false};
+    Sink stopped;
+    stopped.size = whole.size;
+    stopped.cancel = &cancel;
+    stopped.cancelAt = 50;
+    request.cancel = &cancel;
+    const LoadOutcome cancelled = LoadHOD(request, options, stopped);
+    EXPECT_EQ(cancelled.end, LoadEnd::Cancelled);
+    EXPECT_EQ(cancelled.ExitStatus(), 1);
+    EXPECT_EQ(cancelled.error, "cancelled at offset 50");
+    EXPECT_EQ(stopped.log.back(), "cancelled at offset 50");
+    EXPECT_EQ(std::count(stopped.log.begin(), stopped.log.end(), "DTRM"), 0);
+    EXPECT_EQ(test::ReadFile(dir / "ship_debug.txt").substr(0, 15), "FORM Length=8\r\n");
 }
 
 // A load cannot start while another runs: the sink's event point is where a
