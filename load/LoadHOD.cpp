@@ -44,6 +44,21 @@ std::string ErrorReport(const char* reader, int64_t offset, const std::string& w
     return std::string(reader) + " failed at offset " + std::to_string(offset) + ": " + what;
 }
 
+// Runs `body`; any failure comes out as a HodError (running out of memory,
+// another exception of the library), so one handler reports them all.
+template <typename Body>
+void AsHodError(Body&& body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        throw HodError("out of memory", -1);
+    } catch (const HodError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw HodError(e.what(), -1);
+    }
+}
+
 // The chunks of FORM DTRM stand in runs, in this order; a run may be empty.
 // The readers of the hierarchy's own runs log the position where each run
 // starts, and the runs after it log what ends them: the header found there.
@@ -151,18 +166,10 @@ bool Walk::Read(const Chunk& c, int parent, const char* reader, Body&& body, boo
     if (cut && (!cutChunk_ || c.start >= cutChunk_->start)) cutChunk_ = c;
     EnterChunk(in_, c);
     try {
-        try {
-            body(entry);
-            ctx_.reader = "LoadHOD";
-            LeaveChunk(ctx_, c, previous, reader, quiet);
-            return true;
-        } catch (const std::bad_alloc&) {
-            throw HodError("out of memory", -1);
-        } catch (const HodError&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw HodError(e.what(), -1);
-        }
+        AsHodError([&] { body(entry); });
+        ctx_.reader = "LoadHOD";
+        LeaveChunk(ctx_, c, previous, reader, quiet);
+        return true;
     } catch (const HodError& e) {
         const int64_t offset = e.offset() >= 0 ? e.offset() : in_.Offset();
         model_.chunks[static_cast<size_t>(entry)].failed = true;
@@ -182,15 +189,7 @@ bool Walk::Read(const Chunk& c, int parent, const char* reader, Body&& body, boo
 template <typename Body>
 void Walk::Step(Body&& body, int64_t offset) {
     try {
-        try {
-            body();
-        } catch (const std::bad_alloc&) {
-            throw HodError("out of memory", -1);
-        } catch (const HodError&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw HodError(e.what(), -1);
-        }
+        AsHodError(body);
     } catch (const HodError& e) {
         const int64_t at = e.offset() >= 0 ? e.offset() : offset >= 0 ? offset : in_.Offset();
         Failed(ErrorReport(ctx_.reader, at, e.what()), false);
@@ -615,7 +614,7 @@ LoadOutcome LoadHOD(const LoadRequest& request, const LoadOptions& options, Load
     ctx.debugFile = &debugFile;
     bool logCleared = false;
     try {
-        try {
+        AsHodError([&] {
             stream = request.bytes ? HodStream(request.bytes) : HodStream::Open(request.hodPath);
             outcome.fileSize = stream.Size();
             outcome.model->fileBytes = stream.Buffer();
@@ -630,13 +629,7 @@ LoadOutcome LoadHOD(const LoadRequest& request, const LoadOptions& options, Load
             Walk(ctx, *outcome.model, outcome, request.cancel).Run();
             if (outcome.completed) DebugPrint(ctx, "EOF");
             debugFile.Close();
-        } catch (const std::bad_alloc&) {
-            throw HodError("out of memory", -1);
-        } catch (const HodError&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw HodError(e.what(), -1);
-        }
+        });
     } catch (const HodError& e) {
         // The file could not be read, or the debug file not written.
         const int64_t offset = e.offset() >= 0 ? e.offset() : stream.Offset();
