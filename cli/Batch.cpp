@@ -36,7 +36,7 @@ struct Slot {
     bool done = false;
     std::string summary;  // "FILE: walked N of M bytes, EOF"
     int status = 1;
-    nlohmann::json report;  // with --json
+    nlohmann::ordered_json report;  // with --json
 };
 
 class Batch;
@@ -193,7 +193,7 @@ BatchTotals Batch::Run() {
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < jobs_; ++t) threads.emplace_back([this] { Work(); });
 
-    std::vector<nlohmann::json> reports;
+    std::vector<nlohmann::ordered_json> reports;
     for (size_t i = 0; i < files_.size(); ++i) {
         Slot finished;
         for (;;) {

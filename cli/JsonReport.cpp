@@ -7,7 +7,7 @@
 
 namespace tessary::cli {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 
