@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "base/Text.h"
@@ -155,9 +156,13 @@ private:
     void Work();
     void LoadOne(size_t index);
     void Finish(size_t index, std::string text, Slot result);
-    bool WritesFiles() const {
-        return options_.load.extractObjects || options_.load.extractTextures || options_.load.debugToFile;
-    }
+    // A file's own output folder is made before its load (whichever options
+    // write files) and removed after it when nothing was written into it:
+    // returns the folders made, deepest first. Making and removing take turns
+    // across the load threads, so that one never removes a parent another has
+    // just found.
+    std::vector<fs::path> MakeFolder(const fs::path& folder, std::error_code& ec);
+    void RemoveIfEmpty(const fs::path& folder, const std::vector<fs::path>& made);
 
     void Write(std::FILE* stream, const std::string& text) {
         if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
@@ -173,6 +178,8 @@ private:
     int64_t totalBytes_ = 0;
 
     std::mutex mutex_;
+    std::mutex folders_;
+    std::set<fs::path> foldersInUse_;  // the output folders of the loads that run now; guarded by folders_
     std::condition_variable printer_;  // the printing thread waits for its file
     std::condition_variable workers_;  // load threads wait for the window to move on
     std::vector<Slot> slots_;
@@ -255,10 +262,13 @@ void Batch::LoadOne(size_t index) {
     const bool keepLog = !options_.quiet && !options_.json;
     Slot result;
     std::string text;
+    std::vector<fs::path> made;
+    bool folderMade = false;
     try {
         std::error_code ec;
-        if (WritesFiles() && !file.outputDir.empty() && !fs::is_directory(file.outputDir, ec) &&
-            !fs::create_directories(file.outputDir, ec) && ec) {
+        made = MakeFolder(file.outputDir, ec);
+        folderMade = !ec;
+        if (ec) {
             const std::string error = "cannot create the output folder " + Shown(file.outputDir) + ": " + ec.message();
             result.summary = shown + ": " + error;
             if (options_.json) result.report = FileNotLoaded(shown, file.size, error);
@@ -282,7 +292,34 @@ void Batch::LoadOne(size_t index) {
         result.summary = shown + ": " + e.what();
         if (options_.json) result.report = FileNotLoaded(shown, file.size, e.what());
     }
+    if (folderMade) RemoveIfEmpty(file.outputDir, made);
     Finish(index, std::move(text), std::move(result));
+}
+
+std::vector<fs::path> Batch::MakeFolder(const fs::path& folder, std::error_code& ec) {
+    std::vector<fs::path> made;
+    if (folder.empty()) return made;
+    std::lock_guard<std::mutex> lock(folders_);
+    for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        made.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    ec.clear();
+    if (!fs::is_directory(folder, ec) && !fs::create_directories(folder, ec) && !ec)
+        ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) return {};
+    foldersInUse_.insert(folder);
+    return made;
+}
+
+void Batch::RemoveIfEmpty(const fs::path& folder, const std::vector<fs::path>& made) {
+    if (folder.empty()) return;
+    std::lock_guard<std::mutex> lock(folders_);
+    foldersInUse_.erase(folder);
+    for (const fs::path& p : made) {
+        std::error_code ec;
+        if (foldersInUse_.count(p) || !fs::is_empty(p, ec) || ec || !fs::remove(p, ec)) break;
+    }
 }
 
 void Batch::Finish(size_t index, std::string text, Slot result) {

@@ -168,6 +168,7 @@ TEST(BatchRun, FailingFilesInTheMiddleDoNotStopTheOthers) {
     EXPECT_EQ(err[5], "5 files: 2 read to EOF, 1 with bytes left over, 2 failed");
     for (const char* name : {"1", "4", "5"})
         EXPECT_TRUE(fs::is_regular_file(dir / "out" / name / "turret[0].DDS")) << name;
+    EXPECT_FALSE(fs::exists(dir / "out" / "3")) << "a folder left for a file that wrote nothing";
 }
 
 // The output folder cannot be made (a file stands there): nothing is read.
@@ -241,6 +242,7 @@ TEST(BatchRun, ProgressLineOnlyOnATerminal) {
     for (const char* name : {"a.hod", "b.hod", "c.hod"}) TurretModel().WriteTo(dir / "mod" / name);
     const BatchRun plain = RunTool({"--quiet", P(dir / "mod")}, dir);
     EXPECT_EQ(plain.err.find('\r'), std::string::npos);
+    for (const char* name : {"a", "b", "c"}) EXPECT_FALSE(fs::exists(dir / "mod" / name)) << "nothing to write, no folder";
     const BatchRun shown = RunTool({"--quiet", P(dir / "mod")}, dir, true);
     EXPECT_EQ(shown.status, 0);
     EXPECT_NE(shown.err.find("\rtessary-cli: "), std::string::npos) << shown.err;
