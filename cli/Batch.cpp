@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <thread>
 
 #include "base/Text.h"
@@ -158,9 +159,8 @@ private:
     void Finish(size_t index, std::string text, Slot result);
     // A file's own output folder is made before its load (whichever options
     // write files) and removed after it when nothing was written into it:
-    // returns the folders made, deepest first. Making and removing take turns
-    // across the load threads, so that one never removes a parent another has
-    // just found.
+    // returns the folders made, deepest first. A removal never runs while
+    // another load makes its folder, and never takes a folder in use.
     std::vector<fs::path> MakeFolder(const fs::path& folder, std::error_code& ec);
     void RemoveIfEmpty(const fs::path& folder, const std::vector<fs::path>& made);
 
@@ -178,8 +178,9 @@ private:
     int64_t totalBytes_ = 0;
 
     std::mutex mutex_;
-    std::mutex folders_;
-    std::set<fs::path> foldersInUse_;  // the output folders of the loads that run now; guarded by folders_
+    std::shared_mutex folders_;        // shared while folders are made, whole while they are removed
+    std::mutex foldersInUseMutex_;
+    std::set<fs::path> foldersInUse_;  // the output folders of the loads that run now
     std::condition_variable printer_;  // the printing thread waits for its file
     std::condition_variable workers_;  // load threads wait for the window to move on
     std::vector<Slot> slots_;
@@ -299,23 +300,29 @@ void Batch::LoadOne(size_t index) {
 std::vector<fs::path> Batch::MakeFolder(const fs::path& folder, std::error_code& ec) {
     std::vector<fs::path> made;
     if (folder.empty()) return made;
-    std::lock_guard<std::mutex> lock(folders_);
+    // Loads make their folders side by side; a removal waits for them.
+    std::shared_lock<std::shared_mutex> lock(folders_);
     for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
         made.push_back(p);
         if (p == p.parent_path()) break;
     }
     ec.clear();
-    if (!fs::is_directory(folder, ec) && !fs::create_directories(folder, ec) && !ec)
+    if (!fs::create_directories(folder, ec) && !ec && !fs::is_directory(folder, ec) && !ec)
         ec = std::make_error_code(std::errc::not_a_directory);
     if (ec) return {};
+    std::lock_guard<std::mutex> inUse(foldersInUseMutex_);
     foldersInUse_.insert(folder);
     return made;
 }
 
 void Batch::RemoveIfEmpty(const fs::path& folder, const std::vector<fs::path>& made) {
-    if (folder.empty()) return;
-    std::lock_guard<std::mutex> lock(folders_);
-    foldersInUse_.erase(folder);
+    {
+        std::lock_guard<std::mutex> inUse(foldersInUseMutex_);
+        foldersInUse_.erase(folder);
+    }
+    if (made.empty()) return;
+    std::unique_lock<std::shared_mutex> lock(folders_);
+    std::lock_guard<std::mutex> inUse(foldersInUseMutex_);
     for (const fs::path& p : made) {
         std::error_code ec;
         if (foldersInUse_.count(p) || !fs::is_empty(p, ec) || ec || !fs::remove(p, ec)) break;
