@@ -6,9 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <thread>
@@ -22,11 +20,6 @@ namespace tessary::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Shown(const fs::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
 
 // A log handed over in blocks of about this size, so the file being printed
 // streams while it loads.
@@ -259,7 +252,7 @@ void Batch::Work() {
 
 void Batch::LoadOne(size_t index) {
     const InputFile& file = files_[index];
-    const std::string shown = Shown(file.path);
+    const std::string shown = PathText(file.path);
     const bool keepLog = !options_.quiet && !options_.json;
     Slot result;
     std::string text;
@@ -270,7 +263,7 @@ void Batch::LoadOne(size_t index) {
         made = MakeFolder(file.outputDir, ec);
         folderMade = !ec;
         if (ec) {
-            const std::string error = "cannot create the output folder " + Shown(file.outputDir) + ": " + ec.message();
+            const std::string error = "cannot create the output folder " + PathText(file.outputDir) + ": " + ec.message();
             result.summary = shown + ": " + error;
             if (options_.json) result.report = FileNotLoaded(shown, file.size, error);
         } else {
@@ -388,7 +381,7 @@ int RunCommandLine(const std::vector<std::string>& args, const BatchOutput& io) 
         std::error_code ec;
         if (!fs::is_directory(options.outputDir, ec) && !fs::create_directories(options.outputDir, ec) && ec) {
             std::fprintf(io.err, "tessary-cli: cannot create the output folder %s: %s\n",
-                         Shown(options.outputDir).c_str(), ec.message().c_str());
+                         PathText(options.outputDir).c_str(), ec.message().c_str());
             return 1;
         }
     }

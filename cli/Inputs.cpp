@@ -10,13 +10,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shown(const fs::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
-
 std::string FoldedKey(const fs::path& p) {
-    std::string key = Shown(p.lexically_normal().generic_u8string());
+    const std::u8string generic = p.lexically_normal().generic_u8string();
+    std::string key(generic.begin(), generic.end());
     for (char& c : key)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     while (key.size() > 1 && key.back() == '/') key.pop_back();
@@ -47,10 +43,10 @@ void CollectFolder(const fs::path& folder, Inputs& inputs) {
         it.increment(ec);
     }
     if (ec) {
-        inputs.problems.push_back(Shown(folder) + ": cannot read the folder completely: " + ec.message());
+        inputs.problems.push_back(PathText(folder) + ": cannot read the folder completely: " + ec.message());
         inputs.folderFailed = true;
     }
-    if (found.empty() && !ec) inputs.problems.push_back(Shown(folder) + ": no .hod file in this folder");
+    if (found.empty() && !ec) inputs.problems.push_back(PathText(folder) + ": no .hod file in this folder");
     std::sort(found.begin(), found.end(),
               [](const InputFile& a, const InputFile& b) { return a.below.compare(b.below) < 0; });
     inputs.files.insert(inputs.files.end(), std::make_move_iterator(found.begin()),
@@ -59,8 +55,13 @@ void CollectFolder(const fs::path& folder, Inputs& inputs) {
 
 }  // namespace
 
+std::string PathText(const fs::path& path) {
+    const std::u8string u = path.u8string();
+    return std::string(u.begin(), u.end());
+}
+
 bool HasHodExtension(const fs::path& path) {
-    const std::string ext = Shown(path.extension());
+    const std::string ext = PathText(path.extension());
     if (ext.size() != 4 || ext[0] != '.') return false;
     std::string lower = ext;
     for (char& c : lower)

@@ -26,6 +26,9 @@ struct Inputs {
     bool folderFailed = false;  // a folder could not be read completely
 };
 
+// A path as the command line prints it: its UTF-8 text, native separators.
+std::string PathText(const std::filesystem::path& path);
+
 // True for "x.hod", "X.HOD", "x.Hod".
 bool HasHodExtension(const std::filesystem::path& path);
 

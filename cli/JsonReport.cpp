@@ -3,6 +3,7 @@
 #include <map>
 
 #include "base/Version.h"
+#include "cli/Inputs.h"
 #include "model/Geometry.h"
 
 namespace tessary::cli {
@@ -10,11 +11,6 @@ namespace tessary::cli {
 using json = nlohmann::ordered_json;
 
 namespace {
-
-std::string PathText(const std::filesystem::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
 
 json ErrorObject(const LoadOutcome& o) {
     if (o.completed || o.error.empty()) return nullptr;
