@@ -140,6 +140,12 @@ int main(int argc, char** argv) {
     std::printf("  --jobs %-3u %8.3f s\n", cores, all);
     std::printf("  ratio %.3f (target: 0.3 at most with 4 cores or more); %zu files written per run\n", all / one,
                 written);
+    // Other work on the machine takes the cores the jobs would use: say how much there was.
+    if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+        double minute = 0;
+        if (std::fscanf(load, "%lf", &minute) == 1) std::printf("  load average of the last minute: %.1f\n", minute);
+        std::fclose(load);
+    }
     std::error_code ec;
     fs::remove_all(root, ec);
     return 0;
