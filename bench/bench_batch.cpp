@@ -86,6 +86,16 @@ HodBuilder Ship(int n) {
     return b;
 }
 
+std::string ReadText(const fs::path& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.string().c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 double RunSeconds(const fs::path& mod, const fs::path& out, unsigned jobs) {
     std::error_code ec;
     fs::remove_all(out, ec);
@@ -101,8 +111,9 @@ double RunSeconds(const fs::path& mod, const fs::path& out, unsigned jobs) {
     std::fclose(null);
     std::fclose(err);
     if (status != 0) {
-        std::fprintf(stderr, "bench_batch: the run ended with status %d; its summary lines are in %s\n", status,
-                     errPath.string().c_str());
+        std::fprintf(stderr, "bench_batch: the run ended with status %d:\n%s", status,
+                     ReadText(errPath).c_str());
+        fs::remove_all(out.parent_path(), ec);
         std::exit(1);
     }
     return seconds;
