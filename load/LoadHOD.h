@@ -44,6 +44,12 @@ struct LoadOutcome {
     LoadEnd end = LoadEnd::NotStarted;
     // What ended the walk instead of "EOF": the report after "walked N of M bytes, ".
     std::string error;
+    // Where the report places the error: the reader it names (empty when it
+    // names none: not a HOD file, bytes left over, the file ending between
+    // chunks) and the offset (-1 when the walk ended at EOF or never started).
+    // Cut short: the reader of the chunk the file cuts, and that chunk's offset.
+    std::string errorReader;
+    int64_t errorOffset = -1;
     int failedChunks = 0;   // chunks whose reader ended with an error
     int64_t walked = 0;     // offset where the walk stopped
     int64_t fileSize = 0;

@@ -11,20 +11,34 @@ packages=(
   xvfb xauth
   imagemagick assimp-utils
   clang libclang-rt-14-dev
+  nlohmann-json3-dev googletest
+  dpkg-dev file python3-jsonschema shared-mime-info desktop-file-utils hicolor-icon-theme qt6-qpa-plugins
 )
+# The Windows build (scripts/windows.sh): a missing one skips it, saying so.
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
+missing_of() {
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      echo "$p"
+    fi
+  done
+}
+mapfile -t missing < <(missing_of "${packages[@]}")
+mapfile -t missing_windows < <(missing_of "${windows_packages[@]}")
 
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+if [ ${#missing[@]} -gt 0 ] || [ ${#missing_windows[@]} -gt 0 ]; then
+  $SUDO apt-get update -qq >/dev/null
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq >/dev/null
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if [ ${#missing_windows[@]} -gt 0 ]; then
+  echo "setup: installing ${missing_windows[*]}"
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing_windows[@]}" >/dev/null ||
+    echo "setup: could not install ${missing_windows[*]}: the Windows build will be skipped"
 fi

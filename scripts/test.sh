@@ -3,12 +3,15 @@
 #   1. the normal build with all tests, the window's under a real X server (xvfb-run);
 #   2. the core's tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. a bounded fuzz run of the whole load (libFuzzer), seeded with the real samples and
-#      the tests' fixtures.
-# Set TESSARY_FUZZ_SECONDS to change the fuzz run's length (0 skips it).
+#      the tests' fixtures;
+#   4. the Windows build (MinGW-w64): the core's tests under wine, the ZIP of tessary-cli.exe;
+#   5. the Debian package: built, installed, its programs run on a sample, removed.
+# Set TESSARY_FUZZ_SECONDS to change the fuzz run's length (0 skips it), TESSARY_JOBS
+# to build and test with fewer jobs than cores.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESSARY_BUILD_DIR:-$root/build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TESSARY_JOBS:-$(nproc 2>/dev/null || echo 2)}
 fuzz_seconds=${TESSARY_FUZZ_SECONDS:-90}
 samples=${TESSARY_HOD_SAMPLES:-$root/../shared/hod-samples}
 
@@ -48,4 +51,14 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     echo "fuzz: findings in build-fuzz/"; exit 1
   fi
 fi
+echo "== windows"
+started=$SECONDS
+"$root/scripts/windows.sh"
+echo "windows: $((SECONDS - started)) s"
+
+echo "== package"
+started=$SECONDS
+"$root/scripts/package.sh" --check
+echo "package: $((SECONDS - started)) s"
+
 echo "== all tests passed"

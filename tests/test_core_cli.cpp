@@ -123,23 +123,26 @@ TEST(CommandLine, ExitStatusTellsTheOutcome) {
     }
 }
 
-// An option text that is no number stops the file before it is read.
-TEST(CommandLine, OptionTextThatIsNoNumberFailsTheFile) {
+// An option text that is no number is a usage error: nothing is read, not
+// even with the options that would not use it.
+TEST(CommandLine, OptionTextThatIsNoNumberIsAUsageError) {
     TempDir dir;
     SmallModel().WriteTo(dir / "ship.hod");
     const std::string ship = (dir / "ship.hod").string();
     struct Case {
-        std::string option;
+        std::string options;
         std::string error;
     } cases[] = {
-        {"--lod abc", "\"LoD to Extract\" text \"abc\" is not a number"},
-        {"--start-with 1x", "\"Start With\" text \"1x\" is not a number"},
+        {"--extract-objects --debug-file --lod abc", "--lod: \"LoD to Extract\" text \"abc\" is not a number"},
+        {"--debug-file --start-with 1x", "--start-with: \"Start With\" text \"1x\" is not a number"},
+        {"--debug-file --jobs 0", "--jobs: \"0\" is not a number of jobs from 1 to 1024"},
+        {"--debug-file --jobs=4x", "--jobs: \"4x\" is not a number of jobs from 1 to 1024"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.option);
-        const CliRun r = RunCli("--extract-objects --debug-file " + c.option + " " + Quote(ship), dir);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, ship + ": " + c.error + "\n");
+        SCOPED_TRACE(c.options);
+        const CliRun r = RunCli(c.options + " " + Quote(ship), dir);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("tessary-cli: " + c.error + "\n\nUsage: ", 0), 0u) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_FALSE(std::filesystem::exists(dir / "ship_debug.txt"));
     }

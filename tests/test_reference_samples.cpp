@@ -110,7 +110,7 @@ TEST(ReferenceRun, EverySampleShowsAndWritesWhatItsReferenceHolds) {
         const auto reference = ReferenceDir() / (hod.stem().string() + ".txt");
         if (updating) {
             std::filesystem::create_directories(ReferenceDir());
-            std::FILE* f = std::fopen(reference.c_str(), "wb");
+            std::FILE* f = std::fopen(reference.string().c_str(), "wb");
             ASSERT_NE(f, nullptr);
             std::fwrite(actual.data(), 1, actual.size(), f);
             std::fclose(f);

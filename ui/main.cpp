@@ -1,6 +1,7 @@
 // tessary: the main window.
 //
-//   tessary                                   the window
+//   tessary [FILE.hod]                        the window, with FILE.hod open (a double
+//                                             click on a .hod file starts it so)
 //   tessary --screenshot OUT.png [--show-hierarchy] [--page preview|textures|debug] FILE.hod
 //                                             opens FILE.hod in the window, saves a picture
 //                                             of the window as OUT.png and ends
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tessary\n"
+    "Usage: tessary [FILE.hod]\n"
     "       tessary --screenshot OUT.png [--show-hierarchy] [--page preview|textures|debug] FILE.hod\n";
 
 int Usage(const char* message) {
@@ -79,13 +80,14 @@ int main(int argc, char** argv) {
             return Usage(("unknown argument " + arg).toLocal8Bit().constData());
         }
     }
-    if (!screenshot && (!shot.hodFile.isEmpty() || shot.showHierarchy || shot.page != 2))
-        return Usage("a HOD file, --show-hierarchy and --page go with --screenshot");
+    if (!screenshot && (shot.showHierarchy || shot.page != 2))
+        return Usage("--show-hierarchy and --page go with --screenshot");
     if (screenshot && shot.hodFile.isEmpty()) return Usage("--screenshot needs a HOD file");
 
     frmHOD window;
     if (!window.Started()) return 1;
     if (screenshot) return TakeScreenshot(window, shot);
     window.show();
+    if (!shot.hodFile.isEmpty()) window.OpenFile(shot.hodFile);
     return QApplication::exec();
 }

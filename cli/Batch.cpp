@@ -1,0 +1,403 @@
+#include "cli/Batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <thread>
+
+#include "base/Text.h"
+#include "cli/JsonReport.h"
+#include "load/LoadHOD.h"
+
+namespace tessary::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A log handed over in blocks of about this size, so the file being printed
+// streams while it loads.
+constexpr size_t kBlock = 1 << 16;
+
+// What one file gives the printing thread. Guarded by the batch's mutex.
+struct Slot {
+    std::string pending;  // log text not printed yet
+    bool done = false;
+    std::string summary;  // "FILE: walked N of M bytes, EOF"
+    int status = 1;
+    nlohmann::ordered_json report;  // with --json
+};
+
+class Batch;
+
+// Keeps a load's log as UTF-8 text and hands it to its slot in blocks; keeps
+// the rows and the tree for the end.
+class CollectingSink : public LoadSink {
+public:
+    CollectingSink(Batch& batch, size_t index, bool keepLog) : batch_(batch), index_(index), keepLog_(keepLog) {}
+
+    void LogLine(std::string_view line) override {
+        if (!keepLog_) return;
+        text += Cp1252ToUtf8(line);
+        text += '\n';
+    }
+    void AddTextureRow(const TextureRow& row) override { textures.push_back(row); }
+    void AddMeshRow(const MeshRow& row) override { meshes.push_back(row); }
+    void AddLightRow(const LightRow& row) override { lights.push_back(row); }
+    void AddTreeNode(const TreeNode& node) override { tree.push_back(node); }
+    void SetProgress(int64_t walked, int64_t) override { this->walked = walked; }
+    void ProcessEvents() override;
+
+    std::string text;
+    int64_t walked = 0;
+    std::vector<TextureRow> textures;
+    std::vector<MeshRow> meshes;
+    std::vector<LightRow> lights;
+    std::vector<TreeNode> tree;
+
+private:
+    Batch& batch_;
+    size_t index_;
+    bool keepLog_;
+};
+
+void AppendTree(std::string& out, const std::vector<TreeNode>& nodes) {
+    std::multimap<std::string, size_t> children;
+    for (size_t i = 0; i < nodes.size(); ++i) children.emplace(nodes[i].parentKey, i);
+    // Iterative walk in insertion order; depth bounded by the node count.
+    struct Item {
+        size_t node;
+        int depth;
+    };
+    std::vector<Item> stack;
+    auto pushChildren = [&](const std::string& key, int depth) {
+        auto [from, to] = children.equal_range(key);
+        std::vector<size_t> kids;
+        for (auto it = from; it != to; ++it) kids.push_back(it->second);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, depth});
+    };
+    pushChildren(std::string(), 0);
+    std::vector<bool> seen(nodes.size(), false);
+    while (!stack.empty()) {
+        const Item item = stack.back();
+        stack.pop_back();
+        if (seen[item.node]) continue;
+        seen[item.node] = true;
+        out.append(static_cast<size_t>(item.depth) * 2, ' ');
+        out += Cp1252ToUtf8(nodes[item.node].text);
+        out += '\n';
+        if (!nodes[item.node].key.empty()) pushChildren(nodes[item.node].key, item.depth + 1);
+    }
+}
+
+void AppendLists(std::string& out, const CollectingSink& sink) {
+    const auto row = [&](std::initializer_list<std::string> cells) {
+        bool first = true;
+        for (const std::string& c : cells) {
+            if (!first) out += '\t';
+            out += c;
+            first = false;
+        }
+        out += '\n';
+    };
+    row({"Name", "Type", "Format", "Size"});
+    for (const auto& r : sink.textures) row({Cp1252ToUtf8(r.name), Cp1252ToUtf8(r.type), r.format, r.size});
+    row({"Name", "LoD", "Type"});
+    for (const auto& r : sink.meshes) row({Cp1252ToUtf8(r.name), r.lod, Cp1252ToUtf8(r.type)});
+    // Light files list their lights too.
+    if (sink.lights.empty()) return;
+    row({"Name", "Kind", "Position", "Colour"});
+    for (const auto& r : sink.lights) row({Cp1252ToUtf8(r.name), r.kind, r.position, r.colour});
+}
+
+std::string MegaBytes(int64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+class Batch {
+public:
+    Batch(const CliOptions& options, const Inputs& inputs, const BatchOutput& io)
+        : options_(options), files_(inputs.files), io_(io), slots_(files_.size()) {
+        for (const InputFile& f : files_) totalBytes_ += f.size;
+        const unsigned wanted = options.jobs ? options.jobs : CoreCount();
+        jobs_ = static_cast<unsigned>(std::min<size_t>(wanted, std::max<size_t>(files_.size(), 1)));
+        // Files may run this far ahead of the one being printed; their logs wait in memory.
+        window_ = std::max<size_t>(4 * static_cast<size_t>(jobs_), 8);
+    }
+
+    BatchTotals Run();
+
+    // From a load's thread: the log so far, handed over when a block is full.
+    void HandOver(size_t index, std::string& text) {
+        if (text.size() < kBlock) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            slots_[index].pending += text;
+        }
+        text.clear();
+        printer_.notify_one();
+    }
+
+private:
+    void Work();
+    void LoadOne(size_t index);
+    void Finish(size_t index, std::string text, Slot result);
+    // A file's own output folder is made before its load (whichever options
+    // write files) and removed after it when nothing was written into it:
+    // returns the folders made, deepest first. A removal never runs while
+    // another load makes its folder, and never takes a folder in use.
+    std::vector<fs::path> MakeFolder(const fs::path& folder, std::error_code& ec);
+    void RemoveIfEmpty(const fs::path& folder, const std::vector<fs::path>& made);
+
+    void Write(std::FILE* stream, const std::string& text) {
+        if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+    }
+    void DrawProgress();
+    void ClearProgress();
+
+    const CliOptions& options_;
+    const std::vector<InputFile>& files_;
+    const BatchOutput& io_;
+    unsigned jobs_ = 1;
+    size_t window_ = 8;
+    int64_t totalBytes_ = 0;
+
+    std::mutex mutex_;
+    std::shared_mutex folders_;        // shared while folders are made, whole while they are removed
+    std::mutex foldersInUseMutex_;
+    std::set<fs::path> foldersInUse_;  // the output folders of the loads that run now
+    std::condition_variable printer_;  // the printing thread waits for its file
+    std::condition_variable workers_;  // load threads wait for the window to move on
+    std::vector<Slot> slots_;
+    size_t nextToLoad_ = 0;
+    size_t printed_ = 0;
+    size_t doneCount_ = 0;
+    size_t failedCount_ = 0;
+    int64_t doneBytes_ = 0;
+
+    size_t progressWidth_ = 0;  // the progress line's length on the terminal, 0 when none
+};
+
+void CollectingSink::ProcessEvents() { batch_.HandOver(index_, text); }
+
+BatchTotals Batch::Run() {
+    BatchTotals totals;
+    totals.files = files_.size();
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < jobs_; ++t) threads.emplace_back([this] { Work(); });
+
+    std::vector<nlohmann::ordered_json> reports;
+    for (size_t i = 0; i < files_.size(); ++i) {
+        Slot finished;
+        for (;;) {
+            std::string text;
+            bool done = false;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                printer_.wait_for(lock, std::chrono::milliseconds(200),
+                                  [&] { return slots_[i].done || !slots_[i].pending.empty(); });
+                text.swap(slots_[i].pending);
+                done = slots_[i].done;
+                if (done) finished = std::move(slots_[i]);
+            }
+            Write(io_.out, text);
+            if (done) break;
+            DrawProgress();
+        }
+        std::fflush(io_.out);
+        ClearProgress();
+        Write(io_.err, finished.summary + "\n");
+        std::fflush(io_.err);
+        (finished.status == 0 ? totals.eof : finished.status == 3 ? totals.leftOver : totals.failed)++;
+        if (options_.json) reports.push_back(std::move(finished.report));
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            slots_[i] = Slot();
+            ++printed_;
+        }
+        workers_.notify_all();
+        DrawProgress();
+    }
+    for (std::thread& t : threads) t.join();
+    ClearProgress();
+
+    totals.status = totals.failed > 0 ? 1 : totals.leftOver > 0 ? 3 : 0;
+    if (options_.json) {
+        Write(io_.out, JsonText(BatchReport(std::move(reports), totals.status)));
+        std::fflush(io_.out);
+    }
+    return totals;
+}
+
+void Batch::Work() {
+    for (;;) {
+        size_t index;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (nextToLoad_ >= files_.size()) return;
+            index = nextToLoad_++;
+            workers_.wait(lock, [&] { return index < printed_ + window_; });
+        }
+        LoadOne(index);
+    }
+}
+
+void Batch::LoadOne(size_t index) {
+    const InputFile& file = files_[index];
+    const std::string shown = PathText(file.path);
+    const bool keepLog = !options_.quiet && !options_.json;
+    Slot result;
+    std::string text;
+    std::vector<fs::path> made;
+    bool folderMade = false;
+    try {
+        std::error_code ec;
+        made = MakeFolder(file.outputDir, ec);
+        folderMade = !ec;
+        if (ec) {
+            const std::string error = "cannot create the output folder " + PathText(file.outputDir) + ": " + ec.message();
+            result.summary = shown + ": " + error;
+            if (options_.json) result.report = FileNotLoaded(shown, file.size, error);
+        } else {
+            CollectingSink sink(*this, index, keepLog);
+            LoadRequest request;
+            request.hodPath = file.path.string();
+            request.outputDir = file.outputDir;
+            const LoadOutcome outcome = LoadHOD(request, options_.load, sink);
+            text = std::move(sink.text);
+            if (keepLog && options_.load.showHierarchy) AppendTree(text, sink.tree);
+            if (keepLog && options_.lists) AppendLists(text, sink);
+            result.status = outcome.started ? outcome.ExitStatus() : 1;
+            result.summary = shown + ": " + (outcome.started ? outcome.Summary() : outcome.error);
+            if (options_.json) result.report = FileReport(shown, outcome);
+        }
+    } catch (const std::exception& e) {
+        // Out of memory, or a name the system cannot convert: this file
+        // fails, the others go on.
+        result.status = 1;
+        result.summary = shown + ": " + e.what();
+        if (options_.json) result.report = FileNotLoaded(shown, file.size, e.what());
+    }
+    if (folderMade) RemoveIfEmpty(file.outputDir, made);
+    Finish(index, std::move(text), std::move(result));
+}
+
+std::vector<fs::path> Batch::MakeFolder(const fs::path& folder, std::error_code& ec) {
+    std::vector<fs::path> made;
+    if (folder.empty()) return made;
+    // Loads make their folders side by side; a removal waits for them.
+    std::shared_lock<std::shared_mutex> lock(folders_);
+    for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        made.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    ec.clear();
+    if (!fs::create_directories(folder, ec) && !ec && !fs::is_directory(folder, ec) && !ec)
+        ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) return {};
+    std::lock_guard<std::mutex> inUse(foldersInUseMutex_);
+    foldersInUse_.insert(folder);
+    return made;
+}
+
+void Batch::RemoveIfEmpty(const fs::path& folder, const std::vector<fs::path>& made) {
+    {
+        std::lock_guard<std::mutex> inUse(foldersInUseMutex_);
+        foldersInUse_.erase(folder);
+    }
+    if (made.empty()) return;
+    std::unique_lock<std::shared_mutex> lock(folders_);
+    std::lock_guard<std::mutex> inUse(foldersInUseMutex_);
+    for (const fs::path& p : made) {
+        std::error_code ec;
+        if (foldersInUse_.count(p) || !fs::is_empty(p, ec) || ec || !fs::remove(p, ec)) break;
+    }
+}
+
+void Batch::Finish(size_t index, std::string text, Slot result) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Slot& slot = slots_[index];
+        slot.pending += text;
+        slot.done = true;
+        slot.summary = std::move(result.summary);
+        slot.status = result.status;
+        slot.report = std::move(result.report);
+        ++doneCount_;
+        if (result.status == 1) ++failedCount_;
+        doneBytes_ += files_[index].size;
+    }
+    printer_.notify_one();
+}
+
+void Batch::DrawProgress() {
+    if (!io_.progress) return;
+    std::string line;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        line = "tessary-cli: " + std::to_string(doneCount_) + " of " + std::to_string(files_.size()) + " files, " +
+               MegaBytes(doneBytes_) + " of " + MegaBytes(totalBytes_) + " MB, " + std::to_string(failedCount_) +
+               " failed";
+    }
+    const size_t width = line.size();
+    if (width < progressWidth_) line.append(progressWidth_ - width, ' ');
+    Write(io_.err, "\r" + line);
+    std::fflush(io_.err);
+    progressWidth_ = width;
+}
+
+void Batch::ClearProgress() {
+    if (progressWidth_ == 0) return;
+    Write(io_.err, "\r" + std::string(progressWidth_, ' ') + "\r");
+    progressWidth_ = 0;
+}
+
+}  // namespace
+
+BatchTotals RunBatch(const CliOptions& options, const Inputs& inputs, const BatchOutput& io) {
+    return Batch(options, inputs, io).Run();
+}
+
+int RunCommandLine(const std::vector<std::string>& args, const BatchOutput& io) {
+    ParsedArguments parsed = ParseArguments(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(io.err, "tessary-cli: %s\n\n%s", parsed.error.c_str(), UsageText().c_str());
+        return 2;
+    }
+    const CliOptions& options = parsed.options;
+    if (options.help) {
+        std::fputs(UsageText().c_str(), io.out);
+        return 0;
+    }
+    if (!options.outputDir.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(options.outputDir, ec) && !fs::create_directories(options.outputDir, ec) && ec) {
+            std::fprintf(io.err, "tessary-cli: cannot create the output folder %s: %s\n",
+                         PathText(options.outputDir).c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
+    Inputs inputs = CollectInputs(options.inputs);
+    for (const std::string& problem : inputs.problems) std::fprintf(io.err, "%s\n", problem.c_str());
+    if (inputs.files.empty()) {
+        std::fprintf(io.err, "tessary-cli: no HOD file to read\n");
+        return 1;
+    }
+    AssignOutputFolders(inputs.files, options.outputDir);
+    const BatchTotals totals = RunBatch(options, inputs, io);
+    if (totals.files > 1)
+        std::fprintf(io.err, "%zu files: %zu read to EOF, %zu with bytes left over, %zu failed\n", totals.files,
+                     totals.eof, totals.leftOver, totals.failed);
+    std::fflush(io.err);
+    return inputs.folderFailed && totals.status != 1 ? 1 : totals.status;
+}
+
+}  // namespace tessary::cli

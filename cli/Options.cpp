@@ -1,0 +1,174 @@
+#include "cli/Options.h"
+
+#include <charconv>
+#include <thread>
+
+#include "base/HodError.h"
+#include "base/NumberFormat.h"
+
+namespace tessary::cli {
+
+namespace {
+
+constexpr unsigned kMostJobs = 1024;
+
+// A text the load takes as a number ("LoD to Extract", "Start With"), checked
+// as the load checks it.
+std::string NumberText(std::string_view value, std::string_view optionName, std::string& into) {
+    try {
+        ParseOptionNumber(value, optionName, 0);
+    } catch (const HodError& e) {
+        return e.what();
+    }
+    into = std::string(value);
+    return {};
+}
+
+std::string JobCount(std::string_view value, unsigned& into) {
+    unsigned n = 0;
+    const auto r = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size() || n < 1 || n > kMostJobs)
+        return "\"" + std::string(value) + "\" is not a number of jobs from 1 to " + std::to_string(kMostJobs);
+    into = n;
+    return {};
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& OptionTable() {
+    static const std::vector<OptionSpec> table = {
+        {"--extract-objects", nullptr, "write the meshes as OBJ and MTL files (\"Extract Objects\")",
+         [](CliOptions& o, std::string_view) { return o.load.extractObjects = true, std::string(); }},
+        {"--extract-textures", nullptr, "write the textures as DDS and TGA files (\"Extract Textures\")",
+         [](CliOptions& o, std::string_view) { return o.load.extractTextures = true, std::string(); }},
+        {"--show-hierarchy", nullptr, "build the joint tree and print it after the log (\"Show Hierarchy\")",
+         [](CliOptions& o, std::string_view) { return o.load.showHierarchy = true, std::string(); }},
+        {"--reverse-uv", nullptr, "write 1 - v for texture coordinates (\"Reverse UV\")",
+         [](CliOptions& o, std::string_view) { return o.load.reverseUV = true, std::string(); }},
+        {"--lod", "N", "the level of detail to export (\"LoD to Extract\", default 0)",
+         [](CliOptions& o, std::string_view v) { return NumberText(v, "LoD to Extract", o.load.lodText); }},
+        {"--start-with", "N", "subtracted from texture numbers (\"Start With\", default 0)",
+         [](CliOptions& o, std::string_view v) { return NumberText(v, "Start With", o.load.startWithText); }},
+        {"--debug-file", nullptr, "write FILE_debug.txt beside the exports (\"Debug to File\")",
+         [](CliOptions& o, std::string_view) { return o.load.debugToFile = true, std::string(); }},
+        {"--output-dir", "DIR", "where exports go (default: the HOD file's folder); made when missing",
+         [](CliOptions& o, std::string_view v) {
+             if (v.empty()) return std::string("an empty folder name");
+             o.outputDir = std::filesystem::path(std::string(v));
+             return std::string();
+         }},
+        {"--jobs", "N", "load N files at once (default: one per core)",
+         [](CliOptions& o, std::string_view v) { return JobCount(v, o.jobs); }},
+        {"--lists", nullptr,
+         "print the texture and mesh lists (and the lights of a\nlight file) after the log",
+         [](CliOptions& o, std::string_view) { return o.lists = true, std::string(); }},
+        {"--json", nullptr, "print one JSON document about every file instead of the log",
+         [](CliOptions& o, std::string_view) { return o.json = true, std::string(); }},
+        {"--quiet", nullptr, "print no log, only the summary lines",
+         [](CliOptions& o, std::string_view) { return o.quiet = true, std::string(); }},
+        {"--help", nullptr, "show this text",
+         [](CliOptions& o, std::string_view) { return o.help = true, std::string(); }},
+    };
+    return table;
+}
+
+ParsedArguments ParseArguments(const std::vector<std::string>& args) {
+    ParsedArguments parsed;
+    CliOptions& o = parsed.options;
+    const auto& table = OptionTable();
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg == "--") {
+            o.inputs.insert(o.inputs.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            o.inputs.emplace_back(arg);
+            continue;
+        }
+        if (arg == "-h") arg = "--help";
+        // "--name=value" and "--name value" both give a value.
+        std::string_view name = arg, inlineValue;
+        bool hasInline = false;
+        if (const size_t eq = arg.find('='); eq != std::string_view::npos && arg.starts_with("--")) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+            hasInline = true;
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : table)
+            if (name == s.name) spec = &s;
+        if (!spec) {
+            parsed.error = "unknown option " + std::string(arg);
+            return parsed;
+        }
+        std::string_view value;
+        if (spec->valueName) {
+            if (hasInline) {
+                value = inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                parsed.error = std::string(spec->name) + " needs a value";
+                return parsed;
+            }
+        } else if (hasInline) {
+            parsed.error = std::string(spec->name) + " takes no value";
+            return parsed;
+        }
+        if (std::string error = spec->apply(o, value); !error.empty()) {
+            parsed.error = std::string(spec->name) + ": " + error;
+            return parsed;
+        }
+    }
+    if (!o.help && o.inputs.empty()) parsed.error = "no HOD file or folder given";
+    return parsed;
+}
+
+std::string UsageText() {
+    std::string text =
+        "Usage: tessary-cli [options] FILE.hod|FOLDER ...\n"
+        "\n"
+        "Loads each HOD file as the window does and prints its log to standard output.\n"
+        "A folder stands for every .hod file below it (any case of the extension), in\n"
+        "the order of their paths. With several files, the exports of each go to a\n"
+        "folder of its own: OUTPUT/<its path below the folder given, less \".hod\">/,\n"
+        "where OUTPUT is --output-dir, or else the folder given (for a file: its folder).\n"
+        "\n"
+        "Options:\n";
+    for (const OptionSpec& s : OptionTable()) {
+        std::string head = "  " + std::string(s.name);
+        if (s.valueName) head += " " + std::string(s.valueName);
+        std::string_view help = s.help;
+        bool first = true;
+        while (!help.empty() || first) {
+            const size_t nl = help.find('\n');
+            const std::string_view line = help.substr(0, nl);
+            std::string lead = first ? head : std::string();
+            lead.resize(std::max<size_t>(lead.size() + 1, 22), ' ');
+            text += lead + std::string(line) + "\n";
+            first = false;
+            help = nl == std::string_view::npos ? std::string_view() : help.substr(nl + 1);
+        }
+    }
+    text +=
+        "\n"
+        "After each file a summary line goes to standard error, in the order of the\n"
+        "files whatever --jobs is:\n"
+        "  FILE: walked N of M bytes, EOF        (or the error instead of EOF)\n"
+        "With several files a last line counts them. On a terminal a progress line\n"
+        "shows how many files are done.\n"
+        "\n"
+        "Exit status: 0 when every file was read to its last byte, 3 when a file was\n"
+        "read with bytes left over after its last chunk, 1 when a file could not be\n"
+        "read completely (not a HOD file, cut short, a chunk its reader could not\n"
+        "read), 2 for a usage error.\n";
+    return text;
+}
+
+unsigned CoreCount() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n;
+}
+
+}  // namespace tessary::cli

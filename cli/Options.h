@@ -1,0 +1,54 @@
+#pragma once
+
+// The command line's options: one table, from which the parser and the help
+// text both come. A new option is one row of the table in Options.cpp.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/LoadInterfaces.h"
+
+namespace tessary::cli {
+
+struct CliOptions {
+    LoadOptions load;
+    std::filesystem::path outputDir;  // empty: beside each HOD file
+    bool lists = false;
+    bool quiet = false;
+    bool json = false;
+    bool help = false;
+    unsigned jobs = 0;  // files loaded at once; 0: one per core
+    std::vector<std::string> inputs;  // files and folders, as given
+};
+
+// One row of the option table. `apply` gets the value (empty for a switch)
+// and returns an error text, or an empty string when the value is taken.
+struct OptionSpec {
+    const char* name;       // "--lod"
+    const char* valueName;  // "N", or nullptr for a switch
+    const char* help;       // its lines in the help text; "\n" starts a new one
+    std::function<std::string(CliOptions&, std::string_view value)> apply;
+};
+
+const std::vector<OptionSpec>& OptionTable();
+
+struct ParsedArguments {
+    CliOptions options;
+    std::string error;  // a usage error; empty when the arguments are fine
+};
+
+// Parses the arguments after the program's name. Values are checked here,
+// before any file is read: a number option whose value is not a number is a
+// usage error.
+ParsedArguments ParseArguments(const std::vector<std::string>& args);
+
+// The help text, with the options of the table.
+std::string UsageText();
+
+// The number of cores, at least 1.
+unsigned CoreCount();
+
+}  // namespace tessary::cli

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Builds the core, tessary-cli and the core's tests for Windows with MinGW-w64,
+# runs the tests under wine, and makes the ZIP of tessary-cli.exe and the README:
+#   build-win/tessary-VERSION-windows-x86_64.zip   (or $TESSARY_WINDOWS_BUILD_DIR)
+# The libraries Debian has no MinGW package of are made here: libsquish from
+# its Debian source (apt-get source, through this machine's own package
+# sources, without touching /etc/apt), nlohmann-json's headers copied as they are.
+# Set TESSARY_WINDOWS_TESTS=0 to build and pack without running the tests.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TESSARY_WINDOWS_BUILD_DIR:-$root/build-win}
+jobs=${TESSARY_JOBS:-$(nproc 2>/dev/null || echo 2)}
+samples=${TESSARY_HOD_SAMPLES:-$root/../shared/hod-samples}
+[ -d "$samples" ] && samples=$(cd "$samples" && pwd)
+run_tests=${TESSARY_WINDOWS_TESTS:-1}
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+deps="$build/deps"
+
+# Without the cross compiler or wine (setup.sh could not install them) the
+# Windows build is skipped, saying why.
+missing=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=("g++-mingw-w64-x86-64-posix")
+command -v dpkg-source >/dev/null || missing+=("dpkg-dev")
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=("nlohmann-json3-dev")
+[ -d /usr/src/googletest ] || missing+=("googletest")
+if [ "$run_tests" != 0 ]; then command -v wine >/dev/null || missing+=("wine"); fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "windows: SKIPPED, not installed: ${missing[*]} (scripts/setup.sh could not install them)"
+  exit 0
+fi
+mkdir -p "$deps"
+
+# libsquish, from the Debian source of the version this machine has.
+if [ ! -f "$deps/lib/libsquish.a" ]; then
+  src="$deps/src"
+  if ! ls -d "$src"/libsquish-*/ >/dev/null 2>&1; then
+    rm -rf "$src" && mkdir -p "$src/apt/lists/partial" "$src/apt/cache/archives/partial" "$src/apt/parts"
+    # The machine's package sources, as source-package sources.
+    : >"$src/apt/sources.list"
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] && sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$src/apt/parts/$(basename "$f")"
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      [ -f "$f" ] && sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f" >>"$src/apt/sources.list"
+    done
+    apt_opts=(-o Dir::Etc::SourceList="$src/apt/sources.list" -o Dir::Etc::SourceParts="$src/apt/parts"
+              -o Dir::State::Lists="$src/apt/lists" -o Dir::Cache="$src/apt/cache" -o Debug::NoLocking=1
+              -o APT::Sandbox::User="$(id -un)")
+    apt-get "${apt_opts[@]}" -qq update >"$src/apt.log" 2>&1 || { cat "$src/apt.log"; exit 1; }
+    (cd "$src" && apt-get "${apt_opts[@]}" -qq source libsquish >>"$src/apt.log" 2>&1) || { cat "$src/apt.log"; exit 1; }
+  fi
+  squish_src=$(ls -d "$src"/libsquish-*/ | head -n 1)
+  cmake -S "$squish_src" -B "$deps/squish-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_SQUISH_WITH_OPENMP=OFF -DBUILD_SQUISH_EXTRA=OFF \
+    -DCMAKE_CXX_FLAGS="-DSQUISH_USE_SSE=2 -msse2" -DCMAKE_INSTALL_PREFIX="$deps" \
+    -Wno-dev >"$deps/squish.log" 2>&1 || { cat "$deps/squish.log"; exit 1; }
+  cmake --build "$deps/squish-build" -j "$jobs" >>"$deps/squish.log" 2>&1 || { cat "$deps/squish.log"; exit 1; }
+  cmake --install "$deps/squish-build" >>"$deps/squish.log" 2>&1
+  # Its CMake files install a shared-library layout under lib/; the static library is what the build takes.
+  [ -f "$deps/lib/libsquish.a" ] || { echo "windows: libsquish.a was not built"; cat "$deps/squish.log"; exit 1; }
+fi
+
+# nlohmann-json: headers only, the same for every target.
+if [ ! -f "$deps/include/nlohmann/json.hpp" ]; then
+  mkdir -p "$deps/include" "$deps/share/cmake"
+  cp -r /usr/include/nlohmann "$deps/include/"
+  cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
+fi
+
+echo "windows: build"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTESSARY_WINDOWS_DEPS="$deps" \
+  -DCMAKE_BUILD_TYPE=Release -DTESSARY_GUI=OFF -DTESSARY_BENCH=OFF -Wno-dev >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j "$jobs" -- --no-print-directory >"$build/build.log" 2>&1 ||
+  { grep -E "error|Error" -A3 "$build/build.log" | head -n 60; exit 1; }
+
+if [ "$run_tests" != 0 ]; then
+  echo "windows: tests under wine"
+  # A wine prefix of its own for this run, its server kept up between the
+  # programs, and its helper processes started at once with their output on
+  # /dev/null (started from inside a test they would hold its output open).
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tessary-wine.XXXXXX")
+  export WINEPREFIX
+  stop_wine() { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
+  trap stop_wine EXIT
+  (unset DISPLAY; wine wineboot -i </dev/null >/dev/null 2>&1; wineserver -p </dev/null >/dev/null 2>&1;
+   wine cmd /c exit </dev/null >/dev/null 2>&1) || true
+  if [ -d "$samples" ]; then
+    export TESSARY_HOD_SAMPLES="Z:$samples"  # wine's drive Z: is the root folder
+  else
+    echo "windows: no samples at $samples; their tests are skipped"
+    export TESSARY_HOD_SAMPLES="Z:/nonexistent"
+  fi
+  logs="$build/test-logs"
+  rm -rf "$logs" && mkdir -p "$logs"
+  failed=0
+  for program in "$build"/tests/tessary_tests_*.exe; do
+    name=$(basename "$program" .exe)
+    status=0
+    (unset DISPLAY; cd "$build" && timeout 600 wine "$program" --gtest_brief=1 </dev/null >"$logs/$name.txt" 2>&1) || status=$?
+    tr -d '\r' <"$logs/$name.txt" >"$logs/$name.log" && rm "$logs/$name.txt"
+    summary=$(grep -E '^\[  (PASSED|FAILED)  \]|tests? from .* ran' "$logs/$name.log" | tr '\n' ' ')
+    if [ "$status" -ne 0 ]; then
+      failed=1
+      echo "  $name: FAILED (status $status)"
+      tail -n 40 "$logs/$name.log"
+    else
+      echo "  $name: $summary"
+    fi
+  done
+  # The program itself on a sample, as a user on Windows runs it.
+  if [ -d "$samples" ]; then
+    one=$(ls "$samples"/*.hod | head -n 1)
+    status=0
+    (unset DISPLAY; cd "$build" && timeout 120 wine ./tessary-cli.exe --quiet --json "Z:$one" </dev/null \
+      >"$logs/cli.json" 2>"$logs/cli.err") || status=$?
+    if [ "$status" -ne 0 ] || ! grep -q '"outcome": "eof"' "$logs/cli.json"; then
+      failed=1
+      echo "  tessary-cli.exe on $(basename "$one"): FAILED (status $status)"
+      cat "$logs/cli.err"
+    else
+      echo "  tessary-cli.exe on $(basename "$one"): $(tr -d '\r' <"$logs/cli.err")"
+    fi
+  fi
+  [ "$failed" -eq 0 ] || exit 1
+fi
+
+echo "windows: ZIP"
+(cd "$build" && cpack -G ZIP >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log"; exit 1; }
+zip=$(ls "$build"/tessary-*-windows-x86_64.zip)
+echo "  $zip: $(cmake -E tar tf "$zip" | tr '\n' ' ')"
