@@ -145,7 +145,7 @@ private:
 template <typename Body>
 bool Walk::Read(const Chunk& c, int parent, const char* reader, Body&& body, bool quiet) {
     const int entry = static_cast<int>(model_.chunks.size());
-    model_.chunks.push_back({c, parent, reader, false});
+    model_.chunks.push_back({c, parent, reader, false, {}});
     const int64_t previous = in_.Limit();
     const bool cut = c.end > size_;
     if (cut && (!cutChunk_ || c.start >= cutChunk_->start)) cutChunk_ = c;
@@ -154,6 +154,7 @@ bool Walk::Read(const Chunk& c, int parent, const char* reader, Body&& body, boo
         try {
             body(entry);
             ctx_.reader = "LoadHOD";
+            model_.chunks[static_cast<size_t>(entry)].rest = RestOfChunk(in_, c);
             LeaveChunk(ctx_, c, previous, reader, quiet);
             return true;
         } catch (const std::bad_alloc&) {
@@ -283,7 +284,10 @@ void Walk::Run() {
         ctx_.sink.SetProgress(at, size_);
         ctx_.sink.ProcessEvents();
     }
-    if (!stopped_ && at < size_) outcome_.bytesLeft = size_ - at;
+    if (!stopped_ && at < size_) {
+        outcome_.bytesLeft = size_ - at;
+        model_.trailing = {in_.Buffer()->data() + at, static_cast<size_t>(size_ - at)};
+    }
     Finish();
 }
 
