@@ -2,13 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "load/LoadHOD.h"
+#include "base/HodError.h"
 #include "base/Text.h"
+#include "writer/Edits.h"
+#include "writer/SaveHOD.h"
 
 namespace {
 
@@ -28,6 +33,9 @@ constexpr const char* kUsage =
     "  --start-with TEXT     subtracted from texture numbers (\"Start With\", default 0)\n"
     "  --debug-file          write FILE_debug.txt beside the exports (\"Debug to File\")\n"
     "  --output-dir DIR      where exports go (default: the HOD file's folder)\n"
+    "  --write-hod           write each file's model as a HOD file of the same name into\n"
+    "                        the output folder (needs --output-dir, not the file's folder)\n"
+    "  --set-owner TEXT      with --write-hod: the owner name of the file written\n"
     "  --lists               print the texture and mesh lists (and the lights of a\n"
     "                        light file) after the log\n"
     "  --quiet               print no log, only the summary lines\n"
@@ -37,10 +45,13 @@ constexpr const char* kUsage =
     "  FILE: walked N of M bytes, EOF        (or the error instead of EOF)\n"
     "With several files a last line counts them.\n"
     "\n"
+    "With --write-hod a line says where each HOD file was written, and what of it\n"
+    "was left out.\n"
+    "\n"
     "Exit status: 0 when every file was read to its last byte, 3 when a file was\n"
     "read with bytes left over after its last chunk, 1 when a file could not be\n"
     "read completely (not a HOD file, cut short, a chunk its reader could not\n"
-    "read), 2 for a usage error.\n";
+    "read) or its HOD file not written whole, 2 for a usage error.\n";
 
 // Prints the log as it grows; keeps the rows and the tree for the end.
 class PrintingSink : public LoadSink {
@@ -119,6 +130,30 @@ void PrintLists(const PrintingSink& sink) {
                     r.colour.c_str());
 }
 
+// --write-hod for one loaded file: its model as a HOD file in the output
+// folder, up to what the load read. False when the file written leaves out
+// something of the model, or none is written.
+bool WriteHod(const std::string& file, const LoadOutcome& outcome, const std::filesystem::path& outputDir,
+              const std::optional<std::string>& owner) {
+    if (outcome.end == LoadEnd::NotOpened || outcome.end == LoadEnd::NotHod) {
+        std::fprintf(stderr, "%s: no HOD file written: nothing was read\n", file.c_str());
+        return false;
+    }
+    try {
+        if (owner) SetOwner(*outcome.model, *owner);
+        const SavedHod saved =
+            SaveHOD(*outcome.model, outputDir / std::filesystem::path(file).filename());
+        const bool whole = outcome.end == LoadEnd::EndOfFile || outcome.end == LoadEnd::LeftOver;
+        std::fprintf(stderr, "%s: written as %s, %lld bytes%s\n", file.c_str(), saved.path.string().c_str(),
+                     static_cast<long long>(saved.size), whole ? "" : ", up to what was read");
+        for (const std::string& note : saved.notes) std::fprintf(stderr, "%s: %s\n", file.c_str(), note.c_str());
+        return saved.notes.empty();
+    } catch (const HodError& e) {
+        std::fprintf(stderr, "%s: no HOD file written: %s\n", file.c_str(), e.what());
+        return false;
+    }
+}
+
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "tessary-cli: %s\n\n%s", message.c_str(), kUsage);
     return 2;
@@ -131,6 +166,8 @@ int main(int argc, char** argv) {
     LoadRequest base;
     bool lists = false;
     bool quiet = false;
+    bool writeHod = false;
+    std::optional<std::string> owner;
     std::vector<std::string> files;
 
     for (int i = 1; i < argc; ++i) {
@@ -157,6 +194,12 @@ int main(int argc, char** argv) {
             lists = true;
         } else if (arg == "--quiet") {
             quiet = true;
+        } else if (arg == "--write-hod") {
+            writeHod = true;
+        } else if (arg == "--set-owner") {
+            const char* v = value(argv[i]);
+            if (!v) return UsageError("--set-owner needs a value");
+            owner = v;
         } else if (arg == "--lod" || arg == "--start-with" || arg == "--output-dir") {
             const char* v = value(argv[i]);
             if (!v) return UsageError(std::string(arg) + " needs a value");
@@ -175,6 +218,17 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) return UsageError("no HOD file given");
+    if (owner && !writeHod) return UsageError("--set-owner needs --write-hod");
+    if (writeHod) {
+        if (base.outputDir.empty()) return UsageError("--write-hod needs --output-dir");
+        // A user's file is never written over in place.
+        for (const std::string& file : files) {
+            std::error_code ec;
+            const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+            if (std::filesystem::equivalent(base.outputDir, folder.empty() ? "." : folder, ec))
+                return UsageError("--write-hod: the output folder is the folder of " + file);
+        }
+    }
 
     int failed = 0;
     int leftOver = 0;
@@ -187,13 +241,14 @@ int main(int argc, char** argv) {
         if (options.showHierarchy && !quiet) PrintTree(sink.tree);
         if (lists && !quiet) PrintLists(sink);
         std::fflush(stdout);
-        const int status = outcome.started ? outcome.ExitStatus() : 1;
-        if (status == 1) ++failed;
-        if (status == 3) ++leftOver;
+        int status = outcome.started ? outcome.ExitStatus() : 1;
         if (!outcome.started)
             std::fprintf(stderr, "%s: %s\n", file.c_str(), outcome.error.c_str());
         else
             std::fprintf(stderr, "%s: %s\n", file.c_str(), outcome.Summary().c_str());
+        if (writeHod && outcome.started && !WriteHod(file, outcome, base.outputDir, owner)) status = 1;
+        if (status == 1) ++failed;
+        if (status == 3) ++leftOver;
     }
     if (files.size() > 1) {
         const size_t read = files.size() - static_cast<size_t>(failed + leftOver);

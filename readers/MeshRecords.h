@@ -127,6 +127,7 @@ struct GOBGRecord {
     int32_t nTextureGroups = 0;
     std::vector<TextureGroupRecord> groups;
     int64_t offset = 0;  // where its chunk starts in the file
+    size_t textureGroupTable = 0;  // the texture-group table's size its texture numbers were brought down by
     std::span<const uint8_t> gobgNameBytes, nameBytes;  // the names as they stand, zero bytes included
 };
 

@@ -23,6 +23,7 @@ GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCou
     gobg.nLength = chunk.nLength;
     gobg.sGOBG = chunk.sType;
     gobg.offset = chunk.start;
+    gobg.textureGroupTable = textureGroupCount;
 
     gobg.nGOBGLength = in.ReadLong();
     gobg.sGOBGName = in.ReadCountedName(gobg.nGOBGNameLength, "nGOBGNameLength");
