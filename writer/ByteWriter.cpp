@@ -69,12 +69,19 @@ void ByteWriter::CountedText(int32_t count, std::string_view text, std::span<con
         Raw(asRead);
         return;
     }
-    const size_t n = count > 0 && static_cast<size_t>(count) > text.size() ? static_cast<size_t>(count) : text.size();
+    // A changed text keeps the zero bytes that ended the one read; a text
+    // built in code is padded to its count.
+    size_t zeros = 0;
+    if (!asRead.empty())
+        for (auto it = asRead.rbegin(); it != asRead.rend() && *it == 0; ++it) ++zeros;
+    else if (count > 0 && static_cast<size_t>(count) > text.size())
+        zeros = static_cast<size_t>(count) - text.size();
+    const size_t n = text.size() + zeros;
     if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw HodError("a text of " + std::to_string(n) + " bytes does not fit its 32-bit count", -1);
     Long(static_cast<int32_t>(n));
     Raw(text);
-    Zeros(n - text.size());
+    Zeros(zeros);
 }
 
 void ByteWriter::PlainText(std::string_view text, std::span<const uint8_t> asRead) {

@@ -42,8 +42,10 @@ public:
 
     // A counted text: the 32-bit count, then the text. The bytes as read
     // (zero bytes included) are written when they still give the text and
-    // the count still counts them; otherwise the text, followed by zero bytes
-    // up to the recorded count when that is larger.
+    // the count still counts them; otherwise the text, followed by as many
+    // zero bytes as ended the text read (a text built in code, with none
+    // read: zero bytes up to its count when that is larger), and the count
+    // of what is written.
     void CountedText(int32_t count, std::string_view text, std::span<const uint8_t> asRead);
     // A text without a count of its own (the tail of FORM NAME): the bytes as
     // read when they still give the text, otherwise the text.
