@@ -38,14 +38,18 @@ bool WalksToItsEnd(const LoadOutcome& o) { return o.end == LoadEnd::EndOfFile ||
 
 // What every written file must show: it reads back with every chunk whole
 // and is written again as the same bytes; when nothing was left out, it
-// reads back as the same model. Returns false when it is no HOD file at all:
-// the file's FORM VERS did not read whole.
+// reads back as the same model. Returns false when nothing is written: the
+// file's FORM VERS did not read whole.
 bool ExpectReadsBack(const HodModel& model, const WrittenHod& written) {
+    if (written.bytes.empty()) {
+        EXPECT_EQ(written.notes.back(), "FORM VERS did not read whole; without it nothing is written");
+        return false;
+    }
     const LoadOutcome back = LoadBytes(written.bytes);
-    if (back.end == LoadEnd::NotHod && model.version.sId.empty()) return false;
     EXPECT_EQ(RefusedBy(back), std::nullopt);
-    if (written.notes.empty())
+    if (written.notes.empty()) {
         EXPECT_EQ(test::FieldDifference(ModelText(*back.model).Lines(), ModelText(model).Lines()), "");
+    }
     EXPECT_EQ(test::AsVector(WriteHOD(*back.model).bytes), test::AsVector(written.bytes));
     return true;
 }
@@ -127,7 +131,8 @@ TEST(WriterSamples, CutAndCorruptedCopiesAreWrittenAsFilesThatReadWhole) {
             if (!ExpectReadsBack(*read.model, out)) {
                 // Nothing whole to write: no file is put in place.
                 test::TempDir dir;
-                EXPECT_NE(test::ThrownError([&] { SaveHOD(*read.model, dir / "x.hod"); }), "no error");
+                EXPECT_EQ(test::ThrownError([&] { SaveHOD(*read.model, dir / "x.hod"); }),
+                          "FORM VERS did not read whole; without it nothing is written");
                 EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
                 continue;
             }

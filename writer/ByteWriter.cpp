@@ -12,17 +12,30 @@ void ByteWriter::Id(std::string_view id) {
     Raw(id);
 }
 
+void ByteWriter::Append(const void* p, size_t n) {
+    if (n == 0) return;
+    const size_t at = bytes_.size();
+    bytes_.resize(at + n);
+    std::memcpy(bytes_.data() + at, p, n);
+}
+
+void ByteWriter::Zeros(size_t n) {
+    const size_t at = bytes_.size();
+    bytes_.resize(at + n);
+    std::memset(bytes_.data() + at, 0, n);
+}
+
 void ByteWriter::Long(int32_t v) {
     const auto u = static_cast<uint32_t>(v);
     const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
                           static_cast<uint8_t>(u >> 24)};
-    bytes_.insert(bytes_.end(), b, b + 4);
+    Append(b, 4);
 }
 
 void ByteWriter::Short(int16_t v) {
     const auto u = static_cast<uint16_t>(v);
-    bytes_.push_back(static_cast<uint8_t>(u));
-    bytes_.push_back(static_cast<uint8_t>(u >> 8));
+    const uint8_t b[2] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8)};
+    Append(b, 2);
 }
 
 void ByteWriter::Float(float f) {

@@ -27,9 +27,9 @@ public:
     void Byte(uint8_t v) { bytes_.push_back(v); }
     // The float's bits as they are, a NaN's included.
     void Float(float f);
-    void Raw(std::span<const uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
-    void Raw(std::string_view bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
-    void Zeros(size_t n) { bytes_.insert(bytes_.end(), n, 0); }
+    void Raw(std::span<const uint8_t> bytes) { Append(bytes.data(), bytes.size()); }
+    void Raw(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
+    void Zeros(size_t n);
 
     // A chunk header: the id and a length to be filled in by Close(); a typed
     // header has its type id after the length, which the length counts.
@@ -55,6 +55,9 @@ public:
     std::vector<std::string> notes;
 
 private:
+    // The buffer grows without clearing its new bytes, then takes a copy.
+    void Append(const void* p, size_t n);
+
     tessary::Bytes bytes_;
 };
 

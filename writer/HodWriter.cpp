@@ -1,5 +1,6 @@
 #include "writer/HodWriter.h"
 
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -37,6 +38,12 @@ public:
             Index();
             for (size_t i = 0; i < m_.chunks.size(); ++i)
                 if (m_.chunks[i].parent < 0) Entry(i);
+            // A HOD file begins with FORM VERS: without it nothing is written.
+            if (w_.Size() < 4 || std::memcmp(w_.Bytes().data(), "FORM", 4) != 0 || w_.Size() < 12 ||
+                std::memcmp(w_.Bytes().data() + 8, "VERS", 4) != 0) {
+                w_.notes.push_back("FORM VERS did not read whole; without it nothing is written");
+                return {Bytes(), std::move(w_.notes)};
+            }
         }
         w_.Raw(m_.trailing);
         return {w_.Take(), std::move(w_.notes)};

@@ -23,7 +23,8 @@ struct WrittenHod {
 // byte for byte. A chunk whose reader failed, or that the file cut short,
 // is left out (a form the walk went through keeps the chunks it holds
 // whole), as is a chunk whose record a later chunk of its kind replaced;
-// the notes say which. A model built in code (no chunk list) is written in
+// the notes say which. When the file's FORM VERS did not read whole,
+// nothing is written. A model built in code (no chunk list) is written in
 // the order real files hold their chunks. Throws HodError for a record that
 // cannot be written (a mip level or a vertex of the wrong size, an id that is
 // not four characters, a chunk over 2 GB).

@@ -26,6 +26,7 @@ std::optional<std::string> RefusedBy(const LoadOutcome& readBack) {
 SavedHod SaveHOD(const HodModel& model, const std::filesystem::path& target,
                  std::vector<std::filesystem::path>* written) {
     WrittenHod hod = WriteHOD(model);
+    if (hod.bytes.empty()) throw HodError(hod.notes.empty() ? "the model holds nothing to write" : hod.notes.back(), -1);
     SavedHod saved{target, static_cast<int64_t>(hod.bytes.size()), std::move(hod.notes)};
     const auto bytes = std::make_shared<const Bytes>(std::move(hod.bytes));
 
