@@ -592,7 +592,10 @@ TEST(WriterRoundTrip, AChangedModelWritesAFileThatReadsBackWithTheChanges) {
                     });
             });
         },
-        [](HodBuilder& d) { test::Navl(d, {"Nav1"}); });
+        [](HodBuilder& d) {
+            test::Navl(d, {"Nav1"});
+            test::Dock(d, "Path1");
+        });
     LoadOutcome read = LoadBytes(b);
     ASSERT_EQ(read.end, LoadEnd::EndOfFile) << read.Summary();
     HodModel& m = *read.model;
@@ -601,10 +604,15 @@ TEST(WriterRoundTrip, AChangedModelWritesAFileThatReadsBackWithTheChanges) {
     m.meshes.MULT[0].BMSH[0].groups[0].nTexture = 3;
     m.structure.DTRM.HIER[0].sName = "R";
     m.structure.NAVL[0].lights[0].Colour[1] = 0.5f;
+    m.structure.DOCK.clear();  // its chunk is left out
 
     const WrittenHod written = WriteHOD(m);
+    const int64_t dockAt = m.chunks.at(m.chunks.size() - 2).chunk.start;
+    EXPECT_EQ(written.notes, std::vector<std::string>{"DOCK at offset " + std::to_string(dockAt) +
+                                                      ": the model holds no record of it; not written"});
     const LoadOutcome back = LoadBytes(written.bytes);
     ASSERT_EQ(back.end, LoadEnd::EndOfFile) << back.Summary();
+    EXPECT_TRUE(back.model->structure.DOCK.empty());
     const MULTRecord& mult = back.model->meshes.MULT.at(0);
     EXPECT_EQ(mult.sName, "Hull_with_a_longer_name");
     EXPECT_EQ(mult.nNameLength, 23);

@@ -104,12 +104,12 @@ private:
         if (m_.fileBytes && c.end > static_cast<int64_t>(m_.fileBytes->size()))
             return Note(c, "the file ends inside it");
         if (e.failed) return Note(c, "its reader failed");
-        if (!FromRecord(e)) Note(c, "a later chunk of its kind replaced its record");
+        if (const char* why = FromRecord(e)) Note(c, why);
     }
 
-    // Writes the chunk of entry `e` from its record; false when the model
-    // holds no record of it.
-    bool FromRecord(const ChunkEntry& e) {
+    // Writes the chunk of entry `e` from its record; when the model holds
+    // none, says why.
+    const char* FromRecord(const ChunkEntry& e) {
         const Chunk& c = e.chunk;
         const int64_t at = c.start;
         if (e.reader.empty()) return Write(Find(unread_, at), [&](const RawChunk& r) { WriteRawChunk(w_, r); });
@@ -146,17 +146,19 @@ private:
 
     // A record kept once per model: written when it is this chunk's.
     template <typename Body>
-    static bool One(bool itsRecord, Body&& body) {
-        if (itsRecord) body();
-        return itsRecord;
+    static const char* One(bool itsRecord, Body&& body) {
+        if (!itsRecord) return "a later chunk of its kind replaced its record";
+        body();
+        return nullptr;
     }
 
-    // A record of a table: every chunk the walk read has one.
+    // A record of a table: every chunk the walk read has one, unless it was
+    // taken out of the model since.
     template <typename T, typename Body>
-    bool Write(const T* record, Body&& body) {
-        if (!record) throw HodError("the model holds no record of a chunk in its chunk list", -1);
+    static const char* Write(const T* record, Body&& body) {
+        if (!record) return "the model holds no record of it";
         body(*record);
-        return true;
+        return nullptr;
     }
 
     // The chunks of a model built in code, in the order real files hold them.
