@@ -50,22 +50,22 @@ InfoRecord ReadINFO(LoadContext& ctx, const Chunk& form) {
         const std::optional<Chunk> c = ChunkInside(in, at, in.Limit());
         if (!c) break;
         const int64_t previous = EnterChunk(in, *c);
-        FormPart part;
+        FormChunk inner;
         if (c->IsPlain("WARN")) {
-            part.kind = "WARN";
-            part.first = info.warnings.size();
-            info.warnings.push_back(ReadCountedName32(in, part.nCount, "WARN count"));
-            part.textBytes = in.JustRead(part.nCount);
+            inner.kind = "WARN";
+            inner.first = info.warnings.size();
+            info.warnings.push_back(ReadCountedName32(in, inner.nCount, "WARN count"));
+            inner.textBytes = in.JustRead(inner.nCount);
             DebugPrint(ctx, "WARN=", info.warnings.back());
         } else if (c->IsPlain("OWNR")) {
-            part.kind = "OWNR";
+            inner.kind = "OWNR";
             ReadOWNR(ctx, *c, info);
         } else {
             LogSkipped(ctx, *c);
-            part.chunk = {c->sId, c->nLength, c->sType, c->start, RestOfChunk(in, *c)};
+            inner.chunk = {c->sId, c->nLength, c->sType, c->start, RestOfChunk(in, *c)};
         }
-        if (!part.kind.empty()) part.rest = RestOfChunk(in, *c);
-        info.parts.push_back(std::move(part));
+        if (!inner.kind.empty()) inner.rest = RestOfChunk(in, *c);
+        info.innerChunks.push_back(std::move(inner));
         LeaveChunk(ctx, *c, previous, "ReadINFO", !c->IsPlain("WARN") && !c->IsPlain("OWNR"));
         at = in.Offset();
     }

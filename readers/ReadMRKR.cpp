@@ -55,21 +55,21 @@ MarkerRecord ReadMRKR(LoadContext& ctx, const Chunk& form, std::string_view labe
         const std::optional<Chunk> c = ChunkInside(in, at, in.Limit());
         if (!c) break;
         const int64_t previous = EnterChunk(in, *c);
-        FormPart part;
+        FormChunk inner;
         if (c->Is("NRML", "HEAD")) {
-            part.kind = "HEAD";
+            inner.kind = "HEAD";
             ReadHEAD(ctx, *c, m, label);
         } else if (c->Is("FORM", "KEYF")) {
-            part.kind = "KEYF";
-            part.first = m.keyFrames.size();
+            inner.kind = "KEYF";
+            inner.first = m.keyFrames.size();
             ReadKEYF(ctx, *c, m);
-            part.count = m.keyFrames.size() - part.first;
+            inner.count = m.keyFrames.size() - inner.first;
         } else {
             LogSkipped(ctx, *c);
-            part.chunk = {c->sId, c->nLength, c->sType, c->start, RestOfChunk(in, *c)};
+            inner.chunk = {c->sId, c->nLength, c->sType, c->start, RestOfChunk(in, *c)};
         }
-        if (!part.kind.empty()) part.rest = RestOfChunk(in, *c);
-        m.parts.push_back(std::move(part));
+        if (!inner.kind.empty()) inner.rest = RestOfChunk(in, *c);
+        m.innerChunks.push_back(std::move(inner));
         LeaveChunk(ctx, *c, previous, "ReadMRKR", !c->Is("NRML", "HEAD"));
         at = in.Offset();
     }

@@ -147,7 +147,7 @@ struct RawChunk {
 // One chunk of a form whose reader walks the form's chunks itself (FORM
 // MRKR, FORM INFO), in file order: which of the form's records it holds,
 // what of it the record does not, or the whole chunk when no reader knows it.
-struct FormPart {
+struct FormChunk {
     // "HEAD", "KEYF", "WARN" or "OWNR"; empty for a chunk no reader knows.
     std::string kind;
     size_t first = 0;  // KEYF: its first chunk in keyFrames; WARN: its number in warnings
@@ -187,7 +187,7 @@ struct MarkerRecord {
     int32_t nNameLength = 0;
     int32_t nParentLength = 0;
     std::span<const uint8_t> nameBytes, parentBytes;  // the names as they stand, zero bytes included
-    std::vector<FormPart> parts;  // the form's chunks, in file order
+    std::vector<FormChunk> innerChunks;  // the form's chunks, in file order
 };
 
 struct Triangle16 {
@@ -356,7 +356,7 @@ struct InfoRecord {
     std::string sName;
     int64_t offset = 0;  // where its chunk starts in the file
     std::span<const uint8_t> nameBytes;  // the owner as it stands, its zero bytes included
-    std::vector<FormPart> parts;         // the form's chunks, in file order
+    std::vector<FormChunk> innerChunks;  // the form's chunks, in file order
 };
 
 struct StructureTables {

@@ -409,7 +409,7 @@ private:
     std::vector<std::string> lines_;
 };
 
-// Where two models' field lines part: empty when they are the same, else the
+// Where two models' field lines differ: empty when they are the same, else the
 // first line that differs with a few after it, from each side.
 inline std::string FieldDifference(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
     size_t k = 0;

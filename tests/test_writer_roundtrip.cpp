@@ -289,7 +289,7 @@ HodModel BuiltModel(ByteStore& store) {
     bsrm.sNRML = "NRML";
     bsrm.sDESC = "DESC";
     bsrm.nUnknown1 = SwapLong(1000);
-    SetText(bsrm.sName, bsrm.nNameLength, "Part1");
+    SetText(bsrm.sName, bsrm.nNameLength, "Bound1");
     SetText(bsrm.sParent, bsrm.nParentLength, "Root");
     bsrm.nUnknown2 = 1;
     bsrm.BBOX = {"NRML", 0, "BBOX", SwapLong(1000), {-1, -1, -1}, {1, 1, 1}, {}};
@@ -437,7 +437,7 @@ const std::vector<ExactCase>& ExactCases() {
                          f.Chunk("BSPH", [](HodBuilder& x) { x.Floats({0, 0, 0, 4}).Raw("s"); });
                          f.Chunk("TRIS", [](HodBuilder& t) { test::TriangleBody(t, 0, 0, 0); t.Raw("t"); });
                      });
-                     test::Bsrm(d, "Part", 3, 6, 21);  // an odd SSUB length: a byte after its indexes
+                     test::Bsrm(d, "Bounded", 3, 6, 21);  // an odd SSUB length: a byte after its indexes
                  },
                  [](HodBuilder& i) {
                      i.Chunk("WARN", [](HodBuilder& w) { w.Name("careful").Raw("w"); });

@@ -51,13 +51,13 @@ void SetOwner(HodModel& model, std::string_view owner) {
     }
     InfoRecord& info = s.INFO;
     bool hasOwner = false;
-    for (const FormPart& part : info.parts) hasOwner = hasOwner || part.kind == "OWNR";
-    const bool hadName = hasOwner || (info.parts.empty() && (!info.sOWNR.empty() || !info.sName.empty()));
+    for (const FormChunk& inner : info.innerChunks) hasOwner = hasOwner || inner.kind == "OWNR";
+    const bool hadName = hasOwner || (info.innerChunks.empty() && (!info.sOWNR.empty() || !info.sName.empty()));
     const size_t zeros = TrailingZeros(info, hadName);
-    if (!info.parts.empty() && !hasOwner) {
-        FormPart part;
-        part.kind = "OWNR";
-        info.parts.push_back(std::move(part));
+    if (!info.innerChunks.empty() && !hasOwner) {
+        FormChunk inner;
+        inner.kind = "OWNR";
+        info.innerChunks.push_back(std::move(inner));
     }
     if (info.sOWNR.empty()) info.sOWNR = "OWNR";
     info.sName = std::string(owner);

@@ -28,26 +28,26 @@ void WriteKEYF(ByteWriter& w, const MarkerRecord& m, size_t first, size_t count,
 
 void WriteMRKR(ByteWriter& w, const MarkerRecord& m, Rest rest) {
     const size_t at = w.OpenTyped(IdOr(m.sHeaderId, "FORM"), IdOr(m.sType, "MRKR"));
-    if (m.parts.empty()) {
+    if (m.innerChunks.empty()) {
         // A marker built in code: its HEAD chunk, then its key frames.
         WriteHEAD(w, m, {});
         if (m.hasKeyFrames) WriteKEYF(w, m, 0, m.keyFrames.size(), {});
     } else {
         // The record holds the fields of the last HEAD chunk only.
-        size_t lastHead = m.parts.size();
-        for (size_t i = 0; i < m.parts.size(); ++i)
-            if (m.parts[i].kind == "HEAD") lastHead = i;
-        for (size_t i = 0; i < m.parts.size(); ++i) {
-            const FormPart& part = m.parts[i];
-            if (part.kind == "HEAD") {
+        size_t lastHead = m.innerChunks.size();
+        for (size_t i = 0; i < m.innerChunks.size(); ++i)
+            if (m.innerChunks[i].kind == "HEAD") lastHead = i;
+        for (size_t i = 0; i < m.innerChunks.size(); ++i) {
+            const FormChunk& inner = m.innerChunks[i];
+            if (inner.kind == "HEAD") {
                 if (i == lastHead)
-                    WriteHEAD(w, m, part.rest);
+                    WriteHEAD(w, m, inner.rest);
                 else
                     w.notes.push_back("marker " + m.sName + ": a NRML HEAD chunk whose fields a later one replaced");
-            } else if (part.kind == "KEYF") {
-                WriteKEYF(w, m, part.first, part.count, part.rest);
+            } else if (inner.kind == "KEYF") {
+                WriteKEYF(w, m, inner.first, inner.count, inner.rest);
             } else {
-                WriteRawChunk(w, part.chunk);
+                WriteRawChunk(w, inner.chunk);
             }
         }
     }
