@@ -133,6 +133,13 @@ std::string HodStream::ReadCountedName(int32_t& count, const char* what) {
     return ReadText(count);
 }
 
+std::span<const uint8_t> HodStream::JustRead(int64_t count) const {
+    const int64_t end = Offset() < Size() ? Offset() : Size();
+    if (count <= 0 || end <= 0) return {};
+    if (count > end) count = end;
+    return {data_->data() + end - count, static_cast<size_t>(count)};
+}
+
 std::string HodStream::PeekReadId() {
     if (Remaining() < 4) {
         pos_ += 4;

@@ -122,6 +122,9 @@ public:
     std::string ReadCountedName(const char* what = "nNameLength");
     // The same, returning the raw count too.
     std::string ReadCountedName(int32_t& count, const char* what = "nNameLength");
+    // A view of the `count` bytes just read, the zero bytes that a text drops
+    // included; empty for a count of 0 or less.
+    std::span<const uint8_t> JustRead(int64_t count) const;
 
     // Look-ahead reads: a header cut by the end of the file gives an id that
     // matches nothing, and the position still moves by the full size.

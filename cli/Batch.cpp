@@ -11,9 +11,12 @@
 #include <shared_mutex>
 #include <thread>
 
+#include "base/HodError.h"
 #include "base/Text.h"
 #include "cli/JsonReport.h"
 #include "load/LoadHOD.h"
+#include "writer/Edits.h"
+#include "writer/SaveHOD.h"
 
 namespace tessary::cli {
 
@@ -114,6 +117,29 @@ void AppendLists(std::string& out, const CollectingSink& sink) {
     if (sink.lights.empty()) return;
     row({"Name", "Kind", "Position", "Colour"});
     for (const auto& r : sink.lights) row({Cp1252ToUtf8(r.name), r.kind, r.position, r.colour});
+}
+
+// --write-hod for one loaded file: its model as a HOD file in its output
+// folder, up to what the load read; the lines that say so. False when the file
+// written leaves out something of the model, or none is written.
+bool WriteHod(const std::string& shown, LoadOutcome& outcome, const fs::path& hodPath, const fs::path& outputDir,
+              const std::optional<std::string>& owner, std::string& lines) {
+    if (outcome.end == LoadEnd::NotOpened || outcome.end == LoadEnd::NotHod) {
+        lines += shown + ": no HOD file written: nothing was read\n";
+        return false;
+    }
+    try {
+        if (owner) SetOwner(*outcome.model, *owner);
+        const SavedHod saved = SaveHOD(*outcome.model, outputDir / hodPath.filename(), &outcome.written);
+        const bool whole = outcome.end == LoadEnd::EndOfFile || outcome.end == LoadEnd::LeftOver;
+        lines += shown + ": written as " + PathText(saved.path) + ", " + std::to_string(saved.size) + " bytes" +
+                 (whole ? "" : ", up to what was read") + "\n";
+        for (const std::string& note : saved.notes) lines += shown + ": " + note + "\n";
+        return saved.notes.empty();
+    } catch (const HodError& e) {
+        lines += shown + ": no HOD file written: " + e.what() + "\n";
+        return false;
+    }
 }
 
 std::string MegaBytes(int64_t bytes) {
@@ -271,12 +297,18 @@ void Batch::LoadOne(size_t index) {
             LoadRequest request;
             request.hodPath = file.path.string();
             request.outputDir = file.outputDir;
-            const LoadOutcome outcome = LoadHOD(request, options_.load, sink);
+            LoadOutcome outcome = LoadHOD(request, options_.load, sink);
             text = std::move(sink.text);
             if (keepLog && options_.load.showHierarchy) AppendTree(text, sink.tree);
             if (keepLog && options_.lists) AppendLists(text, sink);
             result.status = outcome.started ? outcome.ExitStatus() : 1;
             result.summary = shown + ": " + (outcome.started ? outcome.Summary() : outcome.error);
+            if (options_.writeHod && outcome.started) {
+                std::string lines;
+                if (!WriteHod(shown, outcome, file.path, file.outputDir, options_.owner, lines)) result.status = 1;
+                if (!lines.empty()) lines.pop_back();
+                result.summary += "\n" + lines;
+            }
             if (options_.json) result.report = FileReport(shown, outcome);
         }
     } catch (const std::exception& e) {
@@ -392,6 +424,17 @@ int RunCommandLine(const std::vector<std::string>& args, const BatchOutput& io) 
         return 1;
     }
     AssignOutputFolders(inputs.files, options.outputDir);
+    // A user's file is never written over in place.
+    if (options.writeHod)
+        for (const InputFile& file : inputs.files) {
+            std::error_code ec;
+            const fs::path folder = file.path.parent_path();
+            if (fs::equivalent(file.outputDir, folder.empty() ? fs::path(".") : folder, ec)) {
+                std::fprintf(io.err, "tessary-cli: --write-hod: the output folder is the folder of %s\n\n%s",
+                             PathText(file.path).c_str(), UsageText().c_str());
+                return 2;
+            }
+        }
     const BatchTotals totals = RunBatch(options, inputs, io);
     if (totals.files > 1)
         std::fprintf(io.err, "%zu files: %zu read to EOF, %zu with bytes left over, %zu failed\n", totals.files,

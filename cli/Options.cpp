@@ -59,6 +59,12 @@ const std::vector<OptionSpec>& OptionTable() {
          }},
         {"--jobs", "N", "load N files at once (default: one per core)",
          [](CliOptions& o, std::string_view v) { return JobCount(v, o.jobs); }},
+        {"--write-hod", nullptr,
+         "write each file's model as a HOD file of the same name into\nits output folder (needs --output-dir, not "
+         "the file's folder)",
+         [](CliOptions& o, std::string_view) { return o.writeHod = true, std::string(); }},
+        {"--set-owner", "TEXT", "with --write-hod: the owner name of the file written",
+         [](CliOptions& o, std::string_view v) { return o.owner = std::string(v), std::string(); }},
         {"--lists", nullptr,
          "print the texture and mesh lists (and the lights of a\nlight file) after the log",
          [](CliOptions& o, std::string_view) { return o.lists = true, std::string(); }},
@@ -122,6 +128,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
         }
     }
     if (!o.help && o.inputs.empty()) parsed.error = "no HOD file or folder given";
+    if (parsed.error.empty() && o.owner && !o.writeHod) parsed.error = "--set-owner needs --write-hod";
+    if (parsed.error.empty() && o.writeHod && o.outputDir.empty()) parsed.error = "--write-hod needs --output-dir";
     return parsed;
 }
 
@@ -157,12 +165,13 @@ std::string UsageText() {
         "files whatever --jobs is:\n"
         "  FILE: walked N of M bytes, EOF        (or the error instead of EOF)\n"
         "With several files a last line counts them. On a terminal a progress line\n"
-        "shows how many files are done.\n"
+        "shows how many files are done. With --write-hod a line says where each HOD\n"
+        "file was written, and what of it was left out.\n"
         "\n"
         "Exit status: 0 when every file was read to its last byte, 3 when a file was\n"
         "read with bytes left over after its last chunk, 1 when a file could not be\n"
         "read completely (not a HOD file, cut short, a chunk its reader could not\n"
-        "read), 2 for a usage error.\n";
+        "read) or its HOD file not written whole, 2 for a usage error.\n";
     return text;
 }
 

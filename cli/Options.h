@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ struct CliOptions {
     bool json = false;
     bool help = false;
     unsigned jobs = 0;  // files loaded at once; 0: one per core
+    bool writeHod = false;             // each file's model as a HOD file in its output folder
+    std::optional<std::string> owner;  // with writeHod: the owner name written
     std::vector<std::string> inputs;  // files and folders, as given
 };
 

@@ -1,16 +1,20 @@
 // Fuzz target: one whole load of the input, from memory, with every option
 // on; exports are written into a private temporary folder that is emptied
-// after each run.
+// after each run. The model is then written as a HOD file, which must read
+// back with every chunk whole and be written again as the same bytes.
 
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "load/LoadHOD.h"
+#include "writer/HodWriter.h"
+#include "writer/SaveHOD.h"
 
 namespace {
 
@@ -22,6 +26,26 @@ const std::filesystem::path& WorkDir() {
         return std::filesystem::path(::mkdtemp(templ.data()));
     }();
     return dir;
+}
+
+// A broken promise of the writer ends the run as a crash, with what broke.
+void Require(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "writer: %s\n", what);
+    std::abort();
+}
+
+void CheckWriter(const tessary::LoadOutcome& outcome) {
+    if (outcome.end == tessary::LoadEnd::NotHod || outcome.end == tessary::LoadEnd::NotOpened) return;
+    const tessary::WrittenHod written = tessary::WriteHOD(*outcome.model);
+    if (written.bytes.empty()) return;  // FORM VERS did not read whole: nothing is written
+    tessary::LoadRequest request;
+    request.hodPath = "written.hod";
+    request.bytes = std::make_shared<const tessary::Bytes>(written.bytes);
+    QuietSink sink;
+    const tessary::LoadOutcome back = tessary::LoadHOD(request, tessary::LoadOptions{}, sink);
+    Require(!tessary::RefusedBy(back), "the file written does not read back whole");
+    Require(tessary::WriteHOD(*back.model).bytes == written.bytes, "the file read back is written otherwise");
 }
 
 }  // namespace
@@ -38,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tessary::LoadRequest request;
     request.hodPath = (dir / "input.hod").string();
     request.bytes = std::make_shared<const tessary::Bytes>(data, data + size);
-    tessary::LoadHOD(request, options, sink);
+    const tessary::LoadOutcome outcome = tessary::LoadHOD(request, options, sink);
+    CheckWriter(outcome);
 
     // Everything written must have landed inside the folder; clear it for the next run.
     std::error_code ec;

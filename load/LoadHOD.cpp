@@ -162,7 +162,7 @@ private:
 template <typename Body>
 bool Walk::Read(const Chunk& c, int parent, const char* reader, Body&& body, bool quiet) {
     const int entry = static_cast<int>(model_.chunks.size());
-    model_.chunks.push_back({c, parent, reader, false});
+    model_.chunks.push_back({c, parent, reader, false, {}});
     const int64_t previous = in_.Limit();
     const bool cut = c.end > size_;
     if (cut && (!cutChunk_ || c.start >= cutChunk_->start)) cutChunk_ = c;
@@ -170,6 +170,7 @@ bool Walk::Read(const Chunk& c, int parent, const char* reader, Body&& body, boo
     try {
         AsHodError([&] { body(entry); });
         ctx_.reader = "LoadHOD";
+        model_.chunks[static_cast<size_t>(entry)].rest = RestOfChunk(in_, c);
         LeaveChunk(ctx_, c, previous, reader, quiet);
         return true;
     } catch (const HodError& e) {
@@ -292,7 +293,10 @@ void Walk::Run() {
         ctx_.sink.SetProgress(at, size_);
         ctx_.sink.ProcessEvents();
     }
-    if (!stopped_ && at < size_) outcome_.bytesLeft = size_ - at;
+    if (!stopped_ && at < size_) {
+        outcome_.bytesLeft = size_ - at;
+        model_.trailing = {in_.Buffer()->data() + at, static_cast<size_t>(size_ - at)};
+    }
     Finish();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct ChunkEntry {
     int parent = -1;      // index of the enclosing form's entry, -1 at the top
     std::string reader;   // the reader that read it; empty when it was skipped
     bool failed = false;  // its reader ended with an error
+    std::span<const uint8_t> rest;  // the bytes its reader left after its last field
 };
 
 // Everything one load read from a HOD file: every chunk's record, in file
@@ -50,6 +52,7 @@ struct HodModel {
     std::vector<LiteRecord> lights;
     std::vector<RawChunk> unread;     // chunks no reader knows, kept as they stand
     std::vector<ChunkEntry> chunks;   // every chunk the walk met
+    std::span<const uint8_t> trailing;  // the bytes after the last chunk, where no chunk begins
 };
 
 }  // namespace tessary

@@ -38,6 +38,13 @@ void LeaveChunk(LoadContext& ctx, const Chunk& chunk, int64_t previousLimit, con
     in.Seek(end + 1);
 }
 
+std::span<const uint8_t> RestOfChunk(const HodStream& in, const Chunk& chunk) {
+    const int64_t end = std::min({chunk.end, in.Limit(), in.Size()});
+    const int64_t at = in.Offset();
+    if (at >= end) return {};
+    return {in.Buffer()->data() + at, static_cast<size_t>(end - at)};
+}
+
 void LogSkipped(LoadContext& ctx, const Chunk& chunk) {
     DebugPrint(ctx, "Skipped ", chunk.Name(), " Length=", chunk.Length(), " at offset ", chunk.start, ": not read");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "base/LoadContext.h"
@@ -31,6 +32,10 @@ int64_t EnterChunk(HodStream& in, const Chunk& chunk);
 void LeaveChunk(LoadContext& ctx, const Chunk& chunk, int64_t previousLimit, const char* reader,
                 bool quiet = false);
 
+// The bytes from the stream's position to the chunk's end (clipped to the
+// stream's limit): what a reader left unread in it.
+std::span<const uint8_t> RestOfChunk(const HodStream& in, const Chunk& chunk);
+
 // "Skipped NRML ANIM Length=363 at offset 391208: not read".
 void LogSkipped(LoadContext& ctx, const Chunk& chunk);
 
@@ -38,18 +43,22 @@ void LogSkipped(LoadContext& ctx, const Chunk& chunk);
 // reads the inner chunk that starts at the current position, header
 // included, inside that chunk's extent; after it the stream stands at the
 // inner chunk's end. Where no chunk starts, `body` reads on in the form.
+// Returns the bytes `body` left in the inner chunk, nothing where no chunk
+// started.
 template <typename Body>
-void ReadInnerChunk(LoadContext& ctx, const char* reader, Body&& body) {
+std::optional<std::span<const uint8_t>> ReadInnerChunk(LoadContext& ctx, const char* reader, Body&& body) {
     HodStream& in = ctx.fileNo;
     const std::optional<Chunk> inner = ChunkInside(in, in.Offset(), in.Limit());
     if (!inner) {
         body();
-        return;
+        return std::nullopt;
     }
     const int64_t previous = in.Limit();
     in.SetLimit(std::min(inner->end, previous));
     body();
+    const std::span<const uint8_t> rest = RestOfChunk(in, *inner);
     LeaveChunk(ctx, *inner, previous, reader);
+    return rest;
 }
 
 }  // namespace tessary

@@ -19,6 +19,7 @@ struct STATLayer {
     std::vector<float> values;  // the values of such a layer
     int32_t nNameLength = 0;
     std::string sName;
+    std::span<const uint8_t> nameBytes;  // the name as it stands, its zero bytes included
 };
 
 // A material chunk (NRML STAT).
@@ -35,6 +36,11 @@ struct STATRecord {
     // The layers read: fewer than nNumLayers when the list ends early at the
     // next chunk's "NRML" (the last one then holds only its first two fields).
     std::vector<STATLayer> layers;
+    // False when the list ended early: its last layer stands in the file with
+    // its nUnknown1 only.
+    bool layersComplete = true;
+    int64_t offset = 0;  // where its chunk starts in the file
+    std::span<const uint8_t> nameBytes, typeBytes;  // the texts as they stand
 };
 
 // A plain "Elite STAT" chunk. Its elements are kept unparsed, as views into
@@ -51,6 +57,8 @@ struct EliteSTATRecord {
     std::array<std::span<const uint8_t>, 4> longElements;  // 24 bytes each
     std::span<const uint8_t> longElement5;                // 24 bytes
     std::span<const uint8_t> longElement6;                // 24 bytes, only when nNumElements is odd
+    int64_t offset = 0;  // where its chunk starts in the file
+    std::span<const uint8_t> nameBytes, typeBytes;  // the texts as they stand
 };
 
 // The material table and the texture-name list that ReadSTAT fills.

@@ -73,6 +73,7 @@ struct IndexGroup {
 // One texture group of a level of detail.
 struct TextureGroupRecord {
     int32_t nTexture = 0;  // after the adjustment the reader makes
+    int32_t nTextureInFile = 0;  // as the file holds it, before the adjustment
     int32_t nUnknown = 0;  // the vertex format
     int32_t nNumVertices = 0;
     MeshVertexRecords Vertices;
@@ -90,6 +91,7 @@ struct BMSHRecord {
     int32_t nLoD = 0;
     int32_t nTextureGroups = 0;
     std::vector<TextureGroupRecord> groups;
+    int64_t offset = 0;  // a background's BMSH: where its chunk starts in the file
 };
 
 struct MULTRecord {
@@ -104,6 +106,8 @@ struct MULTRecord {
     int32_t nNumBMSH = 0;
     int32_t nOrdinal = 0;  // 1-based number of the MULT chunk in the file
     std::vector<BMSHRecord> BMSH;  // 0-based here: BMSH[0] is level 1
+    int64_t offset = 0;            // where its chunk starts in the file
+    std::span<const uint8_t> multNameBytes, nameBytes;  // the names as they stand, zero bytes included
 };
 
 struct GOBGRecord {
@@ -122,6 +126,9 @@ struct GOBGRecord {
     int32_t nLoD = 0;
     int32_t nTextureGroups = 0;
     std::vector<TextureGroupRecord> groups;
+    int64_t offset = 0;  // where its chunk starts in the file
+    size_t textureGroupTable = 0;  // the texture-group table's size its texture numbers were brought down by
+    std::span<const uint8_t> gobgNameBytes, nameBytes;  // the names as they stand, zero bytes included
 };
 
 struct VaryWedge {
@@ -153,6 +160,8 @@ struct VARYRecord {
     std::vector<VaryWedge> Wedges;
     std::vector<VaryFace> Faces;
     std::span<const uint8_t> rest;  // the collapse and SetUVS data, not read
+    int64_t offset = 0;             // where its chunk starts in the file
+    std::span<const uint8_t> nameBytes, parentBytes;  // the names as they stand, zero bytes included
 };
 
 // What the mesh readers keep of a load: every mesh chunk whole.

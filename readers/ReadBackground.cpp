@@ -55,6 +55,7 @@ BMSHRecord ReadBackgroundMesh(LoadContext& ctx, const Chunk& chunk) {
     bmsh.sNRML = chunk.sId;
     bmsh.nLength = chunk.nLength;
     bmsh.sBMSH = chunk.sType;
+    bmsh.offset = chunk.start;
     bmsh.nBMSHLength = in.ReadLong();
     DebugPrint(ctx, bmsh.sNRML, " Length=", SwapLong(bmsh.nLength));
     DebugPrint(ctx, bmsh.sBMSH, " Length=", SwapLong(bmsh.nBMSHLength));
@@ -70,6 +71,7 @@ BMSHRecord ReadBackgroundMesh(LoadContext& ctx, const Chunk& chunk) {
         group.nTexture = in.ReadLong();
         group.nUnknown = in.ReadLong();
         group.nNumVertices = in.ReadLong();
+        group.nTextureInFile = group.nTexture;
         DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
                    group.nNumVertices);
         const int64_t size = BackgroundVertexSize(group.nUnknown);
@@ -94,12 +96,14 @@ LiteRecord ReadLITE(LoadContext& ctx, const Chunk& chunk) {
     LiteRecord lite;
     lite.sLITE = chunk.sId;
     lite.nLength = chunk.nLength;
+    lite.offset = chunk.start;
     DebugPrint(ctx, "-------LITE---------");
     lite.nNumLights = in.ReadLong();
     DebugPrint(ctx, lite.sLITE, " Length=", SwapLong(lite.nLength), ", Num Lights=", lite.nNumLights);
     lite.lights.assign(TableSize(in, lite.nNumLights, kMinLightBytes, "nNumLights"), LiteLight{});
     for (LiteLight& l : lite.lights) {
         l.sName = ReadCountedName32(in, l.nNameLength, "nNameLength");
+        l.nameBytes = in.JustRead(l.nNameLength);
         l.nType = in.ReadLong();
         l.Position = ReadTriple(in);
         l.Colour = ReadTriple(in);

@@ -32,6 +32,7 @@ struct LiteLight {
     std::array<float, 3> SecondColour{};
     int32_t nUnknown1 = 0;
     int32_t nUnknown2 = 0;
+    std::span<const uint8_t> nameBytes;  // the name as it stands, its zero bytes included
 };
 
 struct LiteRecord {
@@ -39,6 +40,7 @@ struct LiteRecord {
     int32_t nLength = 0;
     int32_t nNumLights = 0;
     std::vector<LiteLight> lights;
+    int64_t offset = 0;  // where its chunk starts in the file
 };
 
 // The text of a light's kind: "ambient", "directional" or "kind N".

@@ -19,13 +19,16 @@ DockRecord ReadDOCK(LoadContext& ctx, const Chunk& chunk) {
     DebugPrint(ctx, "-------DOCK---------");
     dock.sDOCK = chunk.sId;
     dock.nLength = chunk.nLength;
+    dock.offset = chunk.start;
     dock.nNumDockPaths = in.ReadLong();
     DebugPrint(ctx, dock.sDOCK, " Num Dock Paths=", dock.nNumDockPaths);
     in.CheckCount16(dock.nNumDockPaths, "nNumDockPaths");
     dock.paths.assign(TableSize(in, dock.nNumDockPaths, kMinPathBytes, "nNumDockPaths"), DockPath{});
     for (DockPath& path : dock.paths) {
-        path.sName = in.ReadCountedName("nNameLength");
-        path.sAttach = in.ReadCountedName("nAttachLength");
+        path.sName = in.ReadCountedName(path.nNameLength, "nNameLength");
+        path.nameBytes = in.JustRead(path.nNameLength);
+        path.sAttach = in.ReadCountedName(path.nAttachLength, "nAttachLength");
+        path.attachBytes = in.JustRead(path.nAttachLength);
         DebugPrint(ctx, "Name=", path.sName, ", Attach=", path.sAttach);
         path.nUnknown1 = in.ReadLong();
         path.nUnknown2 = in.ReadLong();
@@ -36,11 +39,13 @@ DockRecord ReadDOCK(LoadContext& ctx, const Chunk& chunk) {
         DebugPrint(ctx, path.nUnknown1, " | ", path.nUnknown2, " | ", path.nUnknown3, " | ", path.nUnknown4,
                    " | ", path.nCanDockListLength);
         path.sCanDockList = in.ReadText(in.CheckCount16(path.nCanDockListLength, "nCanDockListLength"));
+        path.canDockListBytes = in.JustRead(path.nCanDockListLength);
         DebugPrint(ctx, "Can Dock List=", path.sCanDockList);
         path.nUnknown6 = in.ReadLong();
         path.nShareListLength = in.ReadLong();
         DebugPrint(ctx, path.nUnknown6, " | ", path.nShareListLength);
         path.sShareList = in.ReadText(in.CheckCount16(path.nShareListLength, "nShareListLength"));
+        path.shareListBytes = in.JustRead(path.nShareListLength);
         DebugPrint(ctx, "Share List=", path.sShareList);
         path.nNumPathPoints = in.ReadLong();
         DebugPrint(ctx, "Num Path Points=", path.nNumPathPoints);

@@ -29,8 +29,11 @@ void ReadNameAndParent(LoadContext& ctx, const Chunk& chunk, DetailEntry& e) {
     HodStream& in = ctx.fileNo;
     e.sId = chunk.sId;
     e.nLength = chunk.nLength;
+    e.offset = chunk.start;
     e.sName = ReadCountedName32(in, e.nNameLength, "nNameLength");
+    e.nameBytes = in.JustRead(e.nNameLength);
     e.sParent = ReadCountedName32(in, e.nParentLength, "nParentLength");
+    e.parentBytes = in.JustRead(e.nParentLength);
 }
 
 void LogNameAndParent(LoadContext& ctx, const DetailEntry& e) {
@@ -65,6 +68,7 @@ std::vector<std::string> ReadHIER(LoadContext& ctx, const Chunk& chunk, DtrmReco
     HodStream& in = ctx.fileNo;
     dtrm.sHIER = chunk.sId;
     dtrm.nHIERLength = chunk.nLength;
+    dtrm.hierOffset = chunk.start;
     dtrm.nNumHIER = in.ReadLong();
     DebugPrint(ctx, dtrm.sHIER, " Length=", SwapLong(dtrm.nHIERLength));
     DebugPrint(ctx, "Num HIER=", dtrm.nNumHIER);
@@ -74,12 +78,14 @@ std::vector<std::string> ReadHIER(LoadContext& ctx, const Chunk& chunk, DtrmReco
     for (size_t i = 0; i < joints.size(); ++i) {
         HierJoint& j = joints[i];
         j.sName = ReadCountedName32(in, j.nNameLength, "nNameLength");
+        j.nameBytes = in.JustRead(j.nNameLength);
         DebugPrint(ctx, "Name Length=", j.nNameLength);
         DebugPrint(ctx, "Name=", j.sName);
         j.nParentLength = in.ReadLong();
         DebugPrint(ctx, "Parent Length=", j.nParentLength);
         if (j.nParentLength > 0) {
             j.sParent = ReadText32(in, j.nParentLength, "nParentLength");
+            j.parentBytes = in.JustRead(j.nParentLength);
             DebugPrint(ctx, "Parent=", j.sParent);
         }
         jointKeys.push_back(i == 0 ? tree.AddRoot(RootText(ctx.hodPath)) : tree.Add(j.sParent, j.sName));
@@ -109,6 +115,7 @@ void ReadETSH(LoadContext& ctx, const Chunk& chunk, DtrmRecord& dtrm, HierarchyT
     // Groups of points to the chunk's end; the last one stays in Coords.
     for (int64_t group = 1; !in.AtEnd(); ++group) {
         e.nNumCoords = in.ReadLong();
+        e.groupCounts.push_back(e.nNumCoords);
         DebugPrint(ctx, "Group No=", group);
         DebugPrint(ctx, "Num Coords=", e.nNumCoords);
         ReadCoords(in, e);

@@ -20,16 +20,19 @@ GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
     g.sFORM = form.sId;
     g.nGLOWLength = form.nLength;
     g.sGLOW = form.sType;
-    ReadInnerChunk(ctx, "ReadGLOW", [&] {
+    g.offset = form.start;
+    g.infoRest = AsInnerRest(ReadInnerChunk(ctx, "ReadGLOW", [&] {
         g.sNRMLINFO = in.ReadId();
         g.nNRMLINFOLength = in.ReadLong();
         g.sINFO = in.ReadId();
         g.nUnknown1 = in.ReadLong();
         g.sName = in.ReadCountedName(g.nNameLength, "nNameLength");
+        g.nameBytes = in.JustRead(g.nNameLength);
         g.sParent = in.ReadCountedName(g.nParentLength, "nParentLength");
+        g.parentBytes = in.JustRead(g.nParentLength);
         g.nUnknown2 = in.ReadLong();
-    });
-    ReadInnerChunk(ctx, "ReadGLOW", [&] {
+    }));
+    g.bmshRest = AsInnerRest(ReadInnerChunk(ctx, "ReadGLOW", [&] {
         g.sNRMLBMSH = in.ReadId();
         g.nNRMLBMSHLength = in.ReadLong();
         g.sBMSH = in.ReadId();
@@ -74,7 +77,7 @@ GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
         in.CheckCount16(static_cast<int64_t>(numTriangles), "triangle count");
         g.triangles = Triangle16Records(in.ReadBytes(
             6 * static_cast<int64_t>(TableSize(in, static_cast<int64_t>(numTriangles), 6, "triangle count"))));
-    });
+    }));
     DebugPrint(ctx, "ReadGLOW: ", in.Position());
     return g;
 }

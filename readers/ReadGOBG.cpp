@@ -8,6 +8,13 @@
 
 namespace tessary {
 
+int32_t GobgTextureNumber(int32_t nTextureInFile, size_t textureGroupCount) {
+    // A file without textures has an empty table, and no last index to take off.
+    const int64_t last = static_cast<int64_t>(textureGroupCount) - 1;
+    if (textureGroupCount > 0 && nTextureInFile > last) return nTextureInFile - static_cast<int32_t>(last);
+    return nTextureInFile;
+}
+
 GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCount) {
     ReaderScope scope(ctx, "ReadGOBG");
     HodStream& in = ctx.fileNo;
@@ -15,10 +22,14 @@ GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCou
     gobg.sNRML = chunk.sId;
     gobg.nLength = chunk.nLength;
     gobg.sGOBG = chunk.sType;
+    gobg.offset = chunk.start;
+    gobg.textureGroupTable = textureGroupCount;
 
     gobg.nGOBGLength = in.ReadLong();
     gobg.sGOBGName = in.ReadCountedName(gobg.nGOBGNameLength, "nGOBGNameLength");
+    gobg.gobgNameBytes = in.JustRead(gobg.nGOBGNameLength);
     gobg.sName = in.ReadCountedName(gobg.nNameLength, "nNameLength");
+    gobg.nameBytes = in.JustRead(gobg.nNameLength);
     DebugPrint(ctx, gobg.sNRML, " Length=", SwapLong(gobg.nLength));
     DebugPrint(ctx, gobg.sGOBG, " Length=", SwapLong(gobg.nGOBGLength));
     DebugPrint(ctx, "GOBG Name Length=", gobg.nGOBGNameLength);
@@ -46,9 +57,8 @@ GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCou
         group.nTexture = in.ReadLong();
         group.nUnknown = in.ReadLong();
         group.nNumVertices = in.ReadLong();
-        // A file without textures has an empty table, and no last index to take off.
-        const int64_t last = static_cast<int64_t>(textureGroupCount) - 1;
-        if (textureGroupCount > 0 && group.nTexture > last) group.nTexture -= static_cast<int32_t>(last);
+        group.nTextureInFile = group.nTexture;
+        group.nTexture = GobgTextureNumber(group.nTextureInFile, textureGroupCount);
         DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
                    group.nNumVertices);
         group.Vertices = ReadMeshVertices(ctx, group.nUnknown, group.nNumVertices);

@@ -22,6 +22,7 @@ void ReadOWNR(LoadContext& ctx, const Chunk& chunk, InfoRecord& info) {
     const int64_t wanted = std::max<int64_t>(info.nNameLength, 0);
     const int64_t available = std::min(wanted, in.Remaining());
     info.sName = in.ReadText(available);
+    info.nameBytes = in.JustRead(available);
     DebugPrint(ctx, "nNameLength=", info.nNameLength);
     DebugPrint(ctx, "sName=", info.sName);
     if (available < wanted)
@@ -39,6 +40,7 @@ InfoRecord ReadINFO(LoadContext& ctx, const Chunk& form) {
     info.sFORM = form.sId;
     info.nFORMLength = form.nLength;
     info.sINFO = form.sType;
+    info.offset = form.start;
     DebugPrint(ctx, "sFORM=", info.sFORM);
     DebugPrint(ctx, "sFORM Length=", SwapLong(info.nFORMLength));
     DebugPrint(ctx, "sINFO=", info.sINFO);
@@ -48,15 +50,22 @@ InfoRecord ReadINFO(LoadContext& ctx, const Chunk& form) {
         const std::optional<Chunk> c = ChunkInside(in, at, in.Limit());
         if (!c) break;
         const int64_t previous = EnterChunk(in, *c);
+        FormChunk inner;
         if (c->IsPlain("WARN")) {
-            int32_t count = 0;
-            info.warnings.push_back(ReadCountedName32(in, count, "WARN count"));
+            inner.kind = "WARN";
+            inner.first = info.warnings.size();
+            info.warnings.push_back(ReadCountedName32(in, inner.nCount, "WARN count"));
+            inner.textBytes = in.JustRead(inner.nCount);
             DebugPrint(ctx, "WARN=", info.warnings.back());
         } else if (c->IsPlain("OWNR")) {
+            inner.kind = "OWNR";
             ReadOWNR(ctx, *c, info);
         } else {
             LogSkipped(ctx, *c);
+            inner.chunk = {c->sId, c->nLength, c->sType, c->start, RestOfChunk(in, *c)};
         }
+        if (!inner.kind.empty()) inner.rest = RestOfChunk(in, *c);
+        info.innerChunks.push_back(std::move(inner));
         LeaveChunk(ctx, *c, previous, "ReadINFO", !c->IsPlain("WARN") && !c->IsPlain("OWNR"));
         at = in.Offset();
     }

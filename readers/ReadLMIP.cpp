@@ -55,6 +55,7 @@ void ReadTexture(LoadContext& ctx, LMIPRecord& t, int number) {
     DebugPrint(ctx, "Name Length=", t.nNameLength);
     in.CheckCount16(t.nNameLength, "nNameLength");
     t.sName = in.ReadText(t.nNameLength);
+    t.nameBytes = in.JustRead(t.nNameLength);
     DebugPrint(ctx, t.sName);
     t.sType = in.ReadId();
     t.nMIPLevels = in.ReadLong();

@@ -16,8 +16,10 @@ void ReadHEAD(LoadContext& ctx, const Chunk& head, MarkerRecord& m, std::string_
     m.nLength2 = head.nLength;
     m.sType2 = head.sType;
     m.nUnknown1 = in.ReadLong();
-    m.sName = in.ReadCountedName("nNameLength");
-    m.sParent = in.ReadCountedName("nParentLength");
+    m.sName = in.ReadCountedName(m.nNameLength, "nNameLength");
+    m.nameBytes = in.JustRead(m.nNameLength);
+    m.sParent = in.ReadCountedName(m.nParentLength, "nParentLength");
+    m.parentBytes = in.JustRead(m.nParentLength);
     DebugPrint(ctx, label, ": Name=", m.sName, ", Parent=", m.sParent);
     const auto block = in.ReadBytes(56);
     std::copy(block.begin(), block.end(), m.Block.begin());
@@ -48,16 +50,26 @@ MarkerRecord ReadMRKR(LoadContext& ctx, const Chunk& form, std::string_view labe
     m.sHeaderId = form.sId;
     m.nLength = form.nLength;
     m.sType = form.sType;
+    m.offset = form.start;
     for (int64_t at = in.Offset(); at < in.Limit();) {
         const std::optional<Chunk> c = ChunkInside(in, at, in.Limit());
         if (!c) break;
         const int64_t previous = EnterChunk(in, *c);
-        if (c->Is("NRML", "HEAD"))
+        FormChunk inner;
+        if (c->Is("NRML", "HEAD")) {
+            inner.kind = "HEAD";
             ReadHEAD(ctx, *c, m, label);
-        else if (c->Is("FORM", "KEYF"))
+        } else if (c->Is("FORM", "KEYF")) {
+            inner.kind = "KEYF";
+            inner.first = m.keyFrames.size();
             ReadKEYF(ctx, *c, m);
-        else
+            inner.count = m.keyFrames.size() - inner.first;
+        } else {
             LogSkipped(ctx, *c);
+            inner.chunk = {c->sId, c->nLength, c->sType, c->start, RestOfChunk(in, *c)};
+        }
+        if (!inner.kind.empty()) inner.rest = RestOfChunk(in, *c);
+        m.innerChunks.push_back(std::move(inner));
         LeaveChunk(ctx, *c, previous, "ReadMRKR", !c->Is("NRML", "HEAD"));
         at = in.Offset();
     }

@@ -13,6 +13,10 @@ int16_t LoDNumber(const LoadContext& ctx, int32_t nLoD) {
     return static_cast<int16_t>(nLoD);
 }
 
+int32_t MultTextureNumber(int32_t nTextureInFile, int32_t nTextureGroups) {
+    return nTextureInFile > nTextureGroups ? nTextureGroups - 1 : nTextureInFile;
+}
+
 MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
     ReaderScope scope(ctx, "ReadMULT");
     HodStream& in = ctx.fileNo;
@@ -21,10 +25,13 @@ MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
     mult.sNRML = chunk.sId;
     mult.nLength = chunk.nLength;
     mult.sMULT = chunk.sType;
+    mult.offset = chunk.start;
 
     mult.nMULTLength = in.ReadLong();
     mult.sMULTName = in.ReadCountedName(mult.nMULTNameLength, "nMULTNameLength");
+    mult.multNameBytes = in.JustRead(mult.nMULTNameLength);
     mult.sName = in.ReadCountedName(mult.nNameLength, "nNameLength");
+    mult.nameBytes = in.JustRead(mult.nNameLength);
     DebugPrint(ctx, mult.sNRML, " Length=", SwapLong(mult.nLength));
     DebugPrint(ctx, mult.sMULT, " Length=", SwapLong(mult.nMULTLength));
     DebugPrint(ctx, "MULT Name Length=", mult.nMULTNameLength);
@@ -60,7 +67,8 @@ MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
             group.nTexture = in.ReadLong();
             group.nUnknown = in.ReadLong();
             group.nNumVertices = in.ReadLong();
-            if (group.nTexture > bmsh.nTextureGroups) group.nTexture = bmsh.nTextureGroups - 1;
+            group.nTextureInFile = group.nTexture;
+            group.nTexture = MultTextureNumber(group.nTextureInFile, bmsh.nTextureGroups);
             DebugPrint(ctx, "g group", g);
             DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
                        group.nNumVertices);

@@ -30,10 +30,13 @@ uint8_t ColourByte(float clamped) {
 void ReadNavLight(LoadContext& ctx, NavLight& light) {
     HodStream& in = ctx.fileNo;
     light.sName = in.ReadCountedName(light.nNameLength, "nNameLength");
+    light.nameBytes = in.JustRead(light.nNameLength);
     light.nUnknown2 = in.ReadLong();
     light.Coords = ReadCoord(in);
     light.sType = in.ReadCountedName(light.nTypeLength, "nTypeLength");
-    for (float& c : light.Colour) c = ClampColour(in.ReadSingle());
+    light.typeBytes = in.JustRead(light.nTypeLength);
+    for (float& c : light.ColourInFile) c = in.ReadSingle();
+    for (size_t i = 0; i < 4; ++i) light.Colour[i] = ClampColour(light.ColourInFile[i]);
     for (size_t i = 0; i < 4; ++i) light.ColourBytes[i] = ColourByte(light.Colour[i]);
     light.fUnknown3 = in.ReadSingle();
     light.nUnknown4 = in.ReadInteger();
@@ -52,6 +55,7 @@ NavlRecord ReadNAVL(LoadContext& ctx, const Chunk& chunk, NavlStyle style) {
     navl.sNRML = chunk.sId;
     navl.nLength = chunk.nLength;
     navl.sNAVL = chunk.sType;
+    navl.offset = chunk.start;
     navl.nUnknown1 = in.ReadLong();
     navl.nNumNAVL = in.ReadLong();
     if (lights) {

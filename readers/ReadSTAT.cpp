@@ -24,8 +24,11 @@ void ReadEliteSTAT(LoadContext& ctx, const Chunk& chunk, MaterialTables& mt) {
     EliteSTATRecord& e = mt.elite.back();
     e.sSTAT = chunk.sId;
     e.nLength = chunk.nLength;
+    e.offset = chunk.start;
     e.sName = in.ReadCountedName(e.nNameLength, "nNameLength");
+    e.nameBytes = in.JustRead(e.nNameLength);
     e.sType = in.ReadCountedName(e.nTypeLength, "nTypeLength");
+    e.typeBytes = in.JustRead(e.nTypeLength);
     e.nNumElements = in.ReadLong();
     DebugPrint(ctx, "Name=", e.sName, ", Type=", e.sType);
     DebugPrint(ctx, "Num Elements=", e.nNumElements);
@@ -81,6 +84,7 @@ bool ReadLayers(HodStream& in, STATRecord& m, int32_t nLayers, LayerLayout layou
         layer.nNameLength = in.ReadLong();
         in.CheckCount16(layer.nNameLength, "nNameLength");
         layer.sName = in.ReadText(layer.nNameLength);
+        layer.nameBytes = in.JustRead(layer.nNameLength);
     }
     return true;
 }
@@ -124,11 +128,14 @@ void ReadSTAT(LoadContext& ctx, const Chunk& chunk, MaterialTables& mt) {
     m.sNRML = chunk.sId;
     m.nLength = chunk.nLength;
     m.sSTAT = chunk.sType;
+    m.offset = chunk.start;
     DebugPrint(ctx, m.sNRML, nMaterial);
     DebugPrint(ctx, m.sSTAT, " Length=", SwapLong(m.nLength));
     m.nUnknown1 = in.ReadLong();
     m.sName = in.ReadCountedName(m.nNameLength, "nNameLength");
+    m.nameBytes = in.JustRead(m.nNameLength);
     m.sType = in.ReadCountedName(m.nTypeLength, "nTypeLength");
+    m.typeBytes = in.JustRead(m.nTypeLength);
     DebugPrint(ctx, "Name: ", m.sName, ", Type: ", m.sType);
     m.nNumLayers = in.ReadLong();
     DebugPrint(ctx, "No. Layers: ", m.nNumLayers);
@@ -167,6 +174,7 @@ void ReadSTAT(LoadContext& ctx, const Chunk& chunk, MaterialTables& mt) {
     }
     // A layer that could not be read is not shown.
     if (failure && !m.layers.empty()) m.layers.pop_back();
+    m.layersComplete = complete;
     LogLayers(ctx, m, complete || failure.has_value());
 
     // The layers shown name their textures, also when a later one failed.

@@ -19,12 +19,15 @@ VARYRecord ReadVARY(LoadContext& ctx, const Chunk& chunk) {
     vary.sVARY = chunk.sId;
     DebugPrint(ctx, "----VARY----");
     vary.nLength = chunk.nLength;
+    vary.offset = chunk.start;
     DebugPrint(ctx, "Length=", SwapLong(vary.nLength));
 
     vary.nNameLength = in.ReadLong();
     vary.sName = in.ReadText(vary.nNameLength);
+    vary.nameBytes = in.JustRead(vary.nNameLength);
     vary.nParentLength = in.ReadLong();
     vary.sParent = in.ReadText(vary.nParentLength);
+    vary.parentBytes = in.JustRead(vary.nParentLength);
     DebugPrint(ctx, "Name=", vary.sName, ", Parent Name=", vary.sParent);
 
     vary.nNumVertices = in.ReadLong();

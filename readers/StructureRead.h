@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "base/HodStream.h"
@@ -31,6 +33,11 @@ inline std::string ReadText32(HodStream& in, int32_t count, const char* what) {
 inline std::string ReadCountedName32(HodStream& in, int32_t& count, const char* what) {
     count = in.ReadLong();
     return ReadText32(in, count, what);
+}
+
+// What ReadInnerChunk returns, as the records keep it.
+inline InnerRest AsInnerRest(const std::optional<std::span<const uint8_t>>& rest) {
+    return rest ? InnerRest{true, *rest} : InnerRest{false, {}};
 }
 
 // Sizes a table from a count read from the file: a count of 0 or less gives

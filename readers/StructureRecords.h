@@ -32,6 +32,7 @@ struct HierJoint {
     Coord Scale;
     Coord Shear;
     std::array<uint8_t, 3> ByteData{};
+    std::span<const uint8_t> nameBytes, parentBytes;  // the names as they stand, zero bytes included
 };
 
 // An ETSH, BURN or BNDV chunk: a named list of points attached to a parent.
@@ -46,6 +47,9 @@ struct DetailEntry {
     std::vector<Coord> Coords;  // ETSH: the last group read
     // ETSH: every group of points, in file order.
     std::vector<std::vector<Coord>> groups;
+    std::vector<int32_t> groupCounts;  // ETSH: each group's nNumCoords as read
+    int64_t offset = 0;                // where its chunk starts in the file
+    std::span<const uint8_t> nameBytes, parentBytes;  // the names as they stand, zero bytes included
 };
 
 struct BurnEntry : DetailEntry {
@@ -68,6 +72,8 @@ struct NavLight {
     std::array<uint8_t, 4> ColourBytes{};      // the clamped colour times 255
     float fUnknown3 = 0;
     int16_t nUnknown4 = 0;
+    std::array<float, 4> ColourInFile{};  // the colour as the file holds it, before the clamp
+    std::span<const uint8_t> nameBytes, typeBytes;  // the texts as they stand, zero bytes included
 };
 
 // FORM DTRM: the joints and the point lists of the hierarchy.
@@ -79,6 +85,7 @@ struct DtrmRecord {
     int32_t nHIERLength = 0;
     int32_t nNumHIER = 0;
     std::vector<HierJoint> HIER;
+    int64_t hierOffset = 0;  // where the HIER chunk starts in the file
     std::vector<DetailEntry> ETSH;
     std::vector<BurnEntry> BURN;
     std::vector<BndvEntry> BNDV;
@@ -92,6 +99,7 @@ struct NavlRecord {
     int32_t nUnknown1 = 0;
     int32_t nNumNAVL = 0;
     std::vector<NavLight> lights;
+    int64_t offset = 0;  // where its chunk starts in the file
 };
 
 struct PathPoint {
@@ -112,6 +120,10 @@ struct DockPath {
     std::string sShareList;
     int32_t nNumPathPoints = 0;
     std::vector<PathPoint> points;
+    int32_t nNameLength = 0;
+    int32_t nAttachLength = 0;
+    // The texts as they stand, zero bytes included.
+    std::span<const uint8_t> nameBytes, attachBytes, canDockListBytes, shareListBytes;
 };
 
 // A DOCK chunk: a list of dock paths.
@@ -120,6 +132,7 @@ struct DockRecord {
     int32_t nLength = 0;
     int32_t nNumDockPaths = 0;
     std::vector<DockPath> paths;
+    int64_t offset = 0;  // where its chunk starts in the file
 };
 
 // A chunk no reader interprets, kept as its bytes.
@@ -129,6 +142,29 @@ struct RawChunk {
     std::string sType;
     int64_t offset = 0;
     std::span<const uint8_t> bytes;  // the chunk after its header
+};
+
+// One chunk of a form whose reader walks the form's chunks itself (FORM
+// MRKR, FORM INFO), in file order: which of the form's records it holds,
+// what of it the record does not, or the whole chunk when no reader knows it.
+struct FormChunk {
+    // "HEAD", "KEYF", "WARN" or "OWNR"; empty for a chunk no reader knows.
+    std::string kind;
+    size_t first = 0;  // KEYF: its first chunk in keyFrames; WARN: its number in warnings
+    size_t count = 0;  // KEYF: how many chunks of keyFrames it holds
+    int32_t nCount = 0;                  // WARN: the count before its text
+    std::span<const uint8_t> textBytes;  // WARN: its text as it stands, zero bytes included
+    std::span<const uint8_t> rest;       // the bytes its reader left after its last field or chunk
+    RawChunk chunk;                      // a chunk no reader knows, as it stands
+};
+
+// What the writer needs of a chunk inside a form whose reader reads it field
+// by field: whether a chunk stood there (when none did, its header was read
+// as plain fields and its length is kept as read) and the bytes the reader
+// left after the chunk's last field.
+struct InnerRest {
+    bool chunk = true;
+    std::span<const uint8_t> bytes;
 };
 
 // A FORM MRKR: the marker (its NRML HEAD chunk) and its key frames (the
@@ -147,6 +183,11 @@ struct MarkerRecord {
     bool hasKeyFrames = false;  // the form holds its FORM KEYF
     int32_t nKEYFLength = 0;
     std::vector<RawChunk> keyFrames;
+    int64_t offset = 0;  // where its chunk starts in the file
+    int32_t nNameLength = 0;
+    int32_t nParentLength = 0;
+    std::span<const uint8_t> nameBytes, parentBytes;  // the names as they stand, zero bytes included
+    std::vector<FormChunk> innerChunks;  // the form's chunks, in file order
 };
 
 struct Triangle16 {
@@ -218,6 +259,9 @@ struct GlowRecord {
     int16_t nIndexGroups = 0, nType = 0, nUnknown4 = 0;
     int32_t nNumIndexes = 0;
     Triangle16Records triangles;
+    int64_t offset = 0;  // where its chunk starts in the file
+    std::span<const uint8_t> nameBytes, parentBytes;  // the names as they stand, zero bytes included
+    InnerRest infoRest, bmshRest;  // its NRML INFO and NRML BMSH chunks
 };
 
 // Bounding box and sphere, as the COLD and BSRM forms hold them.
@@ -227,6 +271,7 @@ struct BoundingBox {
     std::string sBBOX;
     int32_t nBBOXLength = 0;
     Coord Min, Max;
+    InnerRest rest;
 };
 
 struct BoundingSphere {
@@ -235,6 +280,7 @@ struct BoundingSphere {
     std::string sBBOX;  // the block's own id
     int32_t nBSPHLength = 0;
     std::array<float, 4> sphere{};
+    InnerRest rest;
 };
 
 // A TRIS or VNRM block: vertices and triangles.
@@ -247,6 +293,7 @@ struct TriangleBlock {
     CoordRecords vertices;
     int32_t nNumIndexes = 0;
     Triangle16Records triangles;
+    InnerRest rest;
 };
 
 // A FORM COLD.
@@ -258,6 +305,9 @@ struct ColdRecord {
     BoundingBox BBOX;
     BoundingSphere BSPH;
     TriangleBlock TRIS;
+    int64_t offset = 0;  // where its chunk starts in the file
+    int32_t nNameLength = 0;
+    std::span<const uint8_t> nameBytes;  // the name as it stands, its zero bytes included
 };
 
 struct SsubBlock {
@@ -267,6 +317,7 @@ struct SsubBlock {
     int32_t nValue = 0;
     std::array<int32_t, 3> nFlags{};
     Index16Records indexes;
+    InnerRest rest;
 };
 
 // A FORM BSRM.
@@ -288,6 +339,9 @@ struct BsrmRecord {
     TriangleBlock TRIS;
     TriangleBlock VNRM;
     SsubBlock SSUB;
+    int64_t offset = 0;  // where its chunk starts in the file
+    std::span<const uint8_t> nameBytes, parentBytes;  // the names as they stand, zero bytes included
+    InnerRest descRest;  // its NRML DESC chunk
 };
 
 // FORM INFO: the owner, and the warnings the exporting tool left before it.
@@ -300,6 +354,9 @@ struct InfoRecord {
     int32_t nOWNRLength = 0;
     int32_t nNameLength = 0;
     std::string sName;
+    int64_t offset = 0;  // where its chunk starts in the file
+    std::span<const uint8_t> nameBytes;  // the owner as it stands, its zero bytes included
+    std::vector<FormChunk> innerChunks;  // the form's chunks, in file order
 };
 
 struct StructureTables {

@@ -31,6 +31,7 @@ struct LMIPRecord {
     std::string sDDSLongName;
     int16_t nSequence = 0;
     int16_t nGroup = 0;
+    std::span<const uint8_t> nameBytes;  // the name as it stands, its zero bytes included
 };
 
 struct TextureGroupEntry {

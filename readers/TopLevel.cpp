@@ -7,7 +7,7 @@ namespace tessary {
 VersRecord ReadVERS(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadVERS");
     HodStream& in = ctx.fileNo;
-    VersRecord v{chunk.sId, chunk.nLength, chunk.sType, 0};
+    VersRecord v{chunk.sId, chunk.nLength, chunk.sType, 0, chunk.start};
     v.nVersion = in.ReadLong();
     DebugPrint(ctx, v.sId, " Length=", SwapLong(v.nLength));
     DebugPrint(ctx, v.sType, "= ", v.nVersion);
@@ -17,10 +17,11 @@ VersRecord ReadVERS(LoadContext& ctx, const Chunk& chunk) {
 NameRecord ReadNAME(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadNAME");
     HodStream& in = ctx.fileNo;
-    NameRecord n{chunk.sId, chunk.nLength, chunk.sType, {}};
+    NameRecord n{chunk.sId, chunk.nLength, chunk.sType, {}, chunk.start, {}};
     const int64_t nNameBytes = static_cast<int64_t>(SwapLong(n.nLength)) - 4;
     in.CheckCount16(nNameBytes, "NAME length - 4");
     n.sName = in.ReadText(nNameBytes);
+    n.nameBytes = in.JustRead(nNameBytes);
     DebugPrint(ctx, n.sId, " Length=", SwapLong(n.nLength));
     DebugPrint(ctx, n.sType, "= ", n.sName);
     return n;
@@ -29,7 +30,7 @@ NameRecord ReadNAME(LoadContext& ctx, const Chunk& chunk) {
 BgltRecord ReadBGLT(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadBGLT");
     HodStream& in = ctx.fileNo;
-    BgltRecord b{chunk.sId, chunk.nLength, chunk.sType, 0};
+    BgltRecord b{chunk.sId, chunk.nLength, chunk.sType, 0, chunk.start};
     b.nValue = in.ReadLong();
     DebugPrint(ctx, b.sId, " Length=", SwapLong(b.nLength));
     DebugPrint(ctx, b.sType, "= ", b.nValue);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "base/LoadContext.h"
@@ -14,6 +15,7 @@ struct VersRecord {
     int32_t nLength = 0;
     std::string sType;
     int32_t nVersion = 0;
+    int64_t offset = 0;  // where its chunk starts in the file
 };
 
 // FORM NAME: the name of the exporting tool's format, its tail text.
@@ -22,6 +24,8 @@ struct NameRecord {
     int32_t nLength = 0;
     std::string sType;
     std::string sName;
+    int64_t offset = 0;
+    std::span<const uint8_t> nameBytes;  // the text as it stands, its zero bytes included
 };
 
 // NRML BGLT of a background: one 32-bit value.
@@ -30,6 +34,7 @@ struct BgltRecord {
     int32_t nLength = 0;
     std::string sType;
     int32_t nValue = 0;
+    int64_t offset = 0;
 };
 
 // Each reader reads its chunk; the stream stands after the typed header.

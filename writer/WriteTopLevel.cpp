@@ -1,0 +1,32 @@
+#include "writer/ChunkWriters.h"
+
+namespace tessary {
+
+void WriteVERS(ByteWriter& w, const VersRecord& v, Rest rest) {
+    const size_t at = w.OpenTyped(IdOr(v.sId, "FORM"), IdOr(v.sType, "VERS"));
+    w.Long(v.nVersion);
+    w.Raw(rest);
+    w.Close(at);
+}
+
+void WriteNAME(ByteWriter& w, const NameRecord& n, Rest rest) {
+    const size_t at = w.OpenTyped(IdOr(n.sId, "FORM"), IdOr(n.sType, "NAME"));
+    w.PlainText(n.sName, n.nameBytes);
+    w.Raw(rest);
+    w.Close(at);
+}
+
+void WriteBGLT(ByteWriter& w, const BgltRecord& b, Rest rest) {
+    const size_t at = w.OpenTyped(IdOr(b.sId, "NRML"), IdOr(b.sType, "BGLT"));
+    w.Long(b.nValue);
+    w.Raw(rest);
+    w.Close(at);
+}
+
+void WriteRawChunk(ByteWriter& w, const RawChunk& c) {
+    const size_t at = c.sType.empty() ? w.Open(c.sId) : w.OpenTyped(c.sId, c.sType);
+    w.Raw(c.bytes);
+    w.Close(at);
+}
+
+}  // namespace tessary
