@@ -36,7 +36,7 @@ Vec3 TransformDirection(const Matrix4& m, const Vec3& d);
 // A joint's transform relative to its parent, from its record: the offset,
 // the joint's orientation (the record's fourth triple, "Shear?"), its
 // rotation, its scale: T * R(orientation) * R(rotation) * S, each rotation
-// about X, then Y, then Z.
+// about X, then Y, then Z. A scale of 0 on all three axes counts as 1.
 Matrix4 JointLocalTransform(const HierJoint& joint);
 
 struct JointNode {
