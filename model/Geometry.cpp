@@ -179,7 +179,7 @@ void DropNonFinite(MeshPrimitive& p) {
 
 MeshPrimitive FromTextureGroup(const TextureGroupRecord& group) {
     MeshPrimitive p;
-    p.material = group.nTexture;
+    p.material = group.nMaterial;
     const MeshVertexRecords& v = group.Vertices;
     p.positions.reserve(v.size());
     p.normals.reserve(v.size());

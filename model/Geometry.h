@@ -70,7 +70,7 @@ MaterialTextures TexturesOfMaterial(const HodModel& model, int32_t material);
 // indices into them. Triangles whose indices lie past the vertices, or that
 // use a position that is not finite, are left out and counted.
 struct MeshPrimitive {
-    int32_t material = 0;  // the texture group's texture number: the material it uses
+    int32_t material = 0;  // the texture group's texture number as stored: the material it uses
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;
     std::vector<Vec2> uvs;

@@ -68,6 +68,7 @@ BMSHRecord ReadBackgroundMesh(LoadContext& ctx, const Chunk& chunk) {
     bmsh.groups.resize(static_cast<size_t>(numGroups));
     for (TextureGroupRecord& group : bmsh.groups) {
         group.nTexture = in.ReadLong();
+        group.nMaterial = group.nTexture;
         group.nUnknown = in.ReadLong();
         group.nNumVertices = in.ReadLong();
         DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",

@@ -44,6 +44,7 @@ GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCou
     gobg.groups.resize(static_cast<size_t>(numGroups));
     for (TextureGroupRecord& group : gobg.groups) {
         group.nTexture = in.ReadLong();
+        group.nMaterial = group.nTexture;
         group.nUnknown = in.ReadLong();
         group.nNumVertices = in.ReadLong();
         // A file without textures has an empty table, and no last index to take off.

@@ -58,6 +58,7 @@ MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
         for (int32_t g = 1; g <= numGroups; ++g) {
             TextureGroupRecord& group = bmsh.groups[static_cast<size_t>(g - 1)];
             group.nTexture = in.ReadLong();
+            group.nMaterial = group.nTexture;
             group.nUnknown = in.ReadLong();
             group.nNumVertices = in.ReadLong();
             if (group.nTexture > bmsh.nTextureGroups) group.nTexture = bmsh.nTextureGroups - 1;
