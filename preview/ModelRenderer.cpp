@@ -143,8 +143,15 @@ void ModelRenderer::Upload(const ModelScene& scene) {
                       scene.overlayVertices.empty() ? nullptr : scene.overlayVertices.data(), GL_STATIC_DRAW);
     gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl_->glBindVertexArray(meshArray_);
-    gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(scene.indices.size() * sizeof(uint32_t)),
-                      scene.indices.empty() ? nullptr : scene.indices.data(), GL_STATIC_DRAW);
+    // The coarse draws' indices after the full ones, in the same buffer.
+    coarseOffset_ = scene.indices.size();
+    const size_t indexBytes = scene.indices.size() * sizeof(uint32_t);
+    const size_t coarseBytes = scene.coarseIndices.size() * sizeof(uint32_t);
+    gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes + coarseBytes), nullptr, GL_STATIC_DRAW);
+    if (indexBytes) gl_->glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes), scene.indices.data());
+    if (coarseBytes)
+        gl_->glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(indexBytes), static_cast<GLsizeiptr>(coarseBytes),
+                             scene.coarseIndices.data());
     gl_->glBindVertexArray(0);
 
     if (!textures_.empty()) gl_->glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
@@ -239,8 +246,12 @@ void ModelRenderer::DrawPart(const ModelScene& scene, const ScenePart& part, con
         const bool textured = frame.textures && draw.texture >= 0 && static_cast<size_t>(draw.texture) < textures_.size();
         gl_->glUniform1i(meshUniforms_.textured, textured ? 1 : 0);
         gl_->glBindTexture(GL_TEXTURE_2D, textured ? textures_[static_cast<size_t>(draw.texture)] : 0);
-        gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_INT,
-                            reinterpret_cast<void*>(static_cast<uintptr_t>(draw.firstIndex) * sizeof(uint32_t)));
+        const bool coarse = frame.moving && draw.coarse;
+        const size_t first = coarse ? coarseOffset_ + draw.coarseFirst : draw.firstIndex;
+        const uint32_t count = coarse ? draw.coarseCount : draw.indexCount;
+        if (count == 0) continue;
+        gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(first * sizeof(uint32_t))));
     }
 }
 

@@ -45,6 +45,7 @@ struct FrameSettings {
     std::array<bool, kOverlayCount> overlays{};
     const std::vector<size_t>* parts = nullptr;  // the parts of the level drawn
     int picked = -1;                             // a part drawn as it is, the others dimmed
+    bool moving = false;                         // the camera moves: large levels draw coarse
 };
 
 class ModelRenderer {
@@ -84,6 +85,7 @@ private:
     uint32_t meshArray_ = 0, meshVertices_ = 0, meshIndices_ = 0;
     uint32_t overlayArray_ = 0, overlayVertices_ = 0;
     std::vector<uint32_t> textures_;  // by SceneDraw::texture
+    size_t coarseOffset_ = 0;         // where the coarse indices start in the index buffer
 };
 
 }  // namespace tessary::preview

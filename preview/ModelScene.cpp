@@ -68,6 +68,59 @@ SceneTexture DecodeTexture(const LMIPRecord& lmip, int number, std::string* why)
     return t;
 }
 
+// The coarse draws of a level: within each draw, every corner stands for
+// the vertex of its cell that lies furthest from the level's centre, so that
+// the level's outline keeps its place.
+void AddCoarseDraws(ModelScene& scene, const LevelSummary& level, int cells) {
+    const Bounds& box = level.bounds;
+    const double side = std::max({box.hi[0] - box.lo[0], box.hi[1] - box.lo[1], box.hi[2] - box.lo[2]});
+    if (!(side > 0) || !std::isfinite(side)) return;
+    const double perCell = cells / side;
+    const std::array<double, 3> centre = box.Centre();
+    auto cellOf = [&](const float* p) {
+        uint64_t key = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double c = std::floor((p[k] - box.lo[k]) * perCell);
+            key = (key << 21) | (static_cast<uint64_t>(std::clamp(c, 0.0, double(cells))) & 0x1FFFFF);
+        }
+        return key;
+    };
+    auto reach = [&](const float* p) {
+        double d = 0;
+        for (int k = 0; k < 3; ++k) d += (p[k] - centre[k]) * (p[k] - centre[k]);
+        return d;
+    };
+    std::unordered_map<uint64_t, uint32_t> standIn;  // cell -> the vertex that stands for it
+    std::vector<uint64_t> cellOfVertex;
+    for (const size_t p : level.parts) {
+        const ScenePart& part = scene.parts[p];
+        for (size_t d = part.firstDraw; d < part.firstDraw + part.drawCount; ++d) {
+            SceneDraw& draw = scene.draws[d];
+            if (draw.indexCount == 0) continue;
+            const auto first = scene.indices.begin() + draw.firstIndex;
+            const auto [lo, hi] = std::minmax_element(first, first + draw.indexCount);
+            standIn.clear();
+            cellOfVertex.resize(*hi - *lo + 1);
+            for (uint32_t v = *lo; v <= *hi; ++v) {
+                const float* at = scene.vertices[v].position;
+                const uint64_t cell = cellOfVertex[v - *lo] = cellOf(at);
+                const auto [it, added] = standIn.try_emplace(cell, v);
+                if (!added && reach(at) > reach(scene.vertices[it->second].position)) it->second = v;
+            }
+            draw.coarse = true;
+            draw.coarseFirst = static_cast<uint32_t>(scene.coarseIndices.size());
+            for (uint32_t i = draw.firstIndex; i + 2 < draw.firstIndex + draw.indexCount; i += 3) {
+                const uint32_t a = standIn[cellOfVertex[scene.indices[i] - *lo]];
+                const uint32_t b = standIn[cellOfVertex[scene.indices[i + 1] - *lo]];
+                const uint32_t c = standIn[cellOfVertex[scene.indices[i + 2] - *lo]];
+                if (a == b || b == c || a == c) continue;
+                scene.coarseIndices.insert(scene.coarseIndices.end(), {a, b, c});
+            }
+            draw.coarseCount = static_cast<uint32_t>(scene.coarseIndices.size() - draw.coarseFirst);
+        }
+    }
+}
+
 class Builder {
 public:
     Builder(const HodModel& model, ModelScene& scene)
@@ -284,11 +337,17 @@ double Bounds::Radius() const {
     return std::sqrt(dx * dx + dy * dy + dz * dz) / 2;
 }
 
-ModelScene BuildScene(const HodModel& model) {
+ModelScene BuildScene(const HodModel& model, size_t coarseAbove, int coarseCells) {
     ModelScene scene;
     Builder builder(model, scene);
     builder.Meshes();
     builder.Overlays();
+    std::set<int32_t> levels;
+    for (const ScenePart& part : scene.parts) levels.insert(part.lod);
+    for (const int32_t level : levels) {
+        const LevelSummary summary = SummarizeLevel(scene, level);
+        if (summary.triangles > coarseAbove) AddCoarseDraws(scene, summary, std::clamp(coarseCells, 1, 1 << 20));
+    }
     return scene;
 }
 

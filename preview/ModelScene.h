@@ -40,11 +40,17 @@ struct SceneVertex {
     float uv[2];
 };
 
-// A run of triangles drawn with one texture: indices [firstIndex, firstIndex + indexCount).
+// A run of triangles drawn with one texture: indices [firstIndex, firstIndex
+// + indexCount). A draw of a large level also has a coarse version, drawn
+// while the camera moves: coarseCount indices from coarseFirst, in
+// ModelScene::coarseIndices.
 struct SceneDraw {
     uint32_t firstIndex = 0;
     uint32_t indexCount = 0;
     int texture = -1;  // into ModelScene::textures; -1 draws in the plain colour
+    bool coarse = false;
+    uint32_t coarseFirst = 0;
+    uint32_t coarseCount = 0;
 };
 
 // One mesh at one level of detail: a row of the mesh list (or a VARY mesh,
@@ -83,6 +89,7 @@ struct OverlayRanges {
 struct ModelScene {
     std::vector<SceneVertex> vertices;
     std::vector<uint32_t> indices;
+    std::vector<uint32_t> coarseIndices;
     std::vector<SceneDraw> draws;
     std::vector<ScenePart> parts;  // level by level, ascending; in file order within a level
     std::vector<SceneTexture> textures;
@@ -92,7 +99,15 @@ struct ModelScene {
     std::vector<std::string> textureProblems;  // a diffuse texture that could not be decoded, and why
 };
 
-ModelScene BuildScene(const HodModel& model);
+// A level of more triangles than this gets coarse draws: its corners snapped
+// to cells of 1/kCoarseCells of its bounds' longest side, the triangles whose
+// corners fall in fewer than three cells left out. At the picture's size a
+// cell is two or three pixels, so the coarse level looks the same while the
+// camera moves, at a fraction of the triangles software OpenGL must set up.
+constexpr size_t kCoarseAbove = 200000;
+constexpr int kCoarseCells = 192;
+
+ModelScene BuildScene(const HodModel& model, size_t coarseAbove = kCoarseAbove, int coarseCells = kCoarseCells);
 
 // The level that "LoD to Extract" names: a whole number; any other text
 // gives level 0 and `named` false.

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "base/Text.h"
@@ -36,6 +37,11 @@ ModelView::ModelView(QWidget* picture) : QOpenGLWidget(picture) {
     note_->setAttribute(Qt::WA_TransparentForMouseEvents);
     note_->setStyleSheet("QLabel { color: #e8e8e8; background-color: rgba(0, 0, 0, 110); padding: 2px 4px; }");
     note_->hide();
+
+    still_ = new QTimer(this);
+    still_->setSingleShot(true);
+    still_->setInterval(250);
+    connect(still_, &QTimer::timeout, this, [this] { SetMoving(false); });
 }
 
 ModelView::~ModelView() {
@@ -59,7 +65,7 @@ void ModelView::ContextGoing() {
 
 ModelView::Shown ModelView::ShowModel(const HodModel& model, const QString& lodText) {
     const LevelChoice choice = ChooseLevel(lodText.toStdString());
-    scene_ = BuildScene(model);
+    scene_ = BuildScene(model, coarseAbove_, coarseCells_);
     levelNumber_ = choice.level;
     levelNamed_ = choice.named;
     level_ = SummarizeLevel(scene_, levelNumber_);
@@ -117,6 +123,12 @@ bool ModelView::OptionOn(Option option) const {
 
 void ModelView::SetOverlay(Overlay overlay, bool on) {
     settings_.overlays[static_cast<size_t>(overlay)] = on;
+    update();
+}
+
+void ModelView::SetMoving(bool moving) {
+    if (settings_.moving == moving) return;
+    settings_.moving = moving;
     update();
 }
 
@@ -202,11 +214,14 @@ void ModelView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     cameraTouched_ = true;
+    SetMoving(true);
     update();
 }
 
 void ModelView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == dragButton_) dragButton_ = Qt::NoButton;
+    if (event->button() != dragButton_) return;
+    dragButton_ = Qt::NoButton;
+    SetMoving(false);
 }
 
 void ModelView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -218,6 +233,8 @@ void ModelView::wheelEvent(QWheelEvent* event) {
     if (steps == 0) return;
     camera_.Zoom(steps);
     cameraTouched_ = true;
+    SetMoving(true);
+    still_->start();
     update();
     event->accept();
 }

@@ -19,6 +19,7 @@
 #include "preview/ModelScene.h"
 
 class QLabel;
+class QTimer;
 
 namespace tessary::preview {
 
@@ -57,6 +58,16 @@ public:
     void FrameModel();
     // Looks from these angles (radians: yaw from +Z towards +X, pitch up).
     void SetViewAngles(double yaw, double pitch);
+    // While the camera moves (a drag, a turn of the wheel), a large level
+    // draws its coarse version; it is drawn whole again once it stops.
+    void SetMoving(bool moving);
+    bool Moving() const { return settings_.moving; }
+    // Levels of more triangles than this get a coarse version of so many
+    // cells across (from the next ShowModel).
+    void SetCoarse(size_t above, int cells = kCoarseCells) {
+        coarseAbove_ = above;
+        coarseCells_ = cells;
+    }
     const OrbitCamera& Camera() const { return camera_; }
     OrbitCamera& Camera() { return camera_; }
     // The transform from the model's space to the picture's clip space now.
@@ -101,9 +112,12 @@ private:
     ModelRenderer renderer_;
     FrameSettings settings_;
     QLabel* note_ = nullptr;
+    QTimer* still_ = nullptr;  // the wheel's turns end the move when it fires
     QPoint lastMouse_;
     Qt::MouseButton dragButton_ = Qt::NoButton;
     uint64_t frames_ = 0;
+    size_t coarseAbove_ = kCoarseAbove;
+    int coarseCells_ = kCoarseCells;
 };
 
 }  // namespace tessary::preview

@@ -76,6 +76,25 @@ TexGroup Cube(Vec3 centre, float half) {
     return g;
 }
 
+// A square of n x n quads facing +Z, from -1 to 1, each quad's triangles
+// counter-clockwise seen from +Z.
+TexGroup Grid(int n) {
+    TexGroup g{0, 0x1B, {}, {{kTriangleList, {}}}};
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) {
+            const float u = float(x) / n, v = float(y) / n;
+            g.vertices.push_back({2 * u - 1, 1 - 2 * v, 0, 0, 0, 1, u, v});
+        }
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int16_t a = static_cast<int16_t>(y * (n + 1) + x), c = static_cast<int16_t>(a + n + 1);
+            g.indexGroups[0].indices.insert(g.indexGroups[0].indices.end(),
+                                            {a, c, static_cast<int16_t>(a + 1), static_cast<int16_t>(a + 1), c,
+                                             static_cast<int16_t>(c + 1)});
+        }
+    return g;
+}
+
 void SolidDxt1Block(HodBuilder& b, Colour c) { b.Short(int16_t(c.Rgb565())).Short(int16_t(c.Rgb565())).Long(0); }
 void SolidDxt3Block(HodBuilder& b, Colour c) {
     b.Raw(std::vector<uint8_t>(8, 0xFF));  // explicit alpha: opaque
@@ -246,6 +265,7 @@ private slots:
         for (ModelView::Option o : {ModelView::Option::Wireframe, ModelView::Option::Culling}) view_->SetOption(o, false);
         view_->SetOption(ModelView::Option::Textures, true);
         for (int k = 0; k < kOverlayCount; ++k) view_->SetOverlay(Overlay(k), false);
+        view_->SetMoving(false);  // a turn of the wheel in a test before leaves it moving for a while
         picture_->resize(kPicture, kPicture);
     }
 
@@ -512,6 +532,47 @@ private slots:
         const double reach = std::max({(350.0 - cube.box.left()) / 350, (cube.box.right() + 1 - 350.0) / 350,
                                        (150.0 - cube.box.top()) / 150, (cube.box.bottom() + 1 - 150.0) / 150});
         QVERIFY2(std::abs(reach - OrbitCamera::kFrameShare) < 2.5 / 150, qPrintable(QString::number(reach)));
+    }
+
+    // While the camera moves, a large level draws a coarse version of
+    // itself (fewer triangles, the same picture to a few pixels); once it
+    // stops, the whole level again. A drag is such a move.
+    void aLargeLevelDrawsCoarseWhileTheCameraMoves() {
+        view_->SetCoarse(1000, 15);  // four quads to a cell
+        Show(Model({{"Root", ""}}, {{"Root", {{0, {Grid(60)}}}}}));
+        view_->SetCoarse(kCoarseAbove);
+        const ModelScene& scene = view_->Scene();
+        QCOMPARE(scene.draws.size(), size_t(1));
+        const SceneDraw& draw = scene.draws[0];
+        QVERIFY(draw.coarse);
+        QVERIFY2(draw.coarseCount > 0 && draw.coarseCount < draw.indexCount / 4,
+                 qPrintable(QString("%1 of %2").arg(draw.coarseCount).arg(draw.indexCount)));
+        for (uint32_t i = draw.coarseFirst; i < draw.coarseFirst + draw.coarseCount; ++i)
+            QVERIFY(scene.coarseIndices[i] < scene.vertices.size());
+
+        FrontView();
+        const QImage still = Picture();
+        view_->SetMoving(true);
+        const QImage moving = Picture();
+        int both = 0, either = 0;
+        for (int y = 0; y < kPicture; ++y)
+            for (int x = 0; x < kPicture; ++x) {
+                both += Drawn(still.pixel(x, y)) && Drawn(moving.pixel(x, y));
+                either += Drawn(still.pixel(x, y)) || Drawn(moving.pixel(x, y));
+            }
+        QVERIFY2(both > 0.97 * either, qPrintable(QString("%1 of %2").arg(both).arg(either)));
+        view_->SetMoving(false);
+        QCOMPARE(Picture(), still);
+
+        const QPoint centre(kPicture / 2, kPicture / 2), to = centre + QPoint(5, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, view_->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view_, &press);
+        QMouseEvent move(QEvent::MouseMove, to, view_->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view_, &move);
+        QVERIFY(view_->Moving());
+        QMouseEvent release(QEvent::MouseButtonRelease, to, view_->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view_, &release);
+        QVERIFY(!view_->Moving());
     }
 
     // The file's mip levels become the texture's levels while each is half
