@@ -14,6 +14,7 @@
 
 #include "preview/ModelPage.h"
 #include "preview/ModelView.h"
+#include "load/LoadHOD.h"
 #include "readers/IndexGroups.h"
 #include "tests/TestSupport.h"
 #include "tests/gui/test_preview_support.h"
@@ -598,6 +599,61 @@ private slots:
         QCOMPARE(t.levels[2].width, 2);
         FrontView();
         QVERIFY(Bluish(Picture().pixel(kPicture / 2, kPicture / 2)));
+    }
+
+    // Whatever a damaged file holds, the scene keeps to its own buffers: every
+    // index and range inside them, every position drawn finite. Real files,
+    // each with fields overwritten at random places by extreme numbers.
+    void theSceneOfDamagedFilesStaysInsideItsBuffers() {
+        if (!std::filesystem::is_directory(SamplesDir())) QSKIP("no HOD samples");
+        const uint32_t extremes[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x00010000u, 0x7FC00000u /* NaN */,
+                                     0x7F800000u /* infinity */, 0x7149F2CAu /* 1e30 */, 0xFF800000u};
+        uint64_t seed = 12345;
+        auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull, uint32_t(seed >> 33); };
+        size_t scenes = 0;
+        for (const char* name : {"vgr_weaponplatform_lance.hod", "hgn_monitor_ptrt.hod", "hgn_massiveturret.hod",
+                                 "more/hgn_a_rapid.hod"}) {
+            const std::string original = ReadFile(SamplesDir() / name);
+            QVERIFY(!original.empty());
+            for (int variant = 0; variant < 60; ++variant) {
+                auto bytes = std::make_shared<Bytes>(original.begin(), original.end());
+                for (int change = 0; change < 4; ++change) {
+                    const size_t at = next() % (bytes->size() - 4);
+                    const uint32_t value = extremes[next() % std::size(extremes)];
+                    for (int k = 0; k < 4; ++k) (*bytes)[at + size_t(k)] = uint8_t(value >> (8 * k));
+                }
+                LoadRequest request;
+                request.hodPath = name;
+                request.bytes = bytes;
+                LoadSink quiet;
+                const LoadOutcome outcome = LoadHOD(request, {}, quiet);
+                const ModelScene scene = BuildScene(*outcome.model, 0);  // coarse draws too
+                ++scenes;
+                const size_t vertices = scene.vertices.size();
+                for (uint32_t i : scene.indices) QVERIFY(i < vertices);
+                for (uint32_t i : scene.coarseIndices) QVERIFY(i < vertices);
+                for (uint32_t i : scene.indices)
+                    for (float c : scene.vertices[i].position) QVERIFY(std::isfinite(c));
+                for (const SceneDraw& d : scene.draws) {
+                    QVERIFY(size_t(d.firstIndex) + d.indexCount <= scene.indices.size());
+                    QVERIFY(size_t(d.coarseFirst) + d.coarseCount <= scene.coarseIndices.size());
+                    QVERIFY(d.texture >= -1 && d.texture < int(scene.textures.size()));
+                }
+                for (const ScenePart& p : scene.parts) QVERIFY(p.firstDraw + p.drawCount <= scene.draws.size());
+                for (const OverlayRanges& r : scene.overlays) {
+                    QVERIFY(size_t(r.firstLine) + r.lineVertices <= scene.overlayVertices.size());
+                    QVERIFY(size_t(r.firstPoint) + r.points <= scene.overlayVertices.size());
+                    QVERIFY(size_t(r.firstTriangle) + r.triangleVertices <= scene.overlayVertices.size());
+                }
+                for (const auto& v : scene.overlayVertices)
+                    for (float c : v) QVERIFY(std::isfinite(c));
+                for (const SceneTexture& t : scene.textures)
+                    for (const TextureImage& level : t.levels)
+                        QCOMPARE(level.rgba.size(), size_t(level.width) * size_t(level.height) * 4);
+                QVERIFY(scene.everything.empty || std::isfinite(scene.everything.Radius()));
+            }
+        }
+        QCOMPARE(scenes, size_t(240));
     }
 
 #ifdef TESSARY_WITH_WINDOW
