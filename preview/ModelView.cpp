@@ -46,6 +46,8 @@ ModelView::ModelView(QWidget* picture) : QOpenGLWidget(picture) {
 
 ModelView::~ModelView() {
     if (context() && context()->isValid()) {
+        // The context goes with the base class, after this part of the object.
+        disconnect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &ModelView::ContextGoing);
         makeCurrent();
         ReleaseGL();
         doneCurrent();

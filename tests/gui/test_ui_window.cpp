@@ -182,6 +182,7 @@ void TestWindow::pagesPlaceTheirControlsFromTheTabControlsCorner_data() {
     QTest::addColumn<QRect>("place");
     QTest::newRow("mesh list") << "lstMeshes" << 0 << QRect(8, 24, 473, 97);
     QTest::newRow("mesh picture") << "picMesh" << 0 << QRect(8, 144, 467, 467);
+    QTest::newRow("model preview toggles") << "frModelView" << 0 << QRect(208, 120, 273, 23);
     QTest::newRow("texture list") << "lstTextures" << 1 << QRect(8, 24, 473, 97);
     QTest::newRow("format box") << "cbxTextureFormat" << 1 << QRect(288, 120, 193, 21);
     QTest::newRow("texture picture") << "picTexture" << 1 << QRect(8, 144, 467, 467);
