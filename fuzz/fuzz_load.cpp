@@ -13,6 +13,8 @@
 #include <string>
 
 #include "load/LoadHOD.h"
+#include "model/Placements.h"
+#include "model/TextureImage.h"
 #include "writer/HodWriter.h"
 #include "writer/SaveHOD.h"
 
@@ -64,6 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.bytes = std::make_shared<const tessary::Bytes>(data, data + size);
     const tessary::LoadOutcome outcome = tessary::LoadHOD(request, options, sink);
     CheckWriter(outcome);
+
+    // What a viewer takes from the model: meshes of every level under their
+    // joints, the structure's places, each texture's first level as pixels.
+    const tessary::HodModel& model = *outcome.model;
+    const auto joints = tessary::JointHierarchy(model.structure.DTRM);
+    for (const int32_t lod : tessary::LevelsOfDetail(model)) tessary::MeshesAtLevel(model, lod, joints);
+    tessary::MarkerPoints(model, joints);
+    tessary::NavLightPoints(model, joints);
+    tessary::DockPathPoints(model, joints);
+    tessary::EngineBurnPoints(model, joints);
+    tessary::EngineShapePoints(model, joints);
+    tessary::GlowMeshes(model, joints);
+    tessary::CollisionMeshes(model, joints);
+    for (const tessary::LMIPRecord& texture : model.textures.LMIP) tessary::DecodeTextureLevel(texture, 0);
 
     // Everything written must have landed inside the folder; clear it for the next run.
     std::error_code ec;

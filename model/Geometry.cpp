@@ -61,7 +61,11 @@ Vec3 TransformDirection(const Matrix4& m, const Vec3& d) {
 
 Matrix4 JointLocalTransform(const HierJoint& j) {
     auto v = [](const Coord& c) { return Vec3{c.x, c.y, c.z}; };
-    return Translation(v(j.Offset)) * RotationXYZ(v(j.Shear)) * RotationXYZ(v(j.Rotation)) * Scaling(v(j.Scale));
+    // A scale of 0 on all three axes is no scale: real files hold it on joints
+    // that only mark a place, whose children stand at offsets from them.
+    const bool noScale = j.Scale.x == 0 && j.Scale.y == 0 && j.Scale.z == 0;
+    const Vec3 scale = noScale ? Vec3{1, 1, 1} : v(j.Scale);
+    return Translation(v(j.Offset)) * RotationXYZ(v(j.Shear)) * RotationXYZ(v(j.Rotation)) * Scaling(scale);
 }
 
 std::vector<JointNode> JointHierarchy(const DtrmRecord& dtrm) {
@@ -175,7 +179,7 @@ void DropNonFinite(MeshPrimitive& p) {
 
 MeshPrimitive FromTextureGroup(const TextureGroupRecord& group) {
     MeshPrimitive p;
-    p.material = group.nTexture;
+    p.material = group.nMaterial;
     const MeshVertexRecords& v = group.Vertices;
     p.positions.reserve(v.size());
     p.normals.reserve(v.size());

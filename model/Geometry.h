@@ -36,7 +36,7 @@ Vec3 TransformDirection(const Matrix4& m, const Vec3& d);
 // A joint's transform relative to its parent, from its record: the offset,
 // the joint's orientation (the record's fourth triple, "Shear?"), its
 // rotation, its scale: T * R(orientation) * R(rotation) * S, each rotation
-// about X, then Y, then Z.
+// about X, then Y, then Z. A scale of 0 on all three axes counts as 1.
 Matrix4 JointLocalTransform(const HierJoint& joint);
 
 struct JointNode {
@@ -70,7 +70,7 @@ MaterialTextures TexturesOfMaterial(const HodModel& model, int32_t material);
 // indices into them. Triangles whose indices lie past the vertices, or that
 // use a position that is not finite, are left out and counted.
 struct MeshPrimitive {
-    int32_t material = 0;  // the texture group's texture number: the material it uses
+    int32_t material = 0;  // the texture group's texture number as stored: the material it uses
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;
     std::vector<Vec2> uvs;

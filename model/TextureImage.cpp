@@ -2,6 +2,9 @@
 
 #include <squish.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "readers/ReadLMIP.h"
 
 namespace tessary {
@@ -42,7 +45,20 @@ std::optional<TextureImage> DecodeTextureLevel(const LMIPRecord& texture, size_t
     const size_t pixels = static_cast<size_t>(l.nWidth) * static_cast<size_t>(l.nHeight);
     image.rgba.resize(pixels * 4);
     if (flags != 0) {
-        squish::DecompressImage(image.rgba.data(), l.nWidth, l.nHeight, l.Data.data(), flags);
+        // Block by block: libsquish's whole-image call hands the blocks to
+        // threads of its own, whose start costs far more than a texture's
+        // blocks on a busy machine.
+        const size_t blockBytes = flags == squish::kDxt1 ? 8 : 16;
+        const uint8_t* block = l.Data.data();
+        uint8_t pixels[16 * 4];
+        for (int32_t by = 0; by < l.nHeight; by += 4)
+            for (int32_t bx = 0; bx < l.nWidth; bx += 4, block += blockBytes) {
+                squish::Decompress(pixels, block, flags);
+                const int32_t rows = std::min(4, l.nHeight - by), columns = std::min(4, l.nWidth - bx);
+                for (int32_t y = 0; y < rows; ++y)
+                    std::memcpy(image.rgba.data() + (static_cast<size_t>(by + y) * static_cast<size_t>(l.nWidth) + bx) * 4,
+                                pixels + y * 16, static_cast<size_t>(columns) * 4);
+            }
     } else {
         const uint8_t* p = l.Data.data();
         for (size_t i = 0; i < pixels; ++i) {

@@ -72,8 +72,8 @@ struct IndexGroup {
 
 // One texture group of a level of detail.
 struct TextureGroupRecord {
-    int32_t nTexture = 0;  // after the adjustment the reader makes
-    int32_t nTextureInFile = 0;  // as the file holds it, before the adjustment
+    int32_t nTexture = 0;   // after the adjustment the reader makes (it names the export's material)
+    int32_t nMaterial = 0;  // as the file holds it: the number of the material the group is drawn with
     int32_t nUnknown = 0;  // the vertex format
     int32_t nNumVertices = 0;
     MeshVertexRecords Vertices;

@@ -69,9 +69,9 @@ BMSHRecord ReadBackgroundMesh(LoadContext& ctx, const Chunk& chunk) {
     bmsh.groups.resize(static_cast<size_t>(numGroups));
     for (TextureGroupRecord& group : bmsh.groups) {
         group.nTexture = in.ReadLong();
+        group.nMaterial = group.nTexture;
         group.nUnknown = in.ReadLong();
         group.nNumVertices = in.ReadLong();
-        group.nTextureInFile = group.nTexture;
         DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
                    group.nNumVertices);
         const int64_t size = BackgroundVertexSize(group.nUnknown);

@@ -8,11 +8,11 @@
 
 namespace tessary {
 
-int32_t GobgTextureNumber(int32_t nTextureInFile, size_t textureGroupCount) {
+int32_t GobgTextureNumber(int32_t nMaterial, size_t textureGroupCount) {
     // A file without textures has an empty table, and no last index to take off.
     const int64_t last = static_cast<int64_t>(textureGroupCount) - 1;
-    if (textureGroupCount > 0 && nTextureInFile > last) return nTextureInFile - static_cast<int32_t>(last);
-    return nTextureInFile;
+    if (textureGroupCount > 0 && nMaterial > last) return nMaterial - static_cast<int32_t>(last);
+    return nMaterial;
 }
 
 GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCount) {
@@ -55,10 +55,10 @@ GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCou
     gobg.groups.resize(static_cast<size_t>(numGroups));
     for (TextureGroupRecord& group : gobg.groups) {
         group.nTexture = in.ReadLong();
+        group.nMaterial = group.nTexture;
         group.nUnknown = in.ReadLong();
         group.nNumVertices = in.ReadLong();
-        group.nTextureInFile = group.nTexture;
-        group.nTexture = GobgTextureNumber(group.nTextureInFile, textureGroupCount);
+        group.nTexture = GobgTextureNumber(group.nMaterial, textureGroupCount);
         DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
                    group.nNumVertices);
         group.Vertices = ReadMeshVertices(ctx, group.nUnknown, group.nNumVertices);

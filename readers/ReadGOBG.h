@@ -10,7 +10,7 @@ namespace tessary {
 // `textureGroupCount` entries) is brought down by that last entry's number.
 // A GOBG texture group's texture number as the reader keeps it, from the
 // number in the file and the texture-group table's size.
-int32_t GobgTextureNumber(int32_t nTextureInFile, size_t textureGroupCount);
+int32_t GobgTextureNumber(int32_t nMaterial, size_t textureGroupCount);
 
 GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCount);
 

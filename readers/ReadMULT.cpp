@@ -13,8 +13,8 @@ int16_t LoDNumber(const LoadContext& ctx, int32_t nLoD) {
     return static_cast<int16_t>(nLoD);
 }
 
-int32_t MultTextureNumber(int32_t nTextureInFile, int32_t nTextureGroups) {
-    return nTextureInFile > nTextureGroups ? nTextureGroups - 1 : nTextureInFile;
+int32_t MultTextureNumber(int32_t nMaterial, int32_t nTextureGroups) {
+    return nMaterial > nTextureGroups ? nTextureGroups - 1 : nMaterial;
 }
 
 MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
@@ -65,10 +65,10 @@ MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
         for (int32_t g = 1; g <= numGroups; ++g) {
             TextureGroupRecord& group = bmsh.groups[static_cast<size_t>(g - 1)];
             group.nTexture = in.ReadLong();
+            group.nMaterial = group.nTexture;
             group.nUnknown = in.ReadLong();
             group.nNumVertices = in.ReadLong();
-            group.nTextureInFile = group.nTexture;
-            group.nTexture = MultTextureNumber(group.nTextureInFile, bmsh.nTextureGroups);
+            group.nTexture = MultTextureNumber(group.nMaterial, bmsh.nTextureGroups);
             DebugPrint(ctx, "g group", g);
             DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
                        group.nNumVertices);

@@ -11,7 +11,7 @@ MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal);
 
 // A texture group's texture number as the reader keeps it: one past the
 // level's texture-group count is brought down to the count - 1.
-int32_t MultTextureNumber(int32_t nTextureInFile, int32_t nTextureGroups);
+int32_t MultTextureNumber(int32_t nMaterial, int32_t nTextureGroups);
 
 // The level-of-detail number as the 16-bit value that is compared with "LoD to Extract".
 int16_t LoDNumber(const LoadContext& ctx, int32_t nLoD);

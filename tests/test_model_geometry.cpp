@@ -9,6 +9,7 @@
 #include "readers/IndexGroups.h"
 #include "tests/TestSupport.h"
 #include "tests/test_meshes_fixtures.h"
+#include "tests/test_textures_fixtures.h"
 
 namespace tessary::test {
 namespace {
@@ -114,6 +115,33 @@ TEST(MeshGeometry, LevelsHangFromTheirJointsAndBadTrianglesAreLeftOut) {
     EXPECT_EQ(level0[0].TriangleCount(), 1u);
     EXPECT_EQ(MeshesAtLevel(model, 1, joints)[0].TriangleCount(), 1u);
     EXPECT_TRUE(MeshesAtLevel(model, 2, joints).empty());
+}
+
+// A texture group's stored texture number is its material, also where it is
+// above the group count (the reader adjusts nTexture for the export's names):
+// the seams of the real files' textures line up with the stored number's.
+TEST(MeshGeometry, ATextureGroupUsesTheMaterialItsNumberNames) {
+    HodBuilder b;
+    b.Start();
+    for (int m = 0; m < 3; ++m) AddSTAT(b, "shader" + std::to_string(m), "ship", {{5, 4, m, "$diffuse"}});
+    for (int t = 0; t < 3; ++t) AddSmallDXT5(b, "tex" + std::to_string(t));
+    const V a{0, 0, 0, 0, 0, 1, 0, 0}, c{1, 0, 0, 0, 0, 1, 1, 0}, d{0, 1, 0, 0, 0, 1, 0, 1};
+    WriteMULT(b, "Gun", {{0, {{2, 0x1B, {a, c, d}, {{kTriangleList, {0, 1, 2}}}}}}});
+    WriteGOBG(b, "Gun", 0, {{2, 0x1B, {a, c, d}, {{kTriangleList, {0, 1, 2}}}}});
+    EndMeshModel(b);
+
+    TempDir dir;
+    Loaded l = LoadFixture(b, dir);
+    ASSERT_TRUE(l.outcome.completed) << l.outcome.Summary();
+    const HodModel& model = *l.outcome.model;
+    EXPECT_EQ(model.meshes.MULT.at(0).BMSH.at(0).groups.at(0).nTexture, 0);  // as the export names it
+    const std::vector<MeshGeometry> meshes = MeshesAtLevel(model, 0, {});
+    ASSERT_EQ(meshes.size(), 2u);
+    for (const MeshGeometry& m : meshes) {
+        ASSERT_EQ(m.primitives.size(), 1u) << m.kind;
+        EXPECT_EQ(m.primitives[0].material, 2) << m.kind;
+        EXPECT_EQ(TexturesOfMaterial(model, m.primitives[0].material).diffuse, 2) << m.kind;
+    }
 }
 
 }  // namespace

@@ -49,5 +49,37 @@ TEST(TextureImage, WhatCannotBeDecodedSaysWhy) {
     }
 }
 
+// DXT blocks stand left to right, then top to bottom; a level smaller than a
+// block, or not a whole number of blocks, keeps the blocks' top left pixels.
+TEST(TextureImage, BlocksFillTheirPlacesFromTheTopLeft) {
+    auto solid = [](uint16_t rgb565) {
+        return std::vector<uint8_t>{uint8_t(rgb565), uint8_t(rgb565 >> 8), uint8_t(rgb565), uint8_t(rgb565 >> 8), 0, 0, 0, 0};
+    };
+    const uint16_t red = 0xF800, green = 0x07E0, blue = 0x001F, white = 0xFFFF;
+    std::vector<uint8_t> four;
+    for (uint16_t c : {red, green, blue, white}) {
+        const std::vector<uint8_t> b = solid(c);
+        four.insert(four.end(), b.begin(), b.end());
+    }
+    auto pixel = [](const TextureImage& image, int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4;
+        return std::vector<uint8_t>(image.rgba.begin() + static_cast<std::ptrdiff_t>(at),
+                                    image.rgba.begin() + static_cast<std::ptrdiff_t>(at) + 3);
+    };
+    for (const int side : {8, 6}) {
+        const auto image = DecodeTextureLevel(Texture("DXT1", side, side, four), 0);
+        ASSERT_TRUE(image) << side;
+        ASSERT_EQ(image->rgba.size(), size_t(side * side * 4));
+        EXPECT_EQ(pixel(*image, 0, 0), (std::vector<uint8_t>{255, 0, 0})) << side;
+        EXPECT_EQ(pixel(*image, side - 1, 0), (std::vector<uint8_t>{0, 255, 0})) << side;
+        EXPECT_EQ(pixel(*image, 0, side - 1), (std::vector<uint8_t>{0, 0, 255})) << side;
+        EXPECT_EQ(pixel(*image, side - 1, side - 1), (std::vector<uint8_t>{255, 255, 255})) << side;
+    }
+    const auto small = DecodeTextureLevel(Texture("DXT1", 2, 2, solid(green)), 0);
+    ASSERT_TRUE(small);
+    ASSERT_EQ(small->rgba.size(), 16u);
+    EXPECT_EQ(pixel(*small, 1, 1), (std::vector<uint8_t>{0, 255, 0}));
+}
+
 }  // namespace
 }  // namespace tessary

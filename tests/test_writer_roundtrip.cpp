@@ -619,7 +619,7 @@ TEST(WriterRoundTrip, AChangedModelWritesAFileThatReadsBackWithTheChanges) {
     EXPECT_EQ(mult.nNumBMSH, 1);
     ASSERT_EQ(mult.BMSH.size(), 1u);
     // Texture 3 of a level of one texture group: written as set, brought down by the reader again.
-    EXPECT_EQ(mult.BMSH[0].groups.at(0).nTextureInFile, 3);
+    EXPECT_EQ(mult.BMSH[0].groups.at(0).nMaterial, 3);
     EXPECT_EQ(back.model->structure.DTRM.HIER.at(0).sName, "R");
     EXPECT_EQ(back.model->structure.DTRM.HIER.at(0).nNameLength, 1);
     EXPECT_EQ(back.model->structure.NAVL.at(0).lights.at(0).ColourInFile[1], 0.5f);

@@ -16,6 +16,7 @@
 #include "load/LoadHOD.h"
 #include "base/Text.h"
 #include "base/Version.h"
+#include "preview/ModelPage.h"
 #include "ui/WindowFont.h"
 #include "ui/frmAbout.h"
 #include "ui_frmHOD.h"
@@ -93,7 +94,7 @@ frmHOD::frmHOD(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::f
     connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmHOD::mnuHelpAbout_Click);
     connect(ui->cmdExtract, &QPushButton::clicked, this, &frmHOD::cmdExtract_Click);
     connect(ui->lstTextures, &QTreeWidget::itemClicked, this, [this] { lstTextures_Click(); });
-    // A click in the mesh list selects the row and does nothing else.
+    // A click in the mesh list picks its mesh out in the model preview (ModelPage).
 
     Form_Load();
 }
@@ -107,7 +108,7 @@ void frmHOD::Form_Load() {
                        .arg(tessary::kVersionMinor)
                        .arg(tessary::kVersionRevision));
     ui->prgBar->setValue(0);
-    ui->SSTab1->setTabEnabled(0, false);
+    ui->SSTab1->setTabEnabled(0, true);
     ui->SSTab1->setTabEnabled(1, true);
     if (!InitD3D(ui->picTexture)) {
         FailStart("Unable to CreateDevice for texture preview");
@@ -117,6 +118,10 @@ void frmHOD::Form_Load() {
         FailStart("Unable to CreateDevice for mesh preview");
         return;
     }
+    // The model preview over the mesh picture, its toggles in the row of the count boxes.
+    modelPage_ = new tessary::preview::ModelPage(
+        {ui->pagePreview, ui->picMesh, ui->lstMeshes, ui->txtNoOfPolygons, ui->txtNoOfTextures});
+    modelPage_->ToolBar()->setGeometry(208, 120, 273, 23);
     ui->lstTextures->clear();
     ui->cbxTextureFormat->clear();
     ui->cbxTextureFormat->addItem("Windows Bitmap (*.BMP)");
@@ -224,6 +229,7 @@ void frmHOD::LoadHOD() {
     const tessary::LoadOutcome outcome = tessary::LoadHOD(request, Options(), *this);
     FlushLog();
     model_ = outcome.started ? outcome.model : previous;
+    if (outcome.started && modelPage_) modelPage_->Show(*model_, ui->txtLoD->text());
     // Columns wide enough for the names just read.
     ui->lstTextures->header()->resizeSections(QHeaderView::ResizeToContents);
     ui->lstMeshes->header()->resizeSections(QHeaderView::ResizeToContents);
@@ -257,6 +263,7 @@ void frmHOD::ResetOutputs() {
     treeNodes_.clear();
     ui->lstTextures->clear();
     ui->lstMeshes->clear();
+    if (modelPage_) modelPage_->Clear();
 }
 
 void frmHOD::ClearLog() {

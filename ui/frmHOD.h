@@ -16,6 +16,9 @@ namespace Ui {
 class frmHOD;
 }
 class QTreeWidgetItem;
+namespace tessary::preview {
+class ModelPage;
+}
 
 
 // The main window. It holds the option controls, which a load takes when it
@@ -86,6 +89,8 @@ private:
     QPointer<frmAbout> about_;
     // The objects of the texture and mesh previews.
     tessary::preview::Previews previews_;
+    // The model preview of the "Preview" page (owned by the page).
+    tessary::preview::ModelPage* modelPage_ = nullptr;
     bool started_ = true;
     bool loading_ = false;
 

@@ -14,7 +14,7 @@ namespace {
 // still what the reader made of it, otherwise the record's.
 template <typename Adjust>
 int32_t TextureNumber(const TextureGroupRecord& g, Adjust&& adjust) {
-    return adjust(g.nTextureInFile) == g.nTexture ? g.nTextureInFile : g.nTexture;
+    return adjust(g.nMaterial) == g.nTexture ? g.nMaterial : g.nTexture;
 }
 
 // One texture group: texture, vertex format, vertices and index groups.

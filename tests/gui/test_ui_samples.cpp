@@ -1,11 +1,15 @@
 // The window on real HOD files shows what the load driver reads: the log, the
-// lists, the tree and how the walk ended. Skipped without the samples.
+// lists, the tree and how the walk ended; and the Preview page draws the
+// model with the triangle count of its level. Skipped without the samples.
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QtTest>
 
+#include "model/Geometry.h"
+#include "preview/ModelView.h"
 #include "tests/gui/GuiSupport.h"
+#include "ui/TabControl.h"
 
 using namespace tessary::test;
 
@@ -67,8 +71,29 @@ void TestSamples::showsWhatTheDriverReads() {
     }
     QCOMPARE(w.StatusText(), sample + ": " + kind + expected.summary);
     QVERIFY(w.StatusText().endsWith(", " + log.last()));
-    QVERIFY(Control<QLineEdit>(w, "txtNoOfPolygons")->text().isEmpty());
-    QVERIFY(Control<QLineEdit>(w, "txtNoOfTextures")->text().isEmpty());
+
+    // The Preview page: the triangles of level 0, as the model's own meshes
+    // count them, and a picture that shows them.
+    size_t triangles = 0;
+    const auto joints = tessary::JointHierarchy(w.Model()->structure.DTRM);
+    for (const tessary::MeshGeometry& m : tessary::MeshesAtLevel(*w.Model(), 0, joints)) triangles += m.TriangleCount();
+    QCOMPARE(Control<QLineEdit>(w, "txtNoOfPolygons")->text(), QString::number(triangles));
+    QVERIFY(!Control<QLineEdit>(w, "txtNoOfTextures")->text().isEmpty());
+    Control<TabControl>(w, "SSTab1")->setCurrentIndex(0);
+    auto* view = Control<tessary::preview::ModelView>(w, "modelView");
+    const QImage picture = view->grabFramebuffer();
+    QVERIFY(!picture.isNull());
+    const QRgb background = picture.pixel(0, 0);
+    qsizetype drawn = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) drawn += picture.pixel(x, y) != background;
+    if (triangles > 0) {
+        QVERIFY2(drawn > picture.width() * picture.height() / 50, qPrintable(QString::number(drawn)));
+        QVERIFY2(!view->Note().contains("no mesh"), qPrintable(view->Note()));
+    } else {
+        QCOMPARE(drawn, qsizetype(0));
+        QVERIFY2(view->Note().contains("no mesh at level 0"), qPrintable(view->Note()));
+    }
 }
 
 QTEST_MAIN(TestSamples)

@@ -144,9 +144,10 @@ void TestWindow::startState() {
     QCOMPARE(tabs->tabBar()->tabText(2), QString("Debug"));
     QCOMPARE(tabs->currentIndex(), 2);
     QVERIFY(tabs->page(2)->isVisible());
-    // A click on "Preview" does not select it; a click on "Textures" does.
+    // A click on a tab selects its page.
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
-    QCOMPARE(tabs->currentIndex(), 2);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(tabs->page(0)->isVisible());
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
     QCOMPARE(tabs->currentIndex(), 1);
     QVERIFY(tabs->page(1)->isVisible());
@@ -181,6 +182,7 @@ void TestWindow::pagesPlaceTheirControlsFromTheTabControlsCorner_data() {
     QTest::addColumn<QRect>("place");
     QTest::newRow("mesh list") << "lstMeshes" << 0 << QRect(8, 24, 473, 97);
     QTest::newRow("mesh picture") << "picMesh" << 0 << QRect(8, 144, 467, 467);
+    QTest::newRow("model preview toggles") << "frModelView" << 0 << QRect(208, 120, 273, 23);
     QTest::newRow("texture list") << "lstTextures" << 1 << QRect(8, 24, 473, 97);
     QTest::newRow("format box") << "cbxTextureFormat" << 1 << QRect(288, 120, 193, 21);
     QTest::newRow("texture picture") << "picTexture" << 1 << QRect(8, 144, 467, 467);
@@ -506,9 +508,9 @@ void TestWindow::wholeFileFillsLogListsAndTree() {
     // The texture preview reads the texture table of this load.
     QVERIFY(w.Model());
     QCOMPARE(w.Model()->textures.nNumLMIP, 1);
-    // Nothing fills the two count boxes.
-    QVERIFY(Control<QLineEdit>(w, "txtNoOfPolygons")->text().isEmpty());
-    QVERIFY(Control<QLineEdit>(w, "txtNoOfTextures")->text().isEmpty());
+    // The count boxes hold the level drawn: one triangle, one texture.
+    QCOMPARE(Control<QLineEdit>(w, "txtNoOfPolygons")->text(), QString("1"));
+    QCOMPARE(Control<QLineEdit>(w, "txtNoOfTextures")->text(), QString("1"));
 }
 
 void TestWindow::extractWritesWhatTheOptionsNowAskFor() {
