@@ -59,9 +59,14 @@ Vec3 TransformDirection(const Matrix4& m, const Vec3& d) {
     return r;
 }
 
+Vec3 JointScale(const HierJoint& j) {
+    if (j.Scale.x == 0 && j.Scale.y == 0 && j.Scale.z == 0) return {1, 1, 1};
+    return {j.Scale.x, j.Scale.y, j.Scale.z};
+}
+
 Matrix4 JointLocalTransform(const HierJoint& j) {
     auto v = [](const Coord& c) { return Vec3{c.x, c.y, c.z}; };
-    return Translation(v(j.Offset)) * RotationXYZ(v(j.Shear)) * RotationXYZ(v(j.Rotation)) * Scaling(v(j.Scale));
+    return Translation(v(j.Offset)) * RotationXYZ(v(j.Shear)) * RotationXYZ(v(j.Rotation)) * Scaling(JointScale(j));
 }
 
 std::vector<JointNode> JointHierarchy(const DtrmRecord& dtrm) {
@@ -175,7 +180,7 @@ void DropNonFinite(MeshPrimitive& p) {
 
 MeshPrimitive FromTextureGroup(const TextureGroupRecord& group) {
     MeshPrimitive p;
-    p.material = group.nTexture;
+    p.material = group.nMaterial;
     const MeshVertexRecords& v = group.Vertices;
     p.positions.reserve(v.size());
     p.normals.reserve(v.size());
@@ -233,28 +238,36 @@ std::vector<MeshPrimitive> FromVary(const VARYRecord& vary) {
 
 std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, const std::vector<JointNode>& joints) {
     std::vector<MeshGeometry> meshes;
-    auto add = [&](std::string name, std::string joint, const char* kind) -> MeshGeometry& {
+    auto add = [&](std::string name, std::string joint, const char* kind, size_t record) -> MeshGeometry& {
         MeshGeometry& m = meshes.emplace_back();
         m.name = std::move(name);
         m.joint = FindJoint(joints, joint);
         m.jointName = std::move(joint);
         m.kind = kind;
+        m.record = record;
         m.lod = lod;
         return m;
     };
-    for (const MULTRecord& mult : model.meshes.MULT)
-        for (const BMSHRecord& level : mult.BMSH) {
+    const auto& mults = model.meshes.MULT;
+    for (size_t r = 0; r < mults.size(); ++r)
+        for (size_t k = 0; k < mults[r].BMSH.size(); ++k) {
+            const BMSHRecord& level = mults[r].BMSH[k];
             if (level.nLoD != lod) continue;
-            MeshGeometry& m = add(mult.sMULTName, mult.sName, "MULT");
+            MeshGeometry& m = add(mults[r].sMULTName, mults[r].sName, "MULT", r);
+            m.level = k;
             for (const TextureGroupRecord& g : level.groups) m.primitives.push_back(FromTextureGroup(g));
         }
-    for (const GOBGRecord& gobg : model.meshes.GOBG) {
-        if (gobg.nLoD != lod) continue;
-        MeshGeometry& m = add(gobg.sGOBGName, gobg.sName, "GOBG");
-        for (const TextureGroupRecord& g : gobg.groups) m.primitives.push_back(FromTextureGroup(g));
+    const auto& gobgs = model.meshes.GOBG;
+    for (size_t r = 0; r < gobgs.size(); ++r) {
+        if (gobgs[r].nLoD != lod) continue;
+        MeshGeometry& m = add(gobgs[r].sGOBGName, gobgs[r].sName, "GOBG", r);
+        for (const TextureGroupRecord& g : gobgs[r].groups) m.primitives.push_back(FromTextureGroup(g));
     }
     if (lod == 0)
-        for (const VARYRecord& vary : model.meshes.VARY) add(vary.sName, vary.sParent, "VARY").primitives = FromVary(vary);
+        for (size_t r = 0; r < model.meshes.VARY.size(); ++r) {
+            const VARYRecord& vary = model.meshes.VARY[r];
+            add(vary.sName, vary.sParent, "VARY", r).primitives = FromVary(vary);
+        }
     return meshes;
 }
 

@@ -73,6 +73,7 @@ struct IndexGroup {
 // One texture group of a level of detail.
 struct TextureGroupRecord {
     int32_t nTexture = 0;  // after the adjustment the reader makes
+    int32_t nMaterial = 0;  // the number as stored: the material the group uses
     int32_t nUnknown = 0;  // the vertex format
     int32_t nNumVertices = 0;
     MeshVertexRecords Vertices;

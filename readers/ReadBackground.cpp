@@ -70,6 +70,7 @@ BMSHRecord ReadBackgroundMesh(LoadContext& ctx, const Chunk& chunk) {
         group.nTexture = in.ReadLong();
         group.nUnknown = in.ReadLong();
         group.nNumVertices = in.ReadLong();
+        group.nMaterial = group.nTexture;
         DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
                    group.nNumVertices);
         const int64_t size = BackgroundVertexSize(group.nUnknown);

@@ -46,6 +46,7 @@ GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCou
         group.nTexture = in.ReadLong();
         group.nUnknown = in.ReadLong();
         group.nNumVertices = in.ReadLong();
+        group.nMaterial = group.nTexture;
         // A file without textures has an empty table, and no last index to take off.
         const int64_t last = static_cast<int64_t>(textureGroupCount) - 1;
         if (textureGroupCount > 0 && group.nTexture > last) group.nTexture -= static_cast<int32_t>(last);

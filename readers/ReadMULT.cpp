@@ -60,6 +60,7 @@ MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
             group.nTexture = in.ReadLong();
             group.nUnknown = in.ReadLong();
             group.nNumVertices = in.ReadLong();
+            group.nMaterial = group.nTexture;
             if (group.nTexture > bmsh.nTextureGroups) group.nTexture = bmsh.nTextureGroups - 1;
             DebugPrint(ctx, "g group", g);
             DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
