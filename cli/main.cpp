@@ -22,9 +22,15 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --extract-objects     write the meshes as OBJ and MTL files (\"Extract Objects\")\n"
     "  --extract-textures    write the textures as DDS and TGA files (\"Extract Textures\")\n"
+    "  --texture-format dds|png|both\n"
+    "                        the texture files: DDS (TGA for 8888 textures), PNG\n"
+    "                        decoded from the first level, or both (default dds)\n"
+    "  --export-gltf         write the whole model as FILE.glb (glTF 2.0: joints,\n"
+    "                        meshes, materials with PNG textures, lights, markers)\n"
     "  --show-hierarchy      build the joint tree and print it after the log (\"Show Hierarchy\")\n"
     "  --reverse-uv          write 1 - v for texture coordinates (\"Reverse UV\")\n"
-    "  --lod TEXT            the level of detail to export (\"LoD to Extract\", default 0)\n"
+    "  --lod TEXT            the level of detail to export (\"LoD to Extract\", default 0);\n"
+    "                        \"all\": every level in the .glb, level 0 in the OBJ files\n"
     "  --start-with TEXT     subtracted from texture numbers (\"Start With\", default 0)\n"
     "  --debug-file          write FILE_debug.txt beside the exports (\"Debug to File\")\n"
     "  --output-dir DIR      where exports go (default: the HOD file's folder)\n"
@@ -157,11 +163,19 @@ int main(int argc, char** argv) {
             lists = true;
         } else if (arg == "--quiet") {
             quiet = true;
-        } else if (arg == "--lod" || arg == "--start-with" || arg == "--output-dir") {
+        } else if (arg == "--export-gltf") {
+            options.extractGltf = true;
+        } else if (arg == "--lod" || arg == "--start-with" || arg == "--output-dir" || arg == "--texture-format") {
             const char* v = value(argv[i]);
             if (!v) return UsageError(std::string(arg) + " needs a value");
-            if (arg == "--lod")
-                options.lodText = v;
+            if (arg == "--texture-format") {
+                const std::string_view f = v;
+                if (f == "dds") options.textureFormat = TextureFileFormat::Dds;
+                else if (f == "png") options.textureFormat = TextureFileFormat::Png;
+                else if (f == "both") options.textureFormat = TextureFileFormat::Both;
+                else return UsageError("--texture-format takes dds, png or both, not " + std::string(f));
+            } else if (arg == "--lod")
+                options.SetLodText(v);
             else if (arg == "--start-with")
                 options.startWithText = v;
             else

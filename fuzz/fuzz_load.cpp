@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.showHierarchy = true;
     options.reverseUV = true;
     options.debugToFile = true;
+    options.extractGltf = true;
+    options.textureFormat = tessary::TextureFileFormat::Both;
     QuietSink sink;
     tessary::LoadRequest request;
     request.hodPath = (dir / "input.hod").string();
