@@ -4,11 +4,14 @@
 #   2. the core's tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. a bounded fuzz run of the whole load (libFuzzer), seeded with the real samples and
 #      the tests' fixtures.
-# Set TESSARY_FUZZ_SECONDS to change the fuzz run's length (0 skips it).
+# The glTF tests check the .glb files with the Khronos validator and with
+# Blender's importer (both installed by scripts/setup.sh).
+# Set TESSARY_FUZZ_SECONDS to change the fuzz run's length (0 skips it), and
+# TESSARY_JOBS to build and test with fewer jobs than the machine has cores.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESSARY_BUILD_DIR:-$root/build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TESSARY_JOBS:-$(nproc 2>/dev/null || echo 2)}
 fuzz_seconds=${TESSARY_FUZZ_SECONDS:-90}
 samples=${TESSARY_HOD_SAMPLES:-$root/../shared/hod-samples}
 
