@@ -229,7 +229,7 @@ public:
     }
 
     void Build(const GltfOptions& options);
-    const tinygltf::Model& Gltf() const { return gltf_; }
+    tinygltf::Model TakeGltf() { return std::move(gltf_); }
 
 private:
     int NewNode(std::string name, Value::Object extras);
@@ -364,15 +364,27 @@ std::optional<tinygltf::Primitive> Builder::AddPrimitive(Part& part, const std::
     const bool hasNormals = part.normals.size() == n;
     const bool hasUvs = part.uvs.size() == n;
     const bool hasColours = part.colours.size() == n;
-    std::vector<Vec3> positions(count), normals(hasNormals ? count : 0);
-    std::vector<Vec2> uvs(hasUvs ? count : 0);
-    std::vector<std::array<uint8_t, 4>> colours(hasColours ? count : 0);
-    for (size_t i = 0; i < n; ++i) {
-        if (map[i] == UINT32_MAX) continue;
-        positions[map[i]] = part.positions[i];
-        if (hasNormals) normals[map[i]] = part.normals[i];
-        if (hasUvs) uvs[map[i]] = part.uvs[i];
-        if (hasColours) colours[map[i]] = part.colours[i];
+    std::vector<Vec3> positions, normals;
+    std::vector<Vec2> uvs;
+    std::vector<std::array<uint8_t, 4>> colours;
+    if (count == n) {
+        // Every vertex used, in place: the arrays as they are.
+        positions = std::move(part.positions);
+        if (hasNormals) normals = std::move(part.normals);
+        if (hasUvs) uvs = std::move(part.uvs);
+        if (hasColours) colours = std::move(part.colours);
+    } else {
+        positions.resize(count);
+        normals.resize(hasNormals ? count : 0);
+        uvs.resize(hasUvs ? count : 0);
+        colours.resize(hasColours ? count : 0);
+        for (size_t i = 0; i < n; ++i) {
+            if (map[i] == UINT32_MAX) continue;
+            positions[map[i]] = part.positions[i];
+            if (hasNormals) normals[map[i]] = part.normals[i];
+            if (hasUvs) uvs[map[i]] = part.uvs[i];
+            if (hasColours) colours[map[i]] = part.colours[i];
+        }
     }
 
     if (hasNormals) {
@@ -696,7 +708,12 @@ void Builder::AddLevel(int levelNode, std::optional<int32_t> lod, bool withStruc
     };
 
     if (lod) {
-        for (MeshGeometry& m : MeshesAtLevel(model_, *lod, joints_)) {
+        std::vector<MeshGeometry> meshes = MeshesAtLevel(model_, *lod, joints_);
+        size_t bytes = gltf_.buffers[0].data.size();
+        for (const MeshGeometry& m : meshes)
+            for (const MeshPrimitive& p : m.primitives) bytes += p.positions.size() * 32 + p.indices.size() * 4 + 16;
+        gltf_.buffers[0].data.reserve(bytes);
+        for (MeshGeometry& m : meshes) {
             const int parent = m.joint >= 0 ? jointNodes[static_cast<size_t>(m.joint)] : levelNode;
             const std::string name = Cp1252ToUtf8(m.name);
             const int node = Child(parent, name, MeshExtras(model_, m));
@@ -1036,7 +1053,7 @@ void Write(const tinygltf::Model& gltf, std::ostream& out) {
 tinygltf::Model BuildModel(const HodModel& model, const GltfOptions& options, GltfReport& report) {
     Builder builder(model, report);
     builder.Build(options);
-    return builder.Gltf();
+    return builder.TakeGltf();
 }
 
 }  // namespace

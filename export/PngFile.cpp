@@ -53,7 +53,11 @@ std::string EncodePng(const TextureImage& image) {
                            " cannot be written as PNG",
                        -1);
     std::string png;
+    // Each row against the one above: the rows of a 4 x 4 block of a DXT
+    // texture share their colours. Faster than trying every filter on each
+    // row, and as small or smaller on the real files' textures.
     stbi_write_png_compression_level = 6;
+    stbi_write_force_png_filter = 2;
     if (!stbi_write_png_to_func(Append, &png, image.width, image.height, 4, image.rgba.data(), image.width * 4))
         throw HodError("the PNG encoder failed", -1);
     return png;
