@@ -567,8 +567,11 @@ const std::optional<TextureImage>& Builder::Decoded(int lmip, const std::string&
     return decoded_[lmip] = std::move(image);
 }
 
+// The images go in without their alpha: the materials are opaque, and the
+// game's textures keep masks there (Blender's importer would blacken the
+// colour where such a mask is 0). The texture files keep it.
 int Builder::AddImage(const TextureImage& image, const std::string& name, Value::Object extras) {
-    const std::string png = EncodePng(image);
+    const std::string png = EncodePng(image, false);
     tinygltf::Image i;
     i.name = name;
     i.mimeType = "image/png";

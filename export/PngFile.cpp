@@ -1,5 +1,7 @@
 #include "export/PngFile.h"
 
+#include <vector>
+
 #include "base/HodError.h"
 #include "base/Text.h"
 
@@ -46,7 +48,7 @@ void Append(void* context, void* data, int size) {
 
 }  // namespace
 
-std::string EncodePng(const TextureImage& image) {
+std::string EncodePng(const TextureImage& image, bool alpha) {
     const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     if (image.width <= 0 || image.height <= 0 || image.rgba.size() < pixels * 4)
         throw HodError("an image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
@@ -58,7 +60,15 @@ std::string EncodePng(const TextureImage& image) {
     // row, and as small or smaller on the real files' textures.
     stbi_write_png_compression_level = 6;
     stbi_write_force_png_filter = 2;
-    if (!stbi_write_png_to_func(Append, &png, image.width, image.height, 4, image.rgba.data(), image.width * 4))
+    std::vector<uint8_t> rgb;
+    if (!alpha) {
+        rgb.resize(pixels * 3);
+        for (size_t i = 0; i < pixels; ++i)
+            for (size_t c = 0; c < 3; ++c) rgb[3 * i + c] = image.rgba[4 * i + c];
+    }
+    const int channels = alpha ? 4 : 3;
+    if (!stbi_write_png_to_func(Append, &png, image.width, image.height, channels, alpha ? image.rgba.data() : rgb.data(),
+                                image.width * channels))
         throw HodError("the PNG encoder failed", -1);
     return png;
 }

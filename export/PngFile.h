@@ -10,9 +10,10 @@
 namespace tessary {
 
 // A texture level as a PNG image (8-bit R G B A, rows from the top, as the
-// image holds them), encoded by stb_image_write. Throws HodError when the
-// image is empty or its pixels are fewer than its size needs.
-std::string EncodePng(const TextureImage& image);
+// image holds them; R G B only without `alpha`), encoded by stb_image_write.
+// Throws HodError when the image is empty or its pixels are fewer than its
+// size needs.
+std::string EncodePng(const TextureImage& image, bool alpha = true);
 
 // The PNG file of a texture beside its DDS or TGA file: the safe display
 // name + ".png".

@@ -160,7 +160,7 @@ TEST(GltfExport, MaterialsTakeTheDiffuseAndTheGlowTexturesAndNameTheOtherLayers)
             AddSTAT(h, "Hull", "badge", {{5, 4, 0, "$diffuse"}, {5, 4, 1, "$glow"}, {5, 4, 2, "$mask"}});
             AddSTAT(h, "Thruster", "thruster", {{5, 4, 3, "$diffuseOn"}, {5, 4, 0, "$diffuseOff"}});
             AddSTAT(h, "Broken", "ship", {{5, 4, 4, "$diffuse"}});
-            AddSolid8888(h, "x/paint.psd[0]", {40, 80, 200, 255});   // B G R A
+            AddSolid8888(h, "x/paint.psd[0]", {40, 80, 200, 0});     // B G R A; the alpha a mask
             AddSolid8888(h, "x/paint.psd[1]", {255, 128, 0, 255});   // glow: green 128, blue 255
             AddSolid8888(h, "x/mask.psd[0]", {0, 0, 0, 255});
             AddSolid8888(h, "x/on.psd[0]", {1, 2, 3, 4});
@@ -188,6 +188,7 @@ TEST(GltfExport, MaterialsTakeTheDiffuseAndTheGlowTexturesAndNameTheOtherLayers)
         EXPECT_TRUE(png);
         return png ? std::vector<uint8_t>(png->rgba.begin(), png->rgba.begin() + 4) : std::vector<uint8_t>{};
     };
+    // The colour whatever the alpha: the images go in without it.
     EXPECT_EQ(pixel(hull.pbrMetallicRoughness.baseColorTexture.index), (std::vector<uint8_t>{200, 80, 40, 255}));
     // Given off: the diffuse colour times the glow's green.
     EXPECT_EQ(pixel(hull.emissiveTexture.index), (std::vector<uint8_t>{200 * 128 / 255, 80 * 128 / 255, 40 * 128 / 255, 255}));
