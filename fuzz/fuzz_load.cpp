@@ -1,6 +1,6 @@
 // Fuzz target: one whole load of the input, from memory, with every option
-// on; exports are written into a private temporary folder that is emptied
-// after each run.
+// on (the glTF and PNG files for inputs up to 256 KiB); exports are written
+// into a private temporary folder that is emptied after each run.
 
 #include <unistd.h>
 
@@ -34,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.showHierarchy = true;
     options.reverseUV = true;
     options.debugToFile = true;
-    options.extractGltf = true;
-    options.textureFormat = tessary::TextureFileFormat::Both;
+    // The whole-model export and the PNG files of inputs up to 256 KiB: on
+    // the large real files their texture encoding would take most of the run.
+    const bool small = size <= (size_t{1} << 18);
+    options.extractGltf = small;
+    options.textureFormat = small ? tessary::TextureFileFormat::Both : tessary::TextureFileFormat::Dds;
     QuietSink sink;
     tessary::LoadRequest request;
     request.hodPath = (dir / "input.hod").string();

@@ -2,6 +2,8 @@
 
 #include <squish.h>
 
+#include <cstring>
+
 #include "readers/ReadLMIP.h"
 
 namespace tessary {
@@ -42,7 +44,20 @@ std::optional<TextureImage> DecodeTextureLevel(const LMIPRecord& texture, size_t
     const size_t pixels = static_cast<size_t>(l.nWidth) * static_cast<size_t>(l.nHeight);
     image.rgba.resize(pixels * 4);
     if (flags != 0) {
-        squish::DecompressImage(image.rgba.data(), l.nWidth, l.nHeight, l.Data.data(), flags);
+        // Block by block: Debian's libsquish decodes whole images on OpenMP
+        // threads, whose waiting costs more than the decoding of a texture.
+        const size_t blockBytes = flags == squish::kDxt1 ? 8 : 16;
+        const uint8_t* block = l.Data.data();
+        uint8_t pixels[64];
+        for (int32_t y = 0; y < l.nHeight; y += 4)
+            for (int32_t x = 0; x < l.nWidth; x += 4, block += blockBytes) {
+                squish::Decompress(pixels, block, flags);
+                for (int32_t py = 0; py < 4 && y + py < l.nHeight; ++py)
+                    for (int32_t px = 0; px < 4 && x + px < l.nWidth; ++px)
+                        std::memcpy(image.rgba.data() + (static_cast<size_t>(y + py) * static_cast<size_t>(l.nWidth) +
+                                                         static_cast<size_t>(x + px)) * 4,
+                                    pixels + (py * 4 + px) * 4, 4);
+            }
     } else {
         const uint8_t* p = l.Data.data();
         for (size_t i = 0; i < pixels; ++i) {
