@@ -334,18 +334,18 @@ int Builder::AddAccessor(int view, int componentType, size_t count, int type) {
 std::optional<tinygltf::Primitive> Builder::AddPrimitive(Part& part, const std::string& where) {
     const size_t n = part.positions.size();
     // Triangles past the vertices or over a position that is not a number go.
-    std::vector<uint32_t> kept;
-    kept.reserve(part.indices.size());
-    size_t dropped = 0;
-    for (size_t k = 0; k + 2 < part.indices.size(); k += 3) {
-        const uint32_t a = part.indices[k], b = part.indices[k + 1], c = part.indices[k + 2];
+    std::vector<uint32_t>& kept = part.indices;
+    size_t dropped = 0, to = 0;
+    for (size_t k = 0; k + 2 < kept.size(); k += 3) {
+        const uint32_t a = kept[k], b = kept[k + 1], c = kept[k + 2];
         if (a >= n || b >= n || c >= n || !Finite(part.positions[a]) || !Finite(part.positions[b]) ||
             !Finite(part.positions[c])) {
             ++dropped;
             continue;
         }
-        kept.insert(kept.end(), {a, b, c});
+        kept[to++] = a, kept[to++] = b, kept[to++] = c;
     }
+    kept.resize(to);
     part.dropped += dropped;
     if (part.dropped > 0)
         Note("glTF: " + where + ": " + std::to_string(part.dropped) +
@@ -394,6 +394,8 @@ std::optional<tinygltf::Primitive> Builder::AddPrimitive(Part& part, const std::
         size_t repaired = 0;
         for (size_t i = 0; i < count; ++i) {
             Vec3& v = normals[i];
+            const float square = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+            if (std::fabs(square - 1.0f) < 1e-6f) continue;  // of unit length already, as in the real files
             const double length = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
             if (!std::isfinite(length) || length < 1e-12) {
                 bad[i] = true;

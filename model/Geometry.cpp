@@ -143,6 +143,11 @@ std::vector<int32_t> LevelsOfDetail(const HodModel& model) {
 
 std::vector<uint32_t> TriangleIndices(const TextureGroupRecord& group, size_t vertexCount, size_t& dropped) {
     std::vector<uint32_t> indices;
+    size_t count = 0;  // a list's n indices make n / 3 triangles, a strip's or fan's n - 2
+    for (const IndexGroup& g : group.indexGroups)
+        if (IsTriangleGroup(g.nType))
+            count += g.nType == kTriangleList ? g.IndexCount() : 3 * (std::max<size_t>(g.IndexCount(), 2) - 2);
+    indices.reserve(count);
     for (const IndexGroup& g : group.indexGroups) {
         if (!IsTriangleGroup(g.nType)) continue;
         ForEachTriangle(g, [&](int16_t a, int16_t b, int16_t c) {
@@ -152,7 +157,9 @@ std::vector<uint32_t> TriangleIndices(const TextureGroupRecord& group, size_t ve
                 ++dropped;
                 return;
             }
-            indices.insert(indices.end(), {ia, ib, ic});
+            indices.push_back(ia);
+            indices.push_back(ib);
+            indices.push_back(ic);
         });
     }
     return indices;
@@ -164,18 +171,18 @@ bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) &
 
 // Leaves out the triangles that use a position that is not finite.
 void DropNonFinite(MeshPrimitive& p) {
-    std::vector<uint32_t> kept;
-    kept.reserve(p.indices.size());
-    for (size_t k = 0; k + 2 < p.indices.size(); k += 3) {
-        const bool finite = Finite(p.positions[p.indices[k]]) && Finite(p.positions[p.indices[k + 1]]) &&
-                            Finite(p.positions[p.indices[k + 2]]);
+    std::vector<uint32_t>& kept = p.indices;
+    size_t to = 0;
+    for (size_t k = 0; k + 2 < kept.size(); k += 3) {
+        const bool finite =
+            Finite(p.positions[kept[k]]) && Finite(p.positions[kept[k + 1]]) && Finite(p.positions[kept[k + 2]]);
         if (!finite) {
             ++p.droppedTriangles;
             continue;
         }
-        kept.insert(kept.end(), {p.indices[k], p.indices[k + 1], p.indices[k + 2]});
+        kept[to++] = kept[k], kept[to++] = kept[k + 1], kept[to++] = kept[k + 2];
     }
-    p.indices = std::move(kept);
+    kept.resize(to);
 }
 
 MeshPrimitive FromTextureGroup(const TextureGroupRecord& group) {
