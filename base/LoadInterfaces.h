@@ -6,6 +6,10 @@
 
 namespace tessary {
 
+// The files "Extract Textures" writes: DDS (TGA for 8888 textures) as the
+// levels stand in the file, PNG decoded from the first level, or both.
+enum class TextureFileFormat { Dds, Png, Both };
+
 // The options of one load, taken once when it starts: the window's option
 // controls, the command line's flags.
 struct LoadOptions {
@@ -16,6 +20,22 @@ struct LoadOptions {
     std::string lodText = "0";     // "LoD to Extract"
     std::string startWithText = "0";  // "Start With"
     bool debugToFile = false;      // "Debug to File"
+    bool extractGltf = false;      // "Extract glTF": the whole model as one .glb file
+    bool allLevels = false;        // "LoD to Extract" reads "all": the .glb holds every level
+    TextureFileFormat textureFormat = TextureFileFormat::Dds;  // beside "Extract Textures"
+
+    // "LoD to Extract" as typed: "all" (any case, blanks around it) chooses
+    // every level for the .glb, and level 0 for the OBJ files; any other
+    // text is the level's number.
+    void SetLodText(std::string text) {
+        std::string_view t = text;
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+        allLevels = t.size() == 3 && (t[0] | 0x20) == 'a' && (t[1] | 0x20) == 'l' && (t[2] | 0x20) == 'l';
+        lodText = allLevels ? "0" : std::move(text);
+    }
+    bool WritesDdsTextures() const { return textureFormat != TextureFileFormat::Png; }
+    bool WritesPngTextures() const { return textureFormat != TextureFileFormat::Dds; }
 };
 
 // One row of the texture list: "Name", "Type", "Format", "Size".

@@ -2,10 +2,14 @@
 // baselines they are measured by:
 //   (a) a walk without export against a plain read of the file into memory;
 //   (b) a walk with export against a loop that only formats the same
-//       vertices' eight numbers with std::to_chars (general, 7 digits).
+//       vertices' eight numbers with std::to_chars (general, 7 digits);
+//   (c) the glTF export of the same model against its OBJ export, each the
+//       time its walk takes beyond the walk without export;
+//   (d) the PNG encoding of a 2048 x 2048 texture.
 // Usage: bench_mesh_export [vertices (default 500000)] [runs (default 7)]
-// Prints the best time of each over the runs and the two ratios.
+// Prints the best time of each over the runs and the ratios.
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "export/PngFile.h"
 #include "load/LoadHOD.h"
 #include "tests/HodBuilder.h"
 
@@ -118,6 +123,36 @@ int main(int argc, char** argv) {
     uintmax_t written = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir / "out")) written += e.file_size();
 
+    tessary::LoadOptions withGltf;
+    withGltf.extractGltf = true;
+    const double gltfWalk = BestMs(runs, [&] { lastError = tessary::LoadHOD(request, withGltf, sink).error; });
+    const auto glb = dir / "out" / "bench.glb";
+    const double glbMB = std::filesystem::exists(glb) ? static_cast<double>(std::filesystem::file_size(glb)) / 1e6 : 0;
+
+    // A texture as a DXT texture decodes: panels with seams, each 4 x 4 block
+    // shading across its four colours between two ends near its panel's colour.
+    tessary::TextureImage texture;
+    texture.width = texture.height = 2048;
+    texture.rgba.resize(size_t{2048} * 2048 * 4);
+    std::uniform_int_distribution<int> spread(0, 15), jitter(0, 1);
+    std::mt19937 rng(11);
+    for (int by = 0; by < 2048; by += 4)
+        for (int bx = 0; bx < 2048; bx += 4) {
+            const bool seam = bx % 128 < 4 || by % 96 < 4;
+            const int base = seam ? 40 : 120 + ((bx / 128) * 7 + (by / 96) * 13) % 40;
+            const int ends[2][3] = {{base + spread(rng), base + spread(rng), base + 10 + spread(rng)},
+                                    {base - spread(rng), base - spread(rng), base + 10 - spread(rng)}};
+            for (int y = by; y < by + 4; ++y)
+                for (int x = bx; x < bx + 4; ++x) {
+                    const int k = std::min(3, ((x - bx) + (y - by) + jitter(rng)) / 2);
+                    uint8_t* p = texture.rgba.data() + (size_t(y) * 2048 + size_t(x)) * 4;
+                    for (int c = 0; c < 3; ++c) p[c] = uint8_t((ends[0][c] * (3 - k) + ends[1][c] * k) / 3);
+                    p[3] = 255;
+                }
+        }
+    size_t pngBytes = 0;
+    const double png = BestMs(runs, [&] { pngBytes = tessary::EncodePng(texture).size(); });
+
     const double formatOnly = BestMs(runs, [&] {
         std::string buffer;
         buffer.reserve(1 << 20);
@@ -141,6 +176,11 @@ int main(int argc, char** argv) {
                 static_cast<double>(g.numbers.size()) / formatOnly / 1e3);
     std::printf("    walk with export         %8.2f ms  (%.1f MB of OBJ)  ratio %.2f  (target <= 1.25)\n",
                 exportWalk, static_cast<double>(written) / 1e6, exportWalk / formatOnly);
+    const double objExport = exportWalk - walk, gltfExport = gltfWalk - walk;
+    std::printf("(c) OBJ export               %8.2f ms  (the walk with it, less the walk)\n", objExport);
+    std::printf("    glTF export              %8.2f ms  (%.1f MB of .glb)  ratio %.2f  (target <= 0.5)\n", gltfExport,
+                glbMB, gltfExport / objExport);
+    std::printf("(d) PNG of 2048 x 2048       %8.2f ms  (%.2f MB)\n", png, static_cast<double>(pngBytes) / 1e6);
     std::printf("    the load ended with: %s\n", lastError.empty() ? "EOF" : lastError.c_str());
 
     if (!std::getenv("TESSARY_BENCH_KEEP")) std::filesystem::remove_all(dir);

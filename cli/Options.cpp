@@ -12,8 +12,35 @@ namespace {
 
 constexpr unsigned kMostJobs = 1024;
 
-// A text the load takes as a number ("LoD to Extract", "Start With"), checked
-// as the load checks it.
+// "LoD to Extract": "all" (every level in the .glb) or a number, checked as the
+// load checks it.
+std::string LodText(std::string_view value, LoadOptions& into) {
+    LoadOptions probe;
+    probe.SetLodText(std::string(value));
+    if (!probe.allLevels) {
+        try {
+            ParseOptionNumber(value, "LoD to Extract", 0);
+        } catch (const HodError& e) {
+            return e.what();
+        }
+    }
+    into.SetLodText(std::string(value));
+    return {};
+}
+
+std::string TextureFormat(std::string_view value, TextureFileFormat& into) {
+    if (value == "dds")
+        into = TextureFileFormat::Dds;
+    else if (value == "png")
+        into = TextureFileFormat::Png;
+    else if (value == "both")
+        into = TextureFileFormat::Both;
+    else
+        return "takes dds, png or both, not " + std::string(value);
+    return {};
+}
+
+// A text the load takes as a number ("Start With"), checked as the load checks it.
 std::string NumberText(std::string_view value, std::string_view optionName, std::string& into) {
     try {
         ParseOptionNumber(value, optionName, 0);
@@ -41,12 +68,18 @@ const std::vector<OptionSpec>& OptionTable() {
          [](CliOptions& o, std::string_view) { return o.load.extractObjects = true, std::string(); }},
         {"--extract-textures", nullptr, "write the textures as DDS and TGA files (\"Extract Textures\")",
          [](CliOptions& o, std::string_view) { return o.load.extractTextures = true, std::string(); }},
+        {"--texture-format", "dds|png|both",
+         "the texture files: DDS (TGA for 8888 textures), PNG\ndecoded from the first level, or both (default dds)",
+         [](CliOptions& o, std::string_view v) { return TextureFormat(v, o.load.textureFormat); }},
+        {"--export-gltf", nullptr,
+         "write the whole model as FILE.glb (glTF 2.0: joints,\nmeshes, materials with PNG textures, lights, markers)",
+         [](CliOptions& o, std::string_view) { return o.load.extractGltf = true, std::string(); }},
         {"--show-hierarchy", nullptr, "build the joint tree and print it after the log (\"Show Hierarchy\")",
          [](CliOptions& o, std::string_view) { return o.load.showHierarchy = true, std::string(); }},
         {"--reverse-uv", nullptr, "write 1 - v for texture coordinates (\"Reverse UV\")",
          [](CliOptions& o, std::string_view) { return o.load.reverseUV = true, std::string(); }},
-        {"--lod", "N", "the level of detail to export (\"LoD to Extract\", default 0)",
-         [](CliOptions& o, std::string_view v) { return NumberText(v, "LoD to Extract", o.load.lodText); }},
+        {"--lod", "N", "the level of detail to export (\"LoD to Extract\", default 0);\n\"all\": every level in the .glb, level 0 in the OBJ files",
+         [](CliOptions& o, std::string_view v) { return LodText(v, o.load); }},
         {"--start-with", "N", "subtracted from texture numbers (\"Start With\", default 0)",
          [](CliOptions& o, std::string_view v) { return NumberText(v, "Start With", o.load.startWithText); }},
         {"--debug-file", nullptr, "write FILE_debug.txt beside the exports (\"Debug to File\")",

@@ -1,11 +1,14 @@
 #include "export/ExtractTexture.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/DebugLog.h"
 #include "base/OutputFile.h"
+#include "export/PngFile.h"
+#include "model/TextureImage.h"
 #include "readers/TextureNames.h"
 
 namespace tessary {
@@ -64,6 +67,22 @@ void WriteDDS(LoadContext& ctx, const LMIPRecord& t) {
     file.Commit();
 }
 
+// The first level decoded and written as PNG; a texture that cannot be
+// decoded is logged and not written.
+void WritePNG(LoadContext& ctx, const LMIPRecord& t) {
+    std::string why;
+    const std::optional<TextureImage> image = DecodeTextureLevel(t, 0, &why);
+    const std::string name = TexturePngFileName(t.sDDSLongName);
+    if (!image) {
+        DebugPrint(ctx, "Cannot write ", name, ": ", why);
+        return;
+    }
+    OutputFile file(ctx.OutputPath(name), ctx.written);
+    file.Write(EncodePng(*image));
+    file.Commit();
+    DebugPrint(ctx, "Extracted ", name, " (", image->width, " x ", image->height, ")");
+}
+
 void WriteTGA(LoadContext& ctx, const LMIPRecord& t) {
     const auto head = TGAHead(t, t.offset);
     OutputFile file(ctx.OutputPath(TextureFileName(t)), ctx.written);
@@ -90,7 +109,7 @@ std::array<uint8_t, 128> DDSHead(const LMIPRecord& t) {
     PutLong(head, 28, static_cast<uint32_t>(t.nMIPLevels));
     PutLong(head, 76, 32);
     PutLong(head, 80, DDPF_FOURCC);
-    PutText(head, 84, "DXT5");
+    PutText(head, 84, t.sType == "DXT1" || t.sType == "DXT3" ? t.sType : "DXT5");
     PutLong(head, 108, DDSCAPS_TEXTURE | (chain ? DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : 0));
     return head;
 }
@@ -111,12 +130,19 @@ std::array<uint8_t, 18> TGAHead(const LMIPRecord& t, int64_t offset) {
 
 void ExtractTexture(LoadContext& ctx, const LMIPRecord& t) {
     ReaderScope scope(ctx, "ExtractTexture");
-    if (t.sType == "DXT5")
-        WriteDDS(ctx, t);
-    else if (t.sType == "8888")
-        WriteTGA(ctx, t);
-    else
-        DebugPrint(ctx, "Unknown texture format -  cannot extract");
+    if (ctx.options.WritesDdsTextures()) {
+        if (t.sType == "DXT5") {
+            WriteDDS(ctx, t);
+        } else if (t.sType == "DXT1" || t.sType == "DXT3") {
+            WriteDDS(ctx, t);
+            DebugPrint(ctx, "Extracted ", t.sType, " texture as ", TextureFileName(t));
+        } else if (t.sType == "8888") {
+            WriteTGA(ctx, t);
+        } else {
+            DebugPrint(ctx, "Unknown texture format -  cannot extract");
+        }
+    }
+    if (ctx.options.WritesPngTextures()) WritePNG(ctx, t);
 }
 
 }  // namespace tessary

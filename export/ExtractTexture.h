@@ -8,12 +8,15 @@
 
 namespace tessary {
 
-// Writes a texture to a file of its own in the output folder: a DXT5 texture
-// as DDS with all mip levels, an 8888 texture as TGA with level 1. Other
-// formats are logged and not written.
+// Writes a texture to files of its own in the output folder, as the options'
+// texture file format says: a DXT1, DXT3 or DXT5 texture as DDS in its own
+// format with all mip levels, an 8888 texture as TGA with level 1 (other
+// formats are logged and not written); and the first level decoded, of any
+// format, as PNG.
 void ExtractTexture(LoadContext& ctx, const LMIPRecord& texture);
 
-// The 128-byte head of a DXT5 DDS file for `texture`.
+// The 128-byte head of a DDS file for `texture`: its own DXT format (DXT5
+// for any other).
 std::array<uint8_t, 128> DDSHead(const LMIPRecord& texture);
 
 // The 18-byte head of a 32-bit uncompressed TGA file for `texture`'s level 1.

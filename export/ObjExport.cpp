@@ -8,6 +8,7 @@
 #include "base/NumberFormat.h"
 #include "base/Text.h"
 #include "base/Version.h"
+#include "export/PngFile.h"
 #include "readers/IndexGroups.h"
 
 namespace tessary {
@@ -302,6 +303,13 @@ const TextureGroupEntry& PickTextureGroup(LoadContext& ctx, const TextureTables&
 
 namespace {
 
+// The file a material's map_Kd line names: the group's PNG file when the
+// textures are written as PNG (beside the MTL file), else the group's bitmap.
+std::string MapFileName(const LoadContext& ctx, const TextureGroupEntry& entry) {
+    if (ctx.options.extractTextures && ctx.options.WritesPngTextures()) return TexturePngFileName(entry.sDDSLongName);
+    return entry.FileName;
+}
+
 // The face lines of one texture group's index groups, its vertices numbered
 // from nVertexBase + 1.
 void WriteFaces(LoadContext& ctx, ObjWriter& obj, const TextureGroupRecord& group, int32_t nVertexBase) {
@@ -350,7 +358,7 @@ void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& t
                     group.nTexture <= last ? static_cast<double>(group.nTexture) : static_cast<double>(last);
                 const TextureGroupEntry& entry = PickTextureGroup(ctx, textures, number - exportOptions.StartWith());
                 obj.UseMaterial(entry.Name);
-                mtl->Entry(entry.Name, entry.FileName);
+                mtl->Entry(entry.Name, MapFileName(ctx, entry));
             }
             WriteVertices(obj, group.Vertices, ctx.options.reverseUV);
             WriteFaces(ctx, obj, group, nVertexBase);
@@ -398,7 +406,7 @@ void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& t
     if (hasTextures) {
         mtl.emplace(ctx, VaryMtlName(ctx, vary.sName));
         mtl->Header();
-        for (const TextureGroupEntry& entry : textures.groups) mtl->Entry(entry.Name, entry.FileName);
+        for (const TextureGroupEntry& entry : textures.groups) mtl->Entry(entry.Name, MapFileName(ctx, entry));
     }
     for (const auto& position : vary.Vertices) obj.Position(position[0], position[1], position[2]);
     for (const VaryWedge& wedge : vary.Wedges)

@@ -1,7 +1,8 @@
 // Fuzz target: one whole load of the input, from memory, with every option
-// on; exports are written into a private temporary folder that is emptied
-// after each run. The model is then written as a HOD file, which must read
-// back with every chunk whole and be written again as the same bytes.
+// on (the glTF and PNG files for inputs up to 256 KiB); exports are written
+// into a private temporary folder that is emptied after each run. The model
+// is then written as a HOD file, which must read back with every chunk whole
+// and be written again as the same bytes.
 
 #include <unistd.h>
 
@@ -60,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.showHierarchy = true;
     options.reverseUV = true;
     options.debugToFile = true;
+    // The whole-model export and the PNG files of inputs up to 256 KiB: on
+    // the large real files their texture encoding would take most of the run.
+    const bool small = size <= (size_t{1} << 18);
+    options.extractGltf = small;
+    options.textureFormat = small ? tessary::TextureFileFormat::Both : tessary::TextureFileFormat::Dds;
     QuietSink sink;
     tessary::LoadRequest request;
     request.hodPath = (dir / "input.hod").string();

@@ -9,6 +9,7 @@
 #include "base/LoadContext.h"
 #include "base/NumberFormat.h"
 #include "export/ExtractTexture.h"
+#include "export/GltfExport.h"
 #include "export/ObjExport.h"
 #include "readers/Chunks.h"
 #include "readers/HierarchyTree.h"
@@ -297,6 +298,8 @@ void Walk::Run() {
         outcome_.bytesLeft = size_ - at;
         model_.trailing = {in_.Buffer()->data() + at, static_cast<size_t>(size_ - at)};
     }
+    // The whole model as one file, from what was read (after FORM INFO).
+    if (ctx_.options.extractGltf && !cancelled_) Step([&] { ExportGltf(ctx_, model_); }, walkedTo_);
     Finish();
 }
 
@@ -612,10 +615,10 @@ LoadOutcome LoadHOD(const LoadRequest& request, const LoadOptions& options, Load
         return outcome;
     }
     // A number box that holds no number is refused before anything is read.
-    if (options.extractObjects) {
+    if (options.extractObjects || (options.extractGltf && !options.allLevels)) {
         try {
             ParseOptionNumber(options.lodText, "LoD to Extract", 0);
-            ParseOptionNumber(options.startWithText, "Start With", 0);
+            if (options.extractObjects) ParseOptionNumber(options.startWithText, "Start With", 0);
         } catch (const HodError& e) {
             outcome.error = e.what();
             return outcome;

@@ -59,13 +59,14 @@ Vec3 TransformDirection(const Matrix4& m, const Vec3& d) {
     return r;
 }
 
+Vec3 JointScale(const HierJoint& j) {
+    if (j.Scale.x == 0 && j.Scale.y == 0 && j.Scale.z == 0) return {1, 1, 1};
+    return {j.Scale.x, j.Scale.y, j.Scale.z};
+}
+
 Matrix4 JointLocalTransform(const HierJoint& j) {
     auto v = [](const Coord& c) { return Vec3{c.x, c.y, c.z}; };
-    // A scale of 0 on all three axes is no scale: real files hold it on joints
-    // that only mark a place, whose children stand at offsets from them.
-    const bool noScale = j.Scale.x == 0 && j.Scale.y == 0 && j.Scale.z == 0;
-    const Vec3 scale = noScale ? Vec3{1, 1, 1} : v(j.Scale);
-    return Translation(v(j.Offset)) * RotationXYZ(v(j.Shear)) * RotationXYZ(v(j.Rotation)) * Scaling(scale);
+    return Translation(v(j.Offset)) * RotationXYZ(v(j.Shear)) * RotationXYZ(v(j.Rotation)) * Scaling(JointScale(j));
 }
 
 std::vector<JointNode> JointHierarchy(const DtrmRecord& dtrm) {
@@ -142,6 +143,11 @@ std::vector<int32_t> LevelsOfDetail(const HodModel& model) {
 
 std::vector<uint32_t> TriangleIndices(const TextureGroupRecord& group, size_t vertexCount, size_t& dropped) {
     std::vector<uint32_t> indices;
+    size_t count = 0;  // a list's n indices make n / 3 triangles, a strip's or fan's n - 2
+    for (const IndexGroup& g : group.indexGroups)
+        if (IsTriangleGroup(g.nType))
+            count += g.nType == kTriangleList ? g.IndexCount() : 3 * (std::max<size_t>(g.IndexCount(), 2) - 2);
+    indices.reserve(count);
     for (const IndexGroup& g : group.indexGroups) {
         if (!IsTriangleGroup(g.nType)) continue;
         ForEachTriangle(g, [&](int16_t a, int16_t b, int16_t c) {
@@ -151,7 +157,9 @@ std::vector<uint32_t> TriangleIndices(const TextureGroupRecord& group, size_t ve
                 ++dropped;
                 return;
             }
-            indices.insert(indices.end(), {ia, ib, ic});
+            indices.push_back(ia);
+            indices.push_back(ib);
+            indices.push_back(ic);
         });
     }
     return indices;
@@ -163,18 +171,18 @@ bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) &
 
 // Leaves out the triangles that use a position that is not finite.
 void DropNonFinite(MeshPrimitive& p) {
-    std::vector<uint32_t> kept;
-    kept.reserve(p.indices.size());
-    for (size_t k = 0; k + 2 < p.indices.size(); k += 3) {
-        const bool finite = Finite(p.positions[p.indices[k]]) && Finite(p.positions[p.indices[k + 1]]) &&
-                            Finite(p.positions[p.indices[k + 2]]);
+    std::vector<uint32_t>& kept = p.indices;
+    size_t to = 0;
+    for (size_t k = 0; k + 2 < kept.size(); k += 3) {
+        const bool finite =
+            Finite(p.positions[kept[k]]) && Finite(p.positions[kept[k + 1]]) && Finite(p.positions[kept[k + 2]]);
         if (!finite) {
             ++p.droppedTriangles;
             continue;
         }
-        kept.insert(kept.end(), {p.indices[k], p.indices[k + 1], p.indices[k + 2]});
+        kept[to++] = kept[k], kept[to++] = kept[k + 1], kept[to++] = kept[k + 2];
     }
-    p.indices = std::move(kept);
+    kept.resize(to);
 }
 
 MeshPrimitive FromTextureGroup(const TextureGroupRecord& group) {
@@ -237,28 +245,36 @@ std::vector<MeshPrimitive> FromVary(const VARYRecord& vary) {
 
 std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, const std::vector<JointNode>& joints) {
     std::vector<MeshGeometry> meshes;
-    auto add = [&](std::string name, std::string joint, const char* kind) -> MeshGeometry& {
+    auto add = [&](std::string name, std::string joint, const char* kind, size_t record) -> MeshGeometry& {
         MeshGeometry& m = meshes.emplace_back();
         m.name = std::move(name);
         m.joint = FindJoint(joints, joint);
         m.jointName = std::move(joint);
         m.kind = kind;
+        m.record = record;
         m.lod = lod;
         return m;
     };
-    for (const MULTRecord& mult : model.meshes.MULT)
-        for (const BMSHRecord& level : mult.BMSH) {
+    const auto& mults = model.meshes.MULT;
+    for (size_t r = 0; r < mults.size(); ++r)
+        for (size_t k = 0; k < mults[r].BMSH.size(); ++k) {
+            const BMSHRecord& level = mults[r].BMSH[k];
             if (level.nLoD != lod) continue;
-            MeshGeometry& m = add(mult.sMULTName, mult.sName, "MULT");
+            MeshGeometry& m = add(mults[r].sMULTName, mults[r].sName, "MULT", r);
+            m.level = k;
             for (const TextureGroupRecord& g : level.groups) m.primitives.push_back(FromTextureGroup(g));
         }
-    for (const GOBGRecord& gobg : model.meshes.GOBG) {
-        if (gobg.nLoD != lod) continue;
-        MeshGeometry& m = add(gobg.sGOBGName, gobg.sName, "GOBG");
-        for (const TextureGroupRecord& g : gobg.groups) m.primitives.push_back(FromTextureGroup(g));
+    const auto& gobgs = model.meshes.GOBG;
+    for (size_t r = 0; r < gobgs.size(); ++r) {
+        if (gobgs[r].nLoD != lod) continue;
+        MeshGeometry& m = add(gobgs[r].sGOBGName, gobgs[r].sName, "GOBG", r);
+        for (const TextureGroupRecord& g : gobgs[r].groups) m.primitives.push_back(FromTextureGroup(g));
     }
     if (lod == 0)
-        for (const VARYRecord& vary : model.meshes.VARY) add(vary.sName, vary.sParent, "VARY").primitives = FromVary(vary);
+        for (size_t r = 0; r < model.meshes.VARY.size(); ++r) {
+            const VARYRecord& vary = model.meshes.VARY[r];
+            add(vary.sName, vary.sParent, "VARY", r).primitives = FromVary(vary);
+        }
     return meshes;
 }
 

@@ -39,6 +39,11 @@ Vec3 TransformDirection(const Matrix4& m, const Vec3& d);
 // about X, then Y, then Z. A scale of 0 on all three axes counts as 1.
 Matrix4 JointLocalTransform(const HierJoint& joint);
 
+// The scale a joint applies: its record's, except that a scale of 0 on all
+// three axes (in real files, on joints whose byte data are 0 too, with
+// children placed at offsets from them) scales nothing.
+Vec3 JointScale(const HierJoint& joint);
+
 struct JointNode {
     std::string name;
     int parent = -1;  // index of the parent joint, -1 for a joint at the top
@@ -84,6 +89,8 @@ struct MeshGeometry {
     std::string jointName;  // the joint it hangs from
     int joint = -1;         // that joint's index in JointHierarchy, -1 when it has none
     std::string kind;       // "MULT", "GOBG" or "VARY"
+    size_t record = 0;      // its record's index in the model's table of its kind
+    size_t level = 0;       // MULT: the index of its level in the record's BMSH
     int32_t lod = 0;
     std::vector<MeshPrimitive> primitives;
     size_t TriangleCount() const;

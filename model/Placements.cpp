@@ -5,7 +5,27 @@
 
 namespace tessary {
 
+Quaternion operator*(const Quaternion& a, const Quaternion& b) {
+    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
+            a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
+            a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+}
+
+Quaternion QuaternionXYZ(const Vec3d& angles) {
+    const Quaternion x{std::sin(angles[0] / 2), 0, 0, std::cos(angles[0] / 2)};
+    const Quaternion y{0, std::sin(angles[1] / 2), 0, std::cos(angles[1] / 2)};
+    const Quaternion z{0, 0, std::sin(angles[2] / 2), std::cos(angles[2] / 2)};
+    return z * y * x;
+}
+
 namespace {
+
+uint32_t FloatBits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
 
 Vec3 FromCoord(const Coord& c) { return {c.x, c.y, c.z}; }
 
@@ -58,21 +78,35 @@ void AddTriangles(MeshPrimitive& p, const Triangles& triangles) {
 
 }  // namespace
 
-MarkerPlacement MarkerPlace(const MarkerRecord& marker) {
-    double d[7];
-    for (int i = 0; i < 7; ++i) d[i] = DoubleAt(marker.Block.data() + 8 * i);
-    MarkerPlacement m;
-    m.lead = d[0];
-    m.position = {static_cast<float>(d[1]), static_cast<float>(d[2]), static_cast<float>(d[3])};
-    m.rotation = {static_cast<float>(d[4]), static_cast<float>(d[5]), static_cast<float>(d[6])};
-    return m;
+MarkerPlace MarkerPlaceOf(const MarkerRecord& marker) {
+    MarkerPlace place;
+    const uint8_t* p = marker.Block.data();
+    place.first = DoubleAt(p);
+    for (size_t k = 0; k < 3; ++k) {
+        place.position[k] = DoubleAt(p + 8 * (1 + k));
+        place.rotation[k] = DoubleAt(p + 8 * (4 + k));
+    }
+    return place;
+}
+
+BurnPoints BurnPointsOf(const BurnEntry& burn) {
+    std::vector<float> flat;
+    flat.reserve(burn.Coords.size() * 3 + 1);
+    for (const Coord& c : burn.Coords) flat.insert(flat.end(), {c.x, c.y, c.z});
+    flat.push_back(burn.nUnknown1);
+    BurnPoints burnPoints;
+    if (burn.Coords.empty()) return burnPoints;
+    burnPoints.value = FloatBits(flat[0]);
+    for (size_t at = 1; at + 2 < flat.size(); at += 3) burnPoints.points.push_back({flat[at], flat[at + 1], flat[at + 2]});
+    return burnPoints;
 }
 
 std::vector<JointPoints> MarkerPoints(const HodModel& model, const std::vector<JointNode>& joints) {
     std::vector<JointPoints> all;
     for (const MarkerRecord& marker : model.structure.MRKR) {
         JointPoints p = Under(marker.sName, marker.sParent, joints);
-        p.points.push_back(MarkerPlace(marker).position);
+        const Vec3d at = MarkerPlaceOf(marker).position;
+        p.points.push_back({static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2])});
         all.push_back(std::move(p));
     }
     return all;
@@ -105,7 +139,7 @@ std::vector<JointPoints> EngineBurnPoints(const HodModel& model, const std::vect
     std::vector<JointPoints> all;
     for (const BurnEntry& burn : model.structure.DTRM.BURN) {
         JointPoints p = Under(burn.sName, burn.sParent, joints);
-        for (const Coord& c : burn.Coords) p.points.push_back(FromCoord(c));
+        for (const Coord& c : BurnPointsOf(burn).points) p.points.push_back(FromCoord(c));
         all.push_back(std::move(p));
     }
     return all;
@@ -125,7 +159,7 @@ std::vector<JointPoints> EngineShapePoints(const HodModel& model, const std::vec
 std::vector<MeshGeometry> GlowMeshes(const HodModel& model, const std::vector<JointNode>& joints) {
     std::vector<MeshGeometry> all;
     for (const GlowRecord& glow : model.structure.GLOW) {
-        MeshGeometry m = MeshUnder(glow.sName, glow.sParent, "GLOW", glow.nLoD, joints);
+        MeshGeometry m = MeshUnder(glow.sName, glow.sParent, "GLOW", GlowLevel(glow), joints);
         MeshPrimitive& p = m.primitives.emplace_back();
         p.material = glow.nTexture;
         p.positions.reserve(glow.vertices.size());

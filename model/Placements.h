@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,17 +11,43 @@ namespace tessary {
 
 // Where the model's structure stands: markers, navigation lights, dock paths,
 // engine burns and shapes as points, glow and collision forms as meshes, each
-// in the space of the joint it hangs from. Plain data, computed on request.
+// in the space of the joint it hangs from; and what their records hold as the
+// real files lay it out. Plain data, computed on request.
 
-// A marker's 56-byte block holds seven little-endian doubles: one that is 0 in
-// every real file, the marker's position, and its rotation (radians about X,
-// then Y, then Z), both in the space of the marker's parent joint.
-struct MarkerPlacement {
-    double lead = 0;
-    Vec3 position{};
-    Vec3 rotation{};
+using Vec3d = std::array<double, 3>;
+
+// A rotation as a unit quaternion x, y, z, w.
+using Quaternion = std::array<double, 4>;
+
+// The rotation by the angles (radians) about X, then Y, then Z, as a joint's
+// rotations turn (Rz * Ry * Rx).
+Quaternion QuaternionXYZ(const Vec3d& angles);
+Quaternion operator*(const Quaternion& a, const Quaternion& b);
+
+// A marker's place. The 56 bytes after the names of its HEAD chunk are seven
+// little-endian doubles: a first value (0 in every real file), the position
+// x, y, z in its parent joint's space, and the rotation about X, Y, Z in
+// radians.
+struct MarkerPlace {
+    double first = 0;
+    Vec3d position{};
+    Vec3d rotation{};
 };
-MarkerPlacement MarkerPlace(const MarkerRecord& marker);
+MarkerPlace MarkerPlaceOf(const MarkerRecord& marker);
+
+// The points of an engine burn. After its point count a BURN chunk holds one
+// 32-bit value (1 in every real file) and then the points, x y z each; the
+// reader takes its coordinates from that value on, so they stand one float
+// off, and its nUnknown1 is the last point's z. Taken apart again here.
+struct BurnPoints {
+    uint32_t value = 0;
+    std::vector<Coord> points;
+};
+BurnPoints BurnPointsOf(const BurnEntry& burn);
+
+// The level of detail of a glow mesh: its nUnknown2 (in real files 0, 1 and 2
+// where their names end in nothing, "_LOD1" and "_LOD2"; their nLoD is 0).
+inline int32_t GlowLevel(const GlowRecord& glow) { return glow.nUnknown2; }
 
 // Named points under a joint: one for a marker or a navigation light, a
 // dock path's points in order, an engine burn's points, one engine shape.
@@ -43,15 +71,15 @@ std::vector<JointPoints> NavLightPoints(const HodModel& model, const std::vector
 // the model's space.
 std::vector<JointPoints> DockPathPoints(const HodModel& model, const std::vector<JointNode>& joints);
 
-// Each engine burn's points as stored (BURN), then each group of each engine
+// Each engine burn's points (BurnPointsOf), then each group of each engine
 // shape (ETSH), under their parent joints.
 std::vector<JointPoints> EngineBurnPoints(const HodModel& model, const std::vector<JointNode>& joints);
 std::vector<JointPoints> EngineShapePoints(const HodModel& model, const std::vector<JointNode>& joints);
 
-// The glow forms (GLOW, under their parent joints) and the collision forms
-// (COLD, under the joint of their name) as meshes of one primitive each, of
-// kind "GLOW" and "COLD"; triangles past the vertices or over a position that
-// is not finite are left out and counted.
+// The glow forms (GLOW, under their parent joints, at their GlowLevel) and the
+// collision forms (COLD, under the joint of their name) as meshes of one
+// primitive each, of kind "GLOW" and "COLD"; triangles past the vertices or
+// over a position that is not finite are left out and counted.
 std::vector<MeshGeometry> GlowMeshes(const HodModel& model, const std::vector<JointNode>& joints);
 std::vector<MeshGeometry> CollisionMeshes(const HodModel& model, const std::vector<JointNode>& joints);
 

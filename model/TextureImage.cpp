@@ -28,13 +28,13 @@ int SquishFlags(const std::string& format) {
 }  // namespace
 
 std::optional<TextureImage> DecodeTextureLevel(const LMIPRecord& texture, size_t level, std::string* why) {
+    const int flags = SquishFlags(texture.sType);
+    if (flags == 0 && texture.sType != "8888") return Refuse(why, "the format " + texture.sType + " is not known");
     if (level >= texture.MIP.size()) return Refuse(why, "the texture has no level " + std::to_string(level + 1));
     const MIPLevel& l = texture.MIP[level];
     if (l.nWidth <= 0 || l.nHeight <= 0 || l.nWidth > kLargestSide || l.nHeight > kLargestSide)
         return Refuse(why, "a level of " + std::to_string(l.nWidth) + " x " + std::to_string(l.nHeight) +
                                " cannot be drawn");
-    const int flags = SquishFlags(texture.sType);
-    if (flags == 0 && texture.sType != "8888") return Refuse(why, "the format " + texture.sType + " is not known");
     const int64_t needed = MIPLevelSize(texture.sType, l.nWidth, l.nHeight);
     if (needed < 0 || static_cast<int64_t>(l.Data.size()) < needed)
         return Refuse(why, "the level holds fewer bytes than its size needs");

@@ -72,6 +72,7 @@ BMSHRecord ReadBackgroundMesh(LoadContext& ctx, const Chunk& chunk) {
         group.nMaterial = group.nTexture;
         group.nUnknown = in.ReadLong();
         group.nNumVertices = in.ReadLong();
+        group.nMaterial = group.nTexture;
         DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
                    group.nNumVertices);
         const int64_t size = BackgroundVertexSize(group.nUnknown);

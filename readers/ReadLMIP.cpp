@@ -125,6 +125,7 @@ void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& mat
         entry.Name = chosen->sBaseName;
         entry.FileName = GroupBitmapFileName(chosen->sDDSLongName);
         entry.Sequence = chosen->nSequence;
+        entry.sDDSLongName = chosen->sDDSLongName;
         DebugPrint(ctx, "Group=", g, ", Name=", entry.Name, ", File Name=", entry.FileName,
                    ", Sequence=", entry.Sequence);
     }

@@ -38,6 +38,7 @@ struct TextureGroupEntry {
     std::string Name;
     std::string FileName;
     int16_t Sequence = 0;
+    std::string sDDSLongName;  // of the member that describes the group
 };
 
 struct TextureTables {

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libgl1-mesa-dri
   libsquish-dev
+  libtinygltf-dev nlohmann-json3-dev libstb-dev zlib1g-dev
   xvfb xauth
   imagemagick assimp-utils
   clang libclang-rt-14-dev
@@ -42,3 +43,30 @@ if [ ${#missing_windows[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing_windows[@]}" >/dev/null ||
     echo "setup: could not install ${missing_windows[*]}: the Windows build will be skipped"
 fi
+
+# The tools the glTF checks run: Blender (its glTF importer needs numpy, its
+# renderers Mesa's EGL) and node with npm for the Khronos validator, installed
+# from tests/gltf/package.json. A tool that cannot be installed is named in
+# tests/gltf/.missing, and its check is skipped; otherwise a missing tool fails it.
+root=$(cd "$(dirname "$0")/.." && pwd)
+checks="$root/tests/gltf"
+rm -f "$checks/.missing"
+tools=()
+for p in blender python3-numpy libegl1 libegl-mesa0 libgl1-mesa-dri; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then tools+=("$p"); fi
+done
+command -v node >/dev/null 2>&1 || tools+=(nodejs)
+command -v npm >/dev/null 2>&1 || tools+=(npm)
+if [ ${#tools[@]} -gt 0 ]; then
+  echo "setup: installing ${tools[*]}"
+  { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${tools[@]}"; } >/dev/null 2>&1 ||
+    echo "setup: could not install ${tools[*]}"
+fi
+if command -v npm >/dev/null 2>&1 && [ ! -d "$checks/node_modules/gltf-validator" ]; then
+  echo "setup: installing the glTF validator"
+  (cd "$checks" && npm ci --no-audit --no-fund --loglevel=error >/dev/null 2>&1) ||
+    echo "setup: could not install the glTF validator"
+fi
+command -v blender >/dev/null 2>&1 || echo blender >>"$checks/.missing"
+{ command -v node >/dev/null 2>&1 && [ -d "$checks/node_modules/gltf-validator" ]; } || echo gltf-validator >>"$checks/.missing"
+if [ -f "$checks/.missing" ]; then echo "setup: these checks will be skipped: $(tr '\n' ' ' <"$checks/.missing")"; fi

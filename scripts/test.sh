@@ -6,6 +6,8 @@
 #      the tests' fixtures;
 #   4. the Windows build (MinGW-w64): the core's tests under wine, the ZIP of tessary-cli.exe;
 #   5. the Debian package: built, installed, its programs run on a sample, removed.
+# The glTF tests check the .glb files with the Khronos validator and with
+# Blender's importer (both installed by scripts/setup.sh).
 # Set TESSARY_FUZZ_SECONDS to change the fuzz run's length (0 skips it), TESSARY_JOBS
 # to build and test with fewer jobs than cores.
 set -euo pipefail

@@ -121,6 +121,35 @@ TEST(ReadMULT, SecondLevelChosen_NumbersFromOneAgain) {
     EXPECT_EQ(r.File("fixture_Hull_lod1.mtl"), Join({kMtlHeader, MtlEntry("e0", ".\\e0[0].BMP")}));
 }
 
+// With the textures written as PNG, the materials name those files beside the
+// MTL file, with "/" only; otherwise the bitmaps as before.
+TEST(ReadMULT, MaterialsNameThePngFilesWhenTheyAreWritten) {
+    struct Case {
+        bool extractTextures;
+        TextureFileFormat format;
+        const char* map;
+    } cases[] = {
+        {true, TextureFileFormat::Png, "map_Kd e1[0].png"},
+        {true, TextureFileFormat::Both, "map_Kd e1[0].png"},
+        {true, TextureFileFormat::Dds, "map_Kd .\\e1[0].BMP"},
+        {false, TextureFileFormat::Png, "map_Kd .\\e1[0].BMP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        HodBuilder b;
+        WriteMULT(b, "Hull", {{0, {{1, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}}, {}}}}});
+        MeshRun r(b);
+        r.h.options.extractObjects = true;
+        r.h.options.extractTextures = c.extractTextures;
+        r.h.options.textureFormat = c.format;
+        FillTextureGroups(r.h.model.textures, 2);
+        r.Mult();
+        const auto mtl = r.File("fixture_Hull_lod0.mtl");
+        ASSERT_GT(mtl.size(), 11u);
+        EXPECT_EQ(mtl[11], c.map);
+    }
+}
+
 TEST(ReadMULT, LoDTextAsTypedNamesTheFiles) {
     struct Case {
         std::string lodText;

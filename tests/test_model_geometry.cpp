@@ -80,6 +80,21 @@ TEST(JointHierarchy, MissingParentsAndCyclesEndAtTheTop) {
     EXPECT_EQ(joints[4].parent, -1);
 }
 
+// Joints of real files that carry a scale of 0 0 0 still place their
+// children at their offsets; a scale of 0 on one axis is kept.
+TEST(JointHierarchy, AScaleOfZeroOnEveryAxisScalesNothing) {
+    DtrmRecord dtrm;
+    dtrm.HIER = {MakeJoint("Root", "", {0, 0, 0}), MakeJoint("Gun", "Root", {0, 84, 3}),
+                 MakeJoint("Muzzle", "Gun", {0, 28, 0}), MakeJoint("Flat", "Root", {0, 0, 0}),
+                 MakeJoint("OnFlat", "Flat", {1, 2, 3})};
+    dtrm.HIER[1].Scale = {0, 0, 0};
+    dtrm.HIER[3].Scale = {2, 0, 1};
+    const std::vector<JointNode> joints = JointHierarchy(dtrm);
+    ExpectNear(WorldOrigin(joints[2]), {0, 112, 3});
+    ExpectNear(JointScale(dtrm.HIER[1]), {1, 1, 1});
+    ExpectNear(WorldOrigin(joints[4]), {2, 0, 3});
+}
+
 TEST(MeshGeometry, LevelsHangFromTheirJointsAndBadTrianglesAreLeftOut) {
     HodBuilder b;
     b.Start();

@@ -62,8 +62,8 @@ inline HodBuilder StructureModel(const HodBuilder::Body& meshes = [](HodBuilder&
             });
             d.Chunk("BURN", [](HodBuilder& c) {
                 c.Name("Burn1").Name("Nozzle");
-                c.Long(2).Floats({0, 0, 0}).Floats({2.5f, 0, 0});  // nNumCoords, the points
-                c.Float(0.5f);                                     // nUnknown1
+                c.Long(2).Long(1);                        // nNumCoords, the value real files hold before the points
+                c.Floats({0, 0, 0}).Floats({2.5f, 0, 0});  // the points
             });
             d.Typed("FORM", "GLOW", [](HodBuilder& f) {
                 f.Typed("NRML", "INFO", [](HodBuilder& i) {

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "export/ExtractTexture.h"
+#include "export/PngFile.h"
+#include "model/TextureImage.h"
 #include "readers/ReadLMIP.h"
 #include "readers/TextureNames.h"
+#include "tests/PngSupport.h"
 #include "tests/TestSupport.h"
 #include "tests/test_textures_fixtures.h"
 
@@ -151,18 +154,84 @@ TEST(ExtractTexture, TgaTooLargeForItsHeadIsRefused) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(ExtractTexture, OtherFormatsAreLoggedAndNotWritten) {
+TEST(ExtractTexture, EachDxtFormatIsWrittenInItsOwnFormatOthersAreLogged) {
     HodBuilder b;
-    AddLMIP(b, "x/a.abc[0]", "DXT1", {{4, 4, 8}});
-    AddLMIP(b, "x/b.abc[0]", "DXT3", {{4, 4, 16}});
+    AddLMIP(b, "x/a.abc[0]", "DXT1", {{8, 4, 16, 0x11}, {4, 2, 8, 0x22}});
+    AddLMIP(b, "x/b.abc[0]", "DXT3", {{4, 4, 16, 0x33}});
     AddSmallDXT5(b, "x/c.abc[0]");
+    AddLMIP(b, "x/d.abc[0]", "PAL8", {{4, 4, 16}});
     TempDir dir;
     ReaderHarness h(b);
     ReadAndExtract(h, dir.path());
-    int unknown = 0;
-    for (const std::string& line : h.sink.log) unknown += line == "Unknown texture format -  cannot extract";
-    EXPECT_EQ(unknown, 2);
-    EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"c[0].DDS"});
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"a[0].DDS", "b[0].DDS", "c[0].DDS"}));
+    const std::string dxt1 = test::ReadFile(dir / "a[0].DDS"), dxt3 = test::ReadFile(dir / "b[0].DDS");
+    ASSERT_EQ(dxt1.size(), 128u + 16u + 8u);
+    EXPECT_EQ(dxt1.substr(84, 4), "DXT1");
+    EXPECT_EQ(LongAt(dxt1, 8), 0x000A1007u);   // with a mip count
+    EXPECT_EQ(LongAt(dxt1, 20), 16u);          // the top level's bytes: two 8-byte blocks
+    EXPECT_EQ(LongAt(dxt1, 28), 2u);
+    EXPECT_EQ(dxt1.substr(128), std::string(16, '\x11') + std::string(8, '\x22'));
+    ASSERT_EQ(dxt3.size(), 128u + 16u);
+    EXPECT_EQ(dxt3.substr(84, 4), "DXT3");
+    EXPECT_EQ(test::ReadFile(dir / "c[0].DDS").substr(84, 4), "DXT5");
+    // The log says what was written; only the unknown format is not.
+    const auto has = [&](const std::string& line) { return std::count(h.sink.log.begin(), h.sink.log.end(), line); };
+    EXPECT_EQ(has("Extracted DXT1 texture as a[0].DDS"), 1);
+    EXPECT_EQ(has("Extracted DXT3 texture as b[0].DDS"), 1);
+    EXPECT_EQ(has("Unknown texture format -  cannot extract"), 1);
+}
+
+// PNG files hold the first level as the model decodes it, for every format;
+// "both" writes the DDS or TGA file beside it.
+TEST(ExtractTexture, PngFilesHoldTheFirstLevelDecoded) {
+    struct Case {
+        const char* type;
+        FixtureLevel top;
+        const char* other;  // the DDS or TGA file "both" writes too
+    } cases[] = {
+        {"DXT1", {8, 4, 16, 0x5A}, "t[1].DDS"},
+        {"DXT3", {4, 8, 32, 0xC3}, "t[1].DDS"},
+        {"DXT5", {4, 4, 16, 0x96}, "t[1].DDS"},
+        {"8888", {2, 3, 24, 0x7E}, "t[1].TGA"},
+    };
+    for (const Case& c : cases)
+        for (const TextureFileFormat format : {TextureFileFormat::Png, TextureFileFormat::Both}) {
+            SCOPED_TRACE(std::string(c.type) + (format == TextureFileFormat::Png ? " png" : " both"));
+            HodBuilder b;
+            AddLMIP(b, "x/t.abc[1]", c.type, {c.top});
+            TempDir dir;
+            ReaderHarness h(b);
+            h.options.textureFormat = format;
+            ReadAndExtract(h, dir.path());
+            const std::set<std::string> files =
+                format == TextureFileFormat::Png ? std::set<std::string>{"t[1].png"}
+                                                 : std::set<std::string>{"t[1].png", c.other};
+            EXPECT_EQ(FilesIn(dir.path()), files);
+            const std::optional<TextureImage> expected = DecodeTextureLevel(h.model.textures.LMIP.at(0), 0);
+            ASSERT_TRUE(expected);
+            const std::optional<TextureImage> png = test::DecodePng(test::ReadFile(dir / "t[1].png"));
+            ASSERT_TRUE(png);
+            EXPECT_EQ(png->width, c.top.width);
+            EXPECT_EQ(png->height, c.top.height);
+            EXPECT_EQ(png->rgba, expected->rgba);
+            const std::string line = "Extracted t[1].png (" + std::to_string(c.top.width) + " x " +
+                                     std::to_string(c.top.height) + ")";
+            EXPECT_EQ(std::count(h.sink.log.begin(), h.sink.log.end(), line), 1);
+        }
+}
+
+TEST(ExtractTexture, ATextureThatCannotBeDecodedGetsNoPngAndALogLine) {
+    HodBuilder b;
+    AddLMIP(b, "x/flat.abc[0]", "DXT5", {{0, 4, 16}});
+    AddLMIP(b, "x/odd.abc[0]", "PAL8", {{4, 4, 16}});
+    TempDir dir;
+    ReaderHarness h(b);
+    h.options.textureFormat = TextureFileFormat::Both;
+    ReadAndExtract(h, dir.path());
+    EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"flat[0].DDS"});
+    const auto has = [&](const std::string& line) { return std::count(h.sink.log.begin(), h.sink.log.end(), line); };
+    EXPECT_EQ(has("Cannot write flat[0].png: a level of 0 x 4 cannot be drawn"), 1);
+    EXPECT_EQ(has("Cannot write odd[0].png: the format PAL8 is not known"), 1);
 }
 
 TEST(ExtractTexture, NothingIsWrittenWithoutTheOption) {
@@ -199,6 +268,7 @@ TEST(ExtractTexture, NamesFromTheFileStayInsideTheOutputFolder) {
         HodBuilder b;
         AddLMIP(b, c.name, c.type, {{4, 4, std::string(c.type) == "8888" ? 64 : 16}});
         ReaderHarness h(b);
+        h.options.textureFormat = TextureFileFormat::Both;
         ReadAndExtract(h, dir);
 
         EXPECT_EQ(TextureFileName(h.model.textures.LMIP.at(0)), c.file);
@@ -206,8 +276,11 @@ TEST(ExtractTexture, NamesFromTheFileStayInsideTheOutputFolder) {
         std::vector<std::string> written;
         for (const auto& e : fs::recursive_directory_iterator(outer.path()))
             written.push_back(fs::relative(e.path(), outer.path()).string());
-        EXPECT_EQ(written.size(), 2u);  // the folder and the one file in it
+        EXPECT_EQ(written.size(), 3u);  // the folder and the two files in it
         EXPECT_TRUE(fs::is_regular_file(dir / c.file));
+        // The PNG file: the same name with ".png" in place of the format's extension.
+        const std::string file = c.file;
+        EXPECT_TRUE(fs::is_regular_file(dir / (file.substr(0, file.size() - 4) + ".png")));
     }
 }
 
@@ -316,6 +389,7 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
         TempDir dir;
         LoadOptions options;
         options.extractTextures = true;
+        options.textureFormat = TextureFileFormat::Both;
         RecordingSink sink;
         LoadRequest request;
         request.hodPath = hod.string();
@@ -343,22 +417,19 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
             EXPECT_EQ(last.Data.data() + last.Data.size() - bytes.data(), chunks[i].end) << i;
         }
 
+        // Every texture as DDS (TGA for 8888) and as PNG: each opens at its size.
         for (size_t i = 0; i < tt.LMIP.size(); ++i) {
             const LMIPRecord& t = tt.LMIP[i];
             const fs::path written = dir / TextureFileName(t);
-            if (t.sType != "DXT5" && t.sType != "8888") {
-                EXPECT_FALSE(fs::exists(written)) << written;
-                continue;
-            }
+            const fs::path png = dir / TexturePngFileName(t.sDDSLongName);
             ASSERT_TRUE(fs::exists(written)) << written;
+            ASSERT_TRUE(fs::exists(png)) << png;
             if (!imageMagick) continue;
-            if (t.sType == "DXT5") {
-                EXPECT_EQ(std::system(("convert " + Quoted("dds", written) + " png:- >/dev/null 2>&1").c_str()), 0)
-                    << written;
-            } else {
-                EXPECT_EQ(RunCommand("identify -format '%w x %h' " + Quoted("tga", written) + " 2>/dev/null"), sink.textures[i].size)
-                    << written;
-            }
+            const std::string format = t.sType == "8888" ? "tga" : "dds";
+            for (const auto& [file, kind] : {std::pair{written, format}, std::pair{png, std::string("png")}})
+                EXPECT_EQ(RunCommand("identify -format '%w x %h' " + Quoted(kind, file) + " 2>/dev/null"),
+                          sink.textures[i].size)
+                    << file;
         }
     }
     if (!imageMagick) GTEST_SKIP() << "ImageMagick (convert, identify) is not installed: files not decoded";

@@ -250,7 +250,12 @@ tessary::LoadOptions frmHOD::Options() const {
     options.extractTextures = ui->chkExtractTextures->isChecked();
     options.showHierarchy = ui->chkShowHierarchy->isChecked();
     options.reverseUV = ui->chkReverseUV->isChecked();
-    options.lodText = ui->txtLoD->text().toStdString();
+    options.SetLodText(ui->txtLoD->text().toStdString());
+    options.extractGltf = ui->chkExtractGltf->isChecked();
+    const int files = ui->cbxTextureFiles->currentIndex();
+    options.textureFormat = files == 1   ? tessary::TextureFileFormat::Png
+                            : files == 2 ? tessary::TextureFileFormat::Both
+                                         : tessary::TextureFileFormat::Dds;
     options.startWithText = ui->txtCount->text().toStdString();
     options.debugToFile = ui->mnuOptionsDebugToFile->isChecked();
     return options;

@@ -118,7 +118,8 @@ inline std::vector<uint8_t> DecodeWithImageMagick(const std::filesystem::path& f
     char magic[2] = {};
     in.read(magic, 2);
     const std::filesystem::path copy = std::filesystem::temp_directory_path() /
-        ("tessary-imagemagick-" + std::to_string(::getpid()) + (magic[0] == 'B' && magic[1] == 'M' ? ".bmp" : ".dds"));
+        ("tessary-imagemagick-" + std::to_string(::getpid()) +
+         (magic[0] == 'B' && magic[1] == 'M' ? ".bmp" : magic[0] == '\x89' && magic[1] == 'P' ? ".png" : ".dds"));
     std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
     const QString name = QString::fromStdString(copy.string() + "[0]");
     std::vector<uint8_t> pixels;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "base/LoadContext.h"
+#include "model/HodModel.h"
+
+namespace tessary {
+
+// The whole model as one glTF 2.0 binary file (.glb):
+//  - a top node named after the HOD file, the joints below it as nodes with
+//    their local transforms, each mesh a node under its joint, one
+//    primitive per texture group (positions, normals, texture coordinates
+//    as stored, 16-bit or 32-bit indices);
+//  - with every level, a node "LOD0", "LOD1", ... under the top node for
+//    each level, each holding the joints with that level's meshes;
+//  - the materials with the diffuse texture as base colour and the glow
+//    texture as emission, embedded as PNG; their other layers in extras;
+//  - navigation lights as KHR_lights_punctual point lights on the joints of
+//    their names; markers, dock paths (a chain of nodes, one per point),
+//    engine shapes and burns (a node per point) and bounding volumes as empty
+//    nodes under their joints; glow meshes, collision meshes and bounded
+//    parts as meshes; background meshes with their vertex colours;
+//  - every field that glTF has no place for in the extras of its node (or
+//    material), so that nothing read is lost.
+// The HOD files' axes are glTF's (right-handed, +Y up, +Z forward), so
+// positions and directions go over as they are.
+
+struct GltfOptions {
+    std::string rootName;   // the top node's name, as a path's bytes
+    bool allLevels = false;
+    double level = 0;       // the level of detail, when not all
+};
+
+// What an export holds and what it left out, for the log.
+struct GltfReport {
+    size_t nodes = 0, meshes = 0, triangles = 0, images = 0, lights = 0;
+    std::vector<std::string> notes;  // triangles dropped, textures left out, values repaired
+};
+
+// The .glb file's bytes. Throws HodError when the model is too large for one.
+std::string GltfBinary(const HodModel& model, const GltfOptions& options, GltfReport* report = nullptr);
+
+// The HOD file's stem + ".glb".
+std::string GltfFileName(const LoadContext& ctx);
+
+// Writes the model as a .glb file into the output folder, at the level the
+// options choose (or all of them), and logs what it holds and left out.
+void ExportGltf(LoadContext& ctx, const HodModel& model);
+
+}  // namespace tessary
