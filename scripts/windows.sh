@@ -22,6 +22,8 @@ missing=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=("g++-mingw-w64-x86-64-posix")
 command -v dpkg-source >/dev/null || missing+=("dpkg-dev")
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=("nlohmann-json3-dev")
+[ -f /usr/include/tiny_gltf.h ] || missing+=("libtinygltf-dev")
+[ -f /usr/include/stb/stb_image_write.h ] || missing+=("libstb-dev")
 [ -d /usr/src/googletest ] || missing+=("googletest")
 if [ "$run_tests" != 0 ]; then command -v wine >/dev/null || missing+=("wine"); fi
 if [ ${#missing[@]} -gt 0 ]; then
@@ -60,11 +62,16 @@ if [ ! -f "$deps/lib/libsquish.a" ]; then
   [ -f "$deps/lib/libsquish.a" ] || { echo "windows: libsquish.a was not built"; cat "$deps/squish.log"; exit 1; }
 fi
 
-# nlohmann-json: headers only, the same for every target.
+# nlohmann-json, tinygltf and stb_image_write: headers only, the same for every target.
 if [ ! -f "$deps/include/nlohmann/json.hpp" ]; then
   mkdir -p "$deps/include" "$deps/share/cmake"
   cp -r /usr/include/nlohmann "$deps/include/"
   cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
+fi
+if [ ! -f "$deps/include/tiny_gltf.h" ] || [ ! -f "$deps/include/stb/stb_image.h" ]; then
+  mkdir -p "$deps/include/stb"
+  cp /usr/include/tiny_gltf.h "$deps/include/"
+  cp /usr/include/stb/stb_image_write.h /usr/include/stb/stb_image.h "$deps/include/stb/"
 fi
 
 echo "windows: build"
