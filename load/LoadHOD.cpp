@@ -84,7 +84,7 @@ private:
     // `offset` when it names none.
     template <typename Body>
     void Step(Body&& body, int64_t offset = -1);
-    void Failed(const std::string& report, bool inCutChunk);
+    void Failed(const char* reader, int64_t offset, const std::string& what, bool inCutChunk);
 
     // The children of a form, each handed to `child` with the form's entry.
     template <typename Child>
@@ -125,6 +125,8 @@ private:
     std::optional<Chunk> cutChunk_;  // the innermost chunk the file cuts
     int64_t cutMissing_ = 0;
     std::string firstError_;
+    std::string firstReader_;
+    int64_t firstOffset_ = -1;
     bool sawHVMD_ = false, sawBGMS_ = false, sawINFO_ = false;
     std::string lastTopLevel_;
 
@@ -167,7 +169,7 @@ bool Walk::Read(const Chunk& c, int parent, const char* reader, Body&& body, boo
         const int64_t offset = e.offset() >= 0 ? e.offset() : in_.Offset();
         model_.chunks[static_cast<size_t>(entry)].failed = true;
         // Running out of bytes inside a chunk the file cuts is the cut itself.
-        Failed(ErrorReport(ctx_.reader, offset, e.what()), cut || stopped_);
+        Failed(ctx_.reader, offset, e.what(), cut || stopped_);
         if (cut || stopped_) {
             stopped_ = true;
             walkedTo_ = std::min(offset, size_);
@@ -193,15 +195,20 @@ void Walk::Step(Body&& body, int64_t offset) {
         }
     } catch (const HodError& e) {
         const int64_t at = e.offset() >= 0 ? e.offset() : offset >= 0 ? offset : in_.Offset();
-        Failed(ErrorReport(ctx_.reader, at, e.what()), false);
+        Failed(ctx_.reader, at, e.what(), false);
     }
     ctx_.reader = "LoadHOD";
 }
 
-void Walk::Failed(const std::string& report, bool inCutChunk) {
+void Walk::Failed(const char* reader, int64_t offset, const std::string& what, bool inCutChunk) {
+    const std::string report = ErrorReport(reader, offset, what);
     DebugPrintLine(ctx_, report);
     if (inCutChunk) return;
-    if (outcome_.failedChunks++ == 0) firstError_ = report;
+    if (outcome_.failedChunks++ == 0) {
+        firstError_ = report;
+        firstReader_ = reader;
+        firstOffset_ = offset;
+    }
 }
 
 template <typename Child>
@@ -217,8 +224,8 @@ void Walk::Children(const Chunk& form, int entry, Child&& child) {
                 c ? c->Name() + " Length=" + std::to_string(c->Length()) + " runs past the end of " + form.Name() +
                         " at offset " + std::to_string(end)
                   : "the bytes here do not begin a chunk";
-            Failed(ErrorReport("LoadHOD", at, what + "; the " + std::to_string(end - at) + " bytes to the end of " +
-                                                  form.Name() + " are not read"),
+            Failed("LoadHOD", at,
+                   what + "; the " + std::to_string(end - at) + " bytes to the end of " + form.Name() + " are not read",
                    false);
             in_.Seek(end + 1);
             return;
@@ -263,6 +270,7 @@ void Walk::Run() {
     if (!first || !first->Is("FORM", "VERS")) {
         outcome_.end = LoadEnd::NotHod;
         outcome_.error = "not a HOD file: it does not begin with FORM VERS";
+        outcome_.errorOffset = 0;
         DebugPrintLine(ctx_, outcome_.error);
         return;
     }
@@ -395,7 +403,7 @@ void Walk::WalkBGMS(const Chunk& form, int entry) {
 void Walk::WalkDTRM(const Chunk& form, int entry) {
     DtrmRecord& dtrm = model_.structure.DTRM;
     ReadDTRMHead(ctx_, form, dtrm);
-    tree_.emplace(ctx_);
+    tree_.emplace(ctx_, &model_.structure.tree);
     slot_ = kEtsh;
     slotTouched_ = false;
     markersInRun_ = 0;
@@ -537,9 +545,12 @@ void Walk::Finish() {
     if (cancelled_) {
         outcome_.end = LoadEnd::Cancelled;
         outcome_.error = "cancelled at offset " + std::to_string(walkedTo_);
+        outcome_.errorOffset = walkedTo_;
     } else if (cutChunk_) {
         outcome_.end = LoadEnd::CutShort;
         outcome_.bytesLeft = cutMissing_;
+        outcome_.cutChunk = cutChunk_->Name();
+        outcome_.errorOffset = cutChunk_->start;
         outcome_.error = "cut short: the file ends inside " + cutChunk_->Name() + " (at offset " +
                          std::to_string(cutChunk_->start) + "), " + std::to_string(cutMissing_) +
                          (cutMissing_ == 1 ? " byte is" : " bytes are") + " missing";
@@ -552,15 +563,19 @@ void Walk::Finish() {
                              : "cut short: the file ends inside the header of the chunk at offset " +
                                    std::to_string(walkedTo_) + ", before its FORM INFO";
         outcome_.bytesLeft = 0;
+        outcome_.errorOffset = walkedTo_;
     } else if (outcome_.failedChunks > 0) {
         outcome_.end = LoadEnd::Failed;
         outcome_.error = firstError_;
+        outcome_.errorReader = firstReader_;
+        outcome_.errorOffset = firstOffset_;
         if (outcome_.failedChunks > 1)
             outcome_.error += " (and " + std::to_string(outcome_.failedChunks - 1) + " more)";
     } else if (outcome_.bytesLeft > 0) {
         outcome_.end = LoadEnd::LeftOver;
         outcome_.error = std::to_string(outcome_.bytesLeft) + (outcome_.bytesLeft == 1 ? " byte" : " bytes") +
                          " left over after the last chunk, at offset " + std::to_string(walkedTo_);
+        outcome_.errorOffset = walkedTo_;
     } else {
         outcome_.end = LoadEnd::EndOfFile;
         outcome_.completed = true;
@@ -644,6 +659,8 @@ LoadOutcome LoadHOD(const LoadRequest& request, const LoadOptions& options, Load
         if (outcome.end == LoadEnd::NotStarted || outcome.end == LoadEnd::EndOfFile)
             outcome.end = logCleared ? LoadEnd::Failed : LoadEnd::NotOpened;
         outcome.error = ErrorReport(ctx.reader, offset, e.what());
+        outcome.errorReader = ctx.reader;
+        outcome.errorOffset = offset;
         if (logCleared) {
             try {
                 DebugPrintLine(ctx, outcome.error);

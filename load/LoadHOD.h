@@ -44,6 +44,13 @@ struct LoadOutcome {
     LoadEnd end = LoadEnd::NotStarted;
     // What ended the walk instead of "EOF": the report after "walked N of M bytes, ".
     std::string error;
+    // Where the report points: the reader that failed first ("ReadDTRM"; empty
+    // when no reader failed) and the offset the report names (-1: none).
+    std::string errorReader;
+    int64_t errorOffset = -1;
+    // CutShort: the innermost chunk the file ends inside ("FORM INFO"); empty
+    // when it ends between chunks or inside a chunk's header.
+    std::string cutChunk;
     int failedChunks = 0;   // chunks whose reader ended with an error
     int64_t walked = 0;     // offset where the walk stopped
     int64_t fileSize = 0;
