@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         w.OpenFile(path);
+        w.WaitForLoad(600000);
         QApplication::processEvents();
         w.repaint();
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
