@@ -57,7 +57,8 @@ constexpr int kListHeight = 97;
 // How often the window takes what the load handed over, and how much log
 // text goes into the text box at each turn.
 constexpr int kDrainMs = 20;
-constexpr size_t kLogSlice = size_t{1} << 17;
+constexpr size_t kLogSlice = size_t{1} << 15;
+constexpr qint64 kLogBudgetMs = 10;
 constexpr int kRecentFiles = 8;
 
 // Names and log lines are kept as the 8-bit bytes read (Windows-1252).
@@ -193,11 +194,20 @@ frmHOD::frmHOD(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::f
 
     SetUpLayout();
     SetUpMenus();
-    QFont bold = ui->lblMessage->font();
+    // The message strip and the note on the texture picture: filled and
+    // framed by their palettes (a style sheet of their own would drop the
+    // window's font in them).
+    QFont bold = font();
     bold.setBold(true);
     ui->lblMessage->setFont(bold);
-    ui->lblTextureNote->setStyleSheet(
-        "QLabel { background: palette(base); border: 1px solid palette(mid); padding: 6px; }");
+    ui->msgStrip->setAutoFillBackground(true);
+    QPalette quiet = ui->lblMessageReport->palette();
+    quiet.setColor(QPalette::WindowText, palette().color(QPalette::Dark).darker(160));
+    ui->lblMessageReport->setPalette(quiet);
+    ui->lblTextureNote->setAutoFillBackground(true);
+    ui->lblTextureNote->setBackgroundRole(QPalette::Base);
+    ui->lblTextureNote->setFrameShape(QFrame::Box);
+    ui->lblTextureNote->setMargin(6);
 
     connect(ui->mnuFileOpen, &QAction::triggered, this, &frmHOD::mnuFileOpen_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmHOD::mnuFileExit_Click);
@@ -643,7 +653,11 @@ void frmHOD::Drain() {
         logBatch_ += b.log;
         logLines_ += b.logLines;
     }
-    FlushLog(kLogSlice);
+    // Slices until the turn's time is used, so that the window keeps answering.
+    QElapsedTimer turn;
+    turn.start();
+    do FlushLog(kLogSlice);
+    while (!logBatch_.empty() && turn.elapsed() < kLogBudgetMs);
     SetProgress(worker_->Walked(), worker_->Total());
     if (logBatch_.empty() && worker_->Finished()) FinishLoad();
 }
@@ -840,10 +854,11 @@ void frmHOD::GrowLists() {
 
 void frmHOD::ShowMessage(int kind, const QString& sentence, const QString& report) {
     // A note blue, a warning yellow, an error red.
-    static const char* const kColours[] = {"", "background: #e8f1fb; border: 1px solid #9cc0e4;",
-                                           "background: #fff5d1; border: 1px solid #d9b95c;",
-                                           "background: #fde4e2; border: 1px solid #d99a94;"};
-    ui->msgStrip->setStyleSheet(QString("QFrame#msgStrip { %1 }").arg(kColours[std::clamp(kind, 0, 3)]));
+    static const QColor kColours[] = {QColor(), QColor(0xe8, 0xf1, 0xfb), QColor(0xff, 0xf5, 0xd1),
+                                      QColor(0xfd, 0xe4, 0xe2)};
+    QPalette colours = palette();
+    if (kind >= 1 && kind <= 3) colours.setColor(QPalette::Window, kColours[kind]);
+    ui->msgStrip->setPalette(colours);
     ui->lblMessage->setText(sentence);
     ui->lblMessageReport->setText(report);
     ui->lblMessageReport->setVisible(!report.isEmpty() && report != sentence);

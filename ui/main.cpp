@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeWidget>
@@ -152,6 +154,14 @@ int main(int argc, char** argv) {
     if (!screenshot && shotOption) return Usage("--show-hierarchy, --page, --size, --texture, --node and --find go with --screenshot");
     if (screenshot && shot.hodFile.isEmpty()) return Usage("--screenshot needs a HOD file");
 
+    // A picture shows the window as it starts, whatever the settings kept,
+    // and taking it changes none of them: its settings live in a folder of
+    // their own while it runs.
+    QTemporaryDir screenshotSettings;
+    if (screenshot) {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, screenshotSettings.path());
+    }
     frmHOD window;
     if (!window.Started()) return 1;
     if (screenshot) return TakeScreenshot(window, shot);

@@ -19,6 +19,7 @@
 #include "load/LoadHOD.h"
 #include "readers/TextureRecords.h"
 #include "tests/HodBuilder.h"
+#include "tests/test_structure_fixtures.h"
 
 namespace tessary::test {
 
@@ -133,12 +134,14 @@ inline void QuadrantLmip(HodBuilder& b, const TextureSpec& t) {
     });
 }
 
-// A model of nothing but these textures.
+// A whole model of nothing but these textures, one joint and the owner.
 inline HodBuilder TextureModel(const std::vector<TextureSpec>& textures) {
     HodBuilder b;
     b.Start();
     for (const TextureSpec& t : textures) QuadrantLmip(b, t);
     b.EndHVMD();
+    Dtrm(b, 1, [](HodBuilder& h) { Joint(h, "Root", ""); });
+    Info(b, "Owner");
     return b;
 }
 
