@@ -382,11 +382,15 @@ void frmHOD::RestoreSettings() {
     outputFolder_ = s.value(key::kOutputFolder).toString();
     ui->mnuFileOutputBesideHod->setChecked(outputFolder_.isEmpty());
     if (s.contains(key::kGeometry)) restoreGeometry(s.value(key::kGeometry).toByteArray());
+    settingsRead_ = true;
     FillRecentMenu();
     UpdateCaption();
 }
 
 void frmHOD::SaveOptions() const {
+    // Nothing is kept before the settings were read: the controls' first
+    // values are not the user's.
+    if (!settingsRead_) return;
     QSettings s;
     s.setValue(key::kExtractObjects, ui->chkExtractObjects->isChecked());
     s.setValue(key::kExtractTextures, ui->chkExtractTextures->isChecked());
@@ -695,6 +699,10 @@ void frmHOD::FinishLoad() {
     if (message.kind == tessary::LoadMessage::Kind::Error || message.kind == tessary::LoadMessage::Kind::Warning) {
         ui->txtDebug->moveCursor(QTextCursor::End);
         ui->txtDebug->ensureCursorVisible();
+        // Once more when the text box has laid the lines out.
+        QTimer::singleShot(0, ui->txtDebug, [log = ui->txtDebug] {
+            log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+        });
     }
 
     const bool opened = outcome.end != tessary::LoadEnd::NotOpened && outcome.end != tessary::LoadEnd::NotStarted;

@@ -177,6 +177,7 @@ private:
     QStringList recent_;
     QString outputFolder_;  // empty: beside the HOD file
     QString lastFolder_;
+    bool settingsRead_ = false;
 
     // A texture row whose drawing came from a change of the current row; the
     // click that follows on it draws nothing more.
