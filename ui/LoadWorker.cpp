@@ -114,6 +114,9 @@ LoadWorker::LoadWorker(LoadRequest request, LoadOptions options)
 LoadWorker::~LoadWorker() {
     Cancel();
     if (thread_) thread_->wait();
+    // What the load's thread did before it ended comes before what is
+    // destroyed here: its last step was under this lock.
+    std::lock_guard<std::mutex> lock(mutex_);
 }
 
 void LoadWorker::Run() {
