@@ -103,8 +103,10 @@ void LogFind::Select(int match) {
     QTextCursor c(log_->document());
     c.setPosition(matches_[size_t(match)]);
     c.setPosition(matches_[size_t(match)] + int(searched_.size()), QTextCursor::KeepAnchor);
+    // A match out of view comes to the middle of it.
+    const bool inView = log_->viewport()->rect().contains(log_->cursorRect(c));
     log_->setTextCursor(c);
-    log_->ensureCursorVisible();
+    if (!inView) log_->centerCursor();
 }
 
 bool LogFind::Next() {

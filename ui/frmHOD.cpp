@@ -161,7 +161,8 @@ constexpr const char* kOutputFolder = "files/outputFolder";
 
 }  // namespace
 
-frmHOD::frmHOD(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::frmHOD>()) {
+frmHOD::frmHOD(QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::frmHOD>()), settings_(std::make_unique<QSettings>()) {
     setFont(WindowFont(font()));
     ui->setupUi(this);
     // Frames with their caption set into the top line; check boxes whose
@@ -362,7 +363,7 @@ void frmHOD::FailStart(const QString& message) {
 // ---- settings
 
 void frmHOD::RestoreSettings() {
-    QSettings s;
+    QSettings& s = *settings_;
     const QSignalBlocker blocks[] = {QSignalBlocker(ui->chkExtractObjects), QSignalBlocker(ui->chkExtractTextures),
                                      QSignalBlocker(ui->chkShowHierarchy),  QSignalBlocker(ui->chkReverseUV),
                                      QSignalBlocker(ui->txtLoD),            QSignalBlocker(ui->txtCount),
@@ -391,7 +392,8 @@ void frmHOD::SaveOptions() const {
     // Nothing is kept before the settings were read: the controls' first
     // values are not the user's.
     if (!settingsRead_) return;
-    QSettings s;
+    // Kept in the settings object; it writes them out later, off the path of a load.
+    QSettings& s = *settings_;
     s.setValue(key::kExtractObjects, ui->chkExtractObjects->isChecked());
     s.setValue(key::kExtractTextures, ui->chkExtractTextures->isChecked());
     s.setValue(key::kShowHierarchy, ui->chkShowHierarchy->isChecked());
@@ -454,8 +456,9 @@ void frmHOD::closeEvent(QCloseEvent* event) {
         logBatch_.clear();
         HoldBackLoads(false);
     }
-    QSettings().setValue(key::kGeometry, saveGeometry());
+    settings_->setValue(key::kGeometry, saveGeometry());
     SaveOptions();
+    settings_->sync();
     QMainWindow::closeEvent(event);
 }
 
@@ -791,6 +794,8 @@ void frmHOD::ShowDetails(QTreeWidgetItem* item) {
         table->show();
         const int total = ui->splHierarchy->height();
         ui->splHierarchy->setSizes({total * 11 / 20, total - total * 11 / 20});
+        // The node stays in view in the smaller tree.
+        ui->tvwHOD->scrollToItem(item);
     }
 }
 
@@ -913,16 +918,22 @@ void frmHOD::ClearLog() {
 void frmHOD::SetStatusText(std::string_view text) { ui->StatusBar1->showMessage(FromPath(text)); }
 
 void frmHOD::ResetProgress() {
+    ui->prgBar->setUpdatesEnabled(false);
     ui->prgBar->setRange(0, 1);
     ui->prgBar->setValue(0);
+    ui->prgBar->setUpdatesEnabled(true);
 }
 
 void frmHOD::SetProgress(int64_t walked, int64_t total) {
     if (total <= 0) return;
     // The bar counts bytes, in steps of a kilobyte for files of 2 GB or more.
     const int64_t scale = total > INT_MAX ? 1024 : 1;
+    // The bar would paint itself at once as it moves, and with it the whole
+    // window: it paints with the next turn of the event loop instead.
+    ui->prgBar->setUpdatesEnabled(false);
     ui->prgBar->setRange(0, int(total / scale));
     ui->prgBar->setValue(int(std::min(walked, total) / scale));
+    ui->prgBar->setUpdatesEnabled(true);
 }
 
 void frmHOD::LogLine(std::string_view line) {

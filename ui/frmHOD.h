@@ -25,6 +25,7 @@ namespace tessary {
 class LoadWorker;
 class LogFind;
 }
+class QSettings;
 class QTreeWidgetItem;
 
 // The main window. It holds the option controls, which a load takes once
@@ -174,6 +175,7 @@ private:
     std::vector<tessary::HierarchyNode> treeEntries_;
 
     // Settings kept between runs.
+    std::unique_ptr<QSettings> settings_;
     QStringList recent_;
     QString outputFolder_;  // empty: beside the HOD file
     QString lastFolder_;
