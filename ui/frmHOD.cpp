@@ -729,7 +729,9 @@ void frmHOD::FinishLoad() {
 void frmHOD::ShowModel() {
     ShowTree();
     UpdateLoDHint();
-    // The views of the model hook in here (the texture preview follows its row).
+    // Every view of the model follows here: after a load, and when Show
+    // Hierarchy, LoD or Reverse UV change (the texture preview follows its row).
+    emit modelShown();
 }
 
 void frmHOD::ViewOptionChanged() {
@@ -737,7 +739,6 @@ void frmHOD::ViewOptionChanged() {
     if (IsLoading() || !model_) return;
     ShowModel();
     if (ui->lstTextures->currentItem()) ShowTexture(false);
-    emit viewOptionsChanged();
 }
 
 void frmHOD::UpdateLoDHint() {
@@ -794,9 +795,11 @@ void frmHOD::ShowDetails(QTreeWidgetItem* item) {
         table->show();
         const int total = ui->splHierarchy->height();
         ui->splHierarchy->setSizes({total * 11 / 20, total - total * 11 / 20});
-        // The node stays in view in the smaller tree.
-        ui->tvwHOD->scrollToItem(item);
     }
+    // The node stays in view in the smaller tree.
+    QTreeWidget* tree = ui->tvwHOD;
+    if (!tree->viewport()->rect().contains(tree->visualItemRect(item)))
+        tree->scrollToItem(item, QAbstractItemView::PositionAtCenter);
 }
 
 void frmHOD::ShowTexture(bool clicked) {

@@ -90,9 +90,10 @@ public:
 signals:
     void loadStarted();
     void loadFinished();
-    // Show Hierarchy, LoD or Reverse UV changed while no load runs: what is
-    // shown from the model follows.
-    void viewOptionsChanged();
+    // What is shown from the model was shown again from Model(): after a load
+    // ended, and when Show Hierarchy, LoD or Reverse UV changed while no load
+    // runs (the options as Options() gives them).
+    void modelShown();
 
 public slots:
     void mnuFileOpen_Click();

@@ -74,7 +74,7 @@ int TakeScreenshot(frmHOD& window, const ScreenshotRequest& request) {
         const auto found = tree->findItems(request.node, Qt::MatchExactly | Qt::MatchRecursive);
         if (!found.isEmpty()) {
             tree->setCurrentItem(found.first());
-            tree->scrollToItem(found.first());
+            tree->scrollToItem(found.first(), QAbstractItemView::PositionAtCenter);
         }
     }
     if (!request.find.isEmpty()) {

@@ -82,6 +82,7 @@ private slots:
         QVERIFY(QFile::remove(path));
 
         QSignalSpy loads(&w, &frmHOD::loadStarted);
+        QSignalSpy shown(&w, &frmHOD::modelShown);
         auto* box = Control<QCheckBox>(w, "chkShowHierarchy");
         box->setChecked(true);
         QCOMPARE(TreeOutline(w), expected.tree);
@@ -92,6 +93,10 @@ private slots:
         QVERIFY(TreeOutline(w).isEmpty());
         box->setChecked(true);
         QCOMPARE(TreeOutline(w), expected.tree);
+        // The views of the model follow LoD and Reverse UV the same way.
+        Control<QLineEdit>(w, "txtLoD")->setText("1");
+        Control<QCheckBox>(w, "chkReverseUV")->setChecked(true);
+        QCOMPARE(shown.count(), 5);
         QCOMPARE(loads.count(), 0);
         QCOMPARE(LogLines(w), log);
         QCOMPARE(QString::fromStdString(w.HodPath()), path);
