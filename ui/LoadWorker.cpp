@@ -36,11 +36,10 @@ void LoadBatch::Append(LoadBatch&& later) {
     }
     resetProgress = resetProgress || later.resetProgress;
     if (later.status) status = std::move(later.status);
-    if (later.logLines > 0) {
-        if (logLines > 0 && !later.log.empty() && later.log.front() != '\n') log.push_back('\n');
-        log += later.log;
-        logLines += later.logLines;
-    }
+    // The lines carry their breaks: every line of a load after its first
+    // begins with one.
+    log += later.log;
+    logLines += later.logLines;
     MoveAll(textures, later.textures);
     MoveAll(meshes, later.meshes);
     MoveAll(lights, later.lights);

@@ -221,7 +221,7 @@ frmHOD::frmHOD(QWidget* parent)
     connect(ui->lstTextures, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (!current) return;
         rowJustChanged_ = QApplication::mouseButtons() != Qt::NoButton;
-        ShowTexture(false);
+        ShowTexture();
     });
     connect(ui->lstTextures, &QTreeWidget::itemClicked, this, [this] {
         if (!rowJustChanged_) lstTextures_Click();
@@ -233,13 +233,12 @@ frmHOD::frmHOD(QWidget* parent)
     // the model show it again.
     for (QCheckBox* box : {ui->chkExtractObjects, ui->chkExtractTextures, ui->chkSaveTexture})
         connect(box, &QCheckBox::toggled, this, [this] { SaveOptions(); });
-    for (QLineEdit* box : {ui->txtCount})
-        connect(box, &QLineEdit::textChanged, this, [this] { SaveOptions(); });
+    connect(ui->txtCount, &QLineEdit::textChanged, this, [this] { SaveOptions(); });
     connect(ui->mnuOptionsDebugToFile, &QAction::toggled, this, [this] { SaveOptions(); });
     connect(ui->cbxTextureFormat, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { SaveOptions(); });
-    connect(ui->chkShowHierarchy, &QCheckBox::toggled, this, [this] { ViewOptionChanged(); });
-    connect(ui->chkReverseUV, &QCheckBox::toggled, this, [this] { ViewOptionChanged(); });
-    connect(ui->txtLoD, &QLineEdit::textChanged, this, [this] { ViewOptionChanged(); });
+    connect(ui->chkShowHierarchy, &QCheckBox::toggled, this, [this] { ViewOptionChanged(true); });
+    connect(ui->chkReverseUV, &QCheckBox::toggled, this, [this] { ViewOptionChanged(false); });
+    connect(ui->txtLoD, &QLineEdit::textChanged, this, [this] { ViewOptionChanged(false); });
 
     drainTimer_.setInterval(kDrainMs);
     connect(&drainTimer_, &QTimer::timeout, this, &frmHOD::Drain);
@@ -316,7 +315,7 @@ void frmHOD::SetUpMenus() {
         if (checked) {
             outputFolder_.clear();
             SaveOptions();
-            UpdateCaption();
+            ShowFileState();
         } else {
             ChooseOutputFolder();
         }
@@ -325,7 +324,7 @@ void frmHOD::SetUpMenus() {
 }
 
 void frmHOD::Form_Load() {
-    UpdateCaption();
+    ShowFileState();
     ui->prgBar->setValue(0);
     ui->SSTab1->setTabEnabled(0, false);
     ui->SSTab1->setTabEnabled(1, true);
@@ -385,7 +384,7 @@ void frmHOD::RestoreSettings() {
     if (s.contains(key::kGeometry)) restoreGeometry(s.value(key::kGeometry).toByteArray());
     settingsRead_ = true;
     FillRecentMenu();
-    UpdateCaption();
+    ShowFileState();
 }
 
 void frmHOD::SaveOptions() const {
@@ -483,7 +482,7 @@ void frmHOD::mnuFileOpen_Click() {
 void frmHOD::OpenFile(const QString& path) {
     if (IsLoading()) return;
     hodPath_ = ToPath(path);
-    UpdateCaption();
+    ShowFileState();
     LoadHOD();
 }
 
@@ -518,7 +517,7 @@ void frmHOD::ChooseOutputFolder() {
     if (!chosen.isEmpty()) outputFolder_ = chosen;
     ui->mnuFileOutputBesideHod->setChecked(outputFolder_.isEmpty());
     SaveOptions();
-    UpdateCaption();
+    ShowFileState();
 }
 
 void frmHOD::OpenOutputFolder() {
@@ -545,13 +544,15 @@ void frmHOD::dropEvent(QDropEvent* event) {
         }
 }
 
-void frmHOD::UpdateCaption() {
+// The caption names the open file; the output folder's commands say where it is.
+void frmHOD::ShowFileState() {
     QString caption = QString("%1 v%2.%3.%4")
                           .arg(tessary::kProgramName)
                           .arg(tessary::kVersionMajor)
                           .arg(tessary::kVersionMinor)
                           .arg(tessary::kVersionRevision);
-    const bool open = !hodPath_.empty() && (IsLoading() || !lastOutcome_ || lastOutcome_->end != tessary::LoadEnd::NotOpened);
+    const bool open = !hodPath_.empty() &&
+                      (IsLoading() || !lastOutcome_ || lastOutcome_->end != tessary::LoadEnd::NotOpened);
     if (open) caption += " - " + QFileInfo(FromPath(hodPath_)).fileName();
     setWindowTitle(caption);
     ui->mnuFileOpenOutputFolder->setEnabled(!OutputFolder().empty());
@@ -619,7 +620,7 @@ void frmHOD::LoadHOD() {
     ClearTexture();
     HoldBackLoads(true);
     worker_ = std::make_unique<tessary::LoadWorker>(std::move(request), options);
-    UpdateCaption();
+    ShowFileState();
     drainTimer_.start();
     emit loadStarted();
 }
@@ -718,7 +719,7 @@ void frmHOD::FinishLoad() {
     lastOutcome_ = std::move(outcome);
     ResetProgress();
     HoldBackLoads(false);
-    UpdateCaption();
+    ShowFileState();
     ShowModel();
     if (find_) find_->LogChanged();
     emit loadFinished();
@@ -729,16 +730,18 @@ void frmHOD::FinishLoad() {
 void frmHOD::ShowModel() {
     ShowTree();
     UpdateLoDHint();
-    // Every view of the model follows here: after a load, and when Show
-    // Hierarchy, LoD or Reverse UV change (the texture preview follows its row).
+    // Every view of the model follows here (the texture preview follows its row).
     emit modelShown();
 }
 
-void frmHOD::ViewOptionChanged() {
+// Show Hierarchy shows the tree again (or empties it); LoD and Reverse UV
+// leave the tree as the user has opened it. Each view of the model follows.
+void frmHOD::ViewOptionChanged(bool tree) {
     SaveOptions();
     if (IsLoading() || !model_) return;
-    ShowModel();
-    if (ui->lstTextures->currentItem()) ShowTexture(false);
+    if (tree) ShowTree();
+    if (ui->lstTextures->currentItem()) ShowTexture();
+    emit modelShown();
 }
 
 void frmHOD::UpdateLoDHint() {
@@ -802,8 +805,7 @@ void frmHOD::ShowDetails(QTreeWidgetItem* item) {
         tree->scrollToItem(item, QAbstractItemView::PositionAtCenter);
 }
 
-void frmHOD::ShowTexture(bool clicked) {
-    (void)clicked;
+void frmHOD::ShowTexture() {
     // The tables of the model shown; a load that runs has not made its own yet.
     if (IsLoading() || !model_) return;
     tessary::preview::TextureClick click;
@@ -832,7 +834,7 @@ void frmHOD::ShowTexture(bool clicked) {
                                     FromPath(shown.saveError));
 }
 
-void frmHOD::lstTextures_Click() { ShowTexture(true); }
+void frmHOD::lstTextures_Click() { ShowTexture(); }
 
 void frmHOD::ClearTexture() {
     previews_.ClearTexture();
@@ -913,7 +915,6 @@ void frmHOD::ResetOutputs() {
 void frmHOD::ClearLog() {
     logBatch_.clear();
     logLines_ = 0;
-    logHasText_ = false;
     ui->txtDebug->clear();
     if (find_) find_->LogCleared();
 }
@@ -960,7 +961,6 @@ void frmHOD::FlushLog(size_t budget) {
     QTextCursor end(ui->txtDebug->document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
-    logHasText_ = true;
     if (find_) find_->LogChanged();
 }
 

@@ -135,7 +135,7 @@ private:
     void FlushLog(size_t budget = SIZE_MAX);
     void ShowMessage(int kind, const QString& sentence, const QString& report);
     void HideMessage();
-    void UpdateCaption();
+    void ShowFileState();
     void UpdateLoDHint();
 
     // What is shown from the model: the tree and a node's details, and the
@@ -143,8 +143,8 @@ private:
     void ShowModel();
     void ShowTree();
     void ShowDetails(QTreeWidgetItem* item);
-    void ViewOptionChanged();
-    void ShowTexture(bool clicked);
+    void ViewOptionChanged(bool tree);
+    void ShowTexture();
     void ClearTexture();
     void PicturesResized();
     void GrowLists();
@@ -168,7 +168,6 @@ private:
     // Log text handed over and not yet in the text box; it goes in by slices
     // that end after a line break.
     std::string logBatch_;
-    bool logHasText_ = false;
     size_t logLines_ = 0;
 
     // The tree's nodes by key, and what each shown node stands for.

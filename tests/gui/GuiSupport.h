@@ -56,9 +56,6 @@ inline void Open(frmHOD& w, const QString& path) {
     if (!w.WaitForLoad(120000)) qFatal("the load of %s did not end", qPrintable(path));
 }
 
-// Runs "Extract" as a click does and waits until its load has ended.
-inline void Extract(frmHOD& w);
-
 // A control of the window by its name.
 template <typename T>
 T* Control(const frmHOD& w, const char* name) {
@@ -67,6 +64,7 @@ T* Control(const frmHOD& w, const char* name) {
     return control;
 }
 
+// Runs "Extract" as a click does and waits until its load has ended.
 inline void Extract(frmHOD& w) {
     QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
     if (!w.WaitForLoad(120000)) qFatal("the load did not end");

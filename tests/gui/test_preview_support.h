@@ -154,27 +154,6 @@ inline std::shared_ptr<HodModel> LoadModel(const HodBuilder& b) {
     return tessary::LoadHOD(request, LoadOptions{}, sink).model;
 }
 
-// An LMIP record as the texture reader leaves it (the level bytes are not
-// needed by the preview).
-inline LMIPRecord Texture(std::string displayName, std::string type, int32_t width, int32_t height,
-                          int32_t mipLevels = 1) {
-    LMIPRecord r;
-    r.sLMIP = "LMIP";
-    r.sDDSLongName = std::move(displayName);
-    r.sType = std::move(type);
-    r.nMIPLevels = mipLevels;
-    for (int32_t i = 0, w = width, h = height; i < mipLevels; ++i, w = std::max(1, w / 2), h = std::max(1, h / 2))
-        r.MIP.push_back(MIPLevel{w, h, {}});
-    return r;
-}
-
-inline TextureTables Tables(std::vector<LMIPRecord> records) {
-    TextureTables t;
-    t.nNumLMIP = int32_t(records.size());
-    t.LMIP = std::move(records);
-    return t;
-}
-
 inline Colour PixelAt(const QImage& image, int x, int y) {
     const QRgb p = image.pixel(x, y);
     return Colour{uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), uint8_t(qAlpha(p))};
@@ -219,36 +198,5 @@ inline std::vector<uint8_t> DecodeWithImageMagick(const std::filesystem::path& f
         if (!std::filesystem::is_directory(::tessary::test::SamplesDir()))             \
             QSKIP(("no HOD samples at " + ::tessary::test::SamplesDir().string()).c_str()); \
     } while (0)
-
-// A model with one DXT5 texture of 32 x 16 (3 levels) and one 8888 texture
-// of 16 x 8 (2 levels), a colour per quadrant in each.
-inline HodBuilder TwoTextureModel() {
-    HodBuilder b;
-    b.Start();
-    b.Typed("NRML", "STAT", [](HodBuilder& c) {
-        c.Long(0).Name("Hull").Name("ship").Long(1);
-        c.Long(5).Long(4).Long(0).Name("$diffuse");
-    });
-    b.Chunk("LMIP", [](HodBuilder& c) {
-        c.Name("data:ship/hull.dds[0]").Id("DXT5").Long(3);
-        c.Long(32).Long(16);
-        for (int by = 0; by < 4; ++by)
-            for (int bx = 0; bx < 8; ++bx) SolidDxt5Block(c, Quadrant(bx * 4, by * 4, 32, 16));
-        c.Long(16).Long(8).Zeros(128);
-        c.Long(8).Long(4).Zeros(32);
-    });
-    b.Chunk("LMIP", [](HodBuilder& c) {
-        c.Name("data:ship/glow.tga[1]").Id("8888").Long(2);
-        c.Long(16).Long(8);  // B G R A, the bottom row first
-        for (int row = 0; row < 8; ++row)
-            for (int x = 0; x < 16; ++x) {
-                const Colour q = Quadrant(x, 7 - row, 16, 8);
-                c.Byte(q.b).Byte(q.g).Byte(q.r).Byte(q.a);
-            }
-        c.Long(8).Long(4).Zeros(128);
-    });
-    b.EndHVMD();
-    return b;
-}
 
 }  // namespace tessary::test

@@ -93,10 +93,13 @@ private slots:
         QVERIFY(TreeOutline(w).isEmpty());
         box->setChecked(true);
         QCOMPARE(TreeOutline(w), expected.tree);
-        // The views of the model follow LoD and Reverse UV the same way.
+        // The views of the model follow LoD and Reverse UV the same way; the
+        // tree stays as the user left it.
+        Node(w, "FRIGATE")->setExpanded(false);
         Control<QLineEdit>(w, "txtLoD")->setText("1");
         Control<QCheckBox>(w, "chkReverseUV")->setChecked(true);
         QCOMPARE(shown.count(), 5);
+        QVERIFY(!Node(w, "FRIGATE")->isExpanded());
         QCOMPARE(loads.count(), 0);
         QCOMPARE(LogLines(w), log);
         QCOMPARE(QString::fromStdString(w.HodPath()), path);

@@ -20,6 +20,14 @@ using namespace tessary::test;
 
 namespace {
 
+// How long the window's events may wait while a load runs; a build with
+// ThreadSanitizer runs many times slower.
+#if defined(__SANITIZE_THREAD__)
+constexpr qint64 kLongestWait = 5000;
+#else
+constexpr qint64 kLongestWait = 500;
+#endif
+
 constexpr int kMeshes = 2500;
 constexpr int kVertices = 300;  // a triangle list of 100 triangles
 
@@ -118,7 +126,7 @@ private slots:
               longestGap);
         QCOMPARE(LogLines(w).last(), QString("EOF"));
         QVERIFY(ticks >= 1);
-        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+        QVERIFY2(longestGap < kLongestWait, qPrintable(QString::number(longestGap)));
     }
 
     // Cancel ends a long load between chunks: the status and the strip say
