@@ -306,6 +306,8 @@ void frmHOD::SetUpLayout() {
     connect(ui->cmdFindPrevious, &QPushButton::clicked, this, [this] { find_->Previous(); });
     connect(ui->cmdFindClose, &QToolButton::clicked, this, [this] { find_->Close(); });
 
+    // A file dropped anywhere on the window opens: no control takes drops of its own.
+    for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(false);
     setAcceptDrops(true);
 }
 

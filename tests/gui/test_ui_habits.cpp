@@ -47,18 +47,21 @@ HodBuilder TwoLevelShip(std::string_view name = "Frigate") {
     return b;
 }
 
-// Drags `files` over the window and drops them; true when the drag was taken.
-bool Drop(frmHOD& w, const QStringList& files) {
+// Drags `files` over `target` (the log box's text area unless given) and
+// drops them; true when the drag was taken.
+bool Drop(frmHOD& w, const QStringList& files, QWidget* target = nullptr) {
+    if (!target) target = Control<QPlainTextEdit>(w, "txtDebug")->viewport();
     QMimeData mime;
     QList<QUrl> urls;
     for (const QString& f : files) urls << QUrl::fromLocalFile(f);
     mime.setUrls(urls);
-    const QPoint at = w.rect().center();
+    mime.setText(files.join('\n'));
+    const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &enter);
+    QApplication::sendEvent(target, &enter);
     if (!enter.isAccepted()) return false;
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&w, &drop);
+    QApplication::sendEvent(target, &drop);
     return true;
 }
 
@@ -106,6 +109,12 @@ private slots:
         QVERIFY(!Drop(w, {second}));
         QVERIFY(w.WaitForLoad());
         QCOMPARE(QString::fromStdString(w.HodPath()), first);
+        // A drop on a text box opens the file too, and leaves the box as it was.
+        auto* lod = Control<QLineEdit>(w, "txtLoD");
+        QVERIFY(Drop(w, {second}, lod));
+        QVERIFY(w.WaitForLoad());
+        QCOMPARE(QString::fromStdString(w.HodPath()), second);
+        QCOMPARE(lod->text(), QString("0"));
     }
 
     // What one start leaves, the next finds: the options, the window's
