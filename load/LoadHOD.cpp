@@ -411,7 +411,7 @@ void Walk::WalkBGMS(const Chunk& form, int entry) {
 void Walk::WalkDTRM(const Chunk& form, int entry) {
     DtrmRecord& dtrm = model_.structure.DTRM;
     ReadDTRMHead(ctx_, form, dtrm);
-    tree_.emplace(ctx_);
+    tree_.emplace(ctx_, &model_.structure.tree);
     slot_ = kEtsh;
     slotTouched_ = false;
     markersInRun_ = 0;
@@ -557,6 +557,8 @@ void Walk::Finish() {
     } else if (cutChunk_) {
         outcome_.end = LoadEnd::CutShort;
         outcome_.bytesLeft = cutMissing_;
+        outcome_.cutChunk = cutChunk_->Name();
+        outcome_.errorOffset = cutChunk_->start;
         outcome_.error = "cut short: the file ends inside " + cutChunk_->Name() + " (at offset " +
                          std::to_string(cutChunk_->start) + "), " + std::to_string(cutMissing_) +
                          (cutMissing_ == 1 ? " byte is" : " bytes are") + " missing";

@@ -50,6 +50,9 @@ struct LoadOutcome {
     // Cut short: the reader of the chunk the file cuts, and that chunk's offset.
     std::string errorReader;
     int64_t errorOffset = -1;
+    // CutShort: the innermost chunk the file ends inside ("FORM INFO"); empty
+    // when it ends between chunks or inside a chunk's header.
+    std::string cutChunk;
     int failedChunks = 0;   // chunks whose reader ended with an error
     int64_t walked = 0;     // offset where the walk stopped
     int64_t fileSize = 0;

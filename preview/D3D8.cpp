@@ -332,6 +332,30 @@ HRESULT Direct3DDevice8::Present(const void* sourceRect, const void* destRect, Q
     return D3D_OK;
 }
 
+bool Direct3DDevice8::CreateBackBuffer() {
+    // With a width and height of 0 the back buffer takes the window's client area.
+    const int width = params_.BackBufferWidth ? int(params_.BackBufferWidth)
+                                              : std::max(1, window_ ? window_->width() : 1);
+    const int height = params_.BackBufferHeight ? int(params_.BackBufferHeight)
+                                                : std::max(1, window_ ? window_->height() : 1);
+    QOpenGLFramebufferObjectFormat bufferFormat;
+    bufferFormat.setAttachment(params_.EnableAutoDepthStencil ? QOpenGLFramebufferObject::Depth
+                                                              : QOpenGLFramebufferObject::NoAttachment);
+    backBuffer_.reset();
+    if (!context_ || !surface_ || !context_->makeCurrent(surface_.get())) return false;
+    backBuffer_ = std::make_unique<QOpenGLFramebufferObject>(width, height, bufferFormat);
+    return backBuffer_->isValid() && backBuffer_->bind();
+}
+
+HRESULT Direct3DDevice8::Reset(D3DPRESENT_PARAMETERS* params) {
+    if (!params || !params->Windowed || inScene_) return D3DERR_INVALIDCALL;
+    if (!context_ || !surface_ || !context_->makeCurrent(surface_.get())) return D3DERR_INVALIDCALL;
+    params_ = *params;
+    return CreateBackBuffer() ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+QSize Direct3DDevice8::BackBufferSize() const { return backBuffer_ ? backBuffer_->size() : QSize(); }
+
 HRESULT Direct3DDevice8::GetFrontBuffer(QImage* picture) const {
     if (!picture) return D3DERR_INVALIDCALL;
     *picture = frontBuffer_;
@@ -376,14 +400,8 @@ HRESULT Direct3D8::CreateDevice(uint32_t adapter, uint32_t deviceType, QWidget* 
     created->gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_0>(created->context_.get());
     if (!created->gl_ || !created->gl_->initializeOpenGLFunctions()) return D3DERR_NOTAVAILABLE;
 
-    // With a width and height of 0 the back buffer takes the window's client area.
-    const int width = params->BackBufferWidth ? int(params->BackBufferWidth) : std::max(1, window->width());
-    const int height = params->BackBufferHeight ? int(params->BackBufferHeight) : std::max(1, window->height());
-    QOpenGLFramebufferObjectFormat bufferFormat;
-    bufferFormat.setAttachment(params->EnableAutoDepthStencil ? QOpenGLFramebufferObject::Depth
-                                                              : QOpenGLFramebufferObject::NoAttachment);
-    created->backBuffer_ = std::make_unique<QOpenGLFramebufferObject>(width, height, bufferFormat);
-    if (!created->backBuffer_->isValid() || !created->backBuffer_->bind()) return D3DERR_NOTAVAILABLE;
+    created->window_ = window;
+    if (!created->CreateBackBuffer()) return D3DERR_NOTAVAILABLE;
 
     created->renderStates_[D3DRS_ZENABLE] = params->EnableAutoDepthStencil ? 1 : 0;
     created->renderStates_[D3DRS_CULLMODE] = D3DCULL_CCW;

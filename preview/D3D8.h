@@ -190,6 +190,13 @@ public:
     HRESULT Present(const void* sourceRect, const void* destRect, QWidget* destWindowOverride,
                     const void* dirtyRegion);
 
+    // A new back buffer for the presentation `params` give (a width and
+    // height of 0: the device window's client area as it is now), as after a
+    // lost device; what it held is gone until the next scene.
+    HRESULT Reset(D3DPRESENT_PARAMETERS* params);
+    // The back buffer's size in pixels.
+    QSize BackBufferSize() const;
+
     // The picture last presented (the front buffer), as 32-bit RGB.
     HRESULT GetFrontBuffer(QImage* picture) const;
     // The device window that shows the presented picture.
@@ -199,6 +206,7 @@ private:
     friend class Direct3D8;
     Direct3DDevice8() = default;
     bool MakeCurrent();
+    bool CreateBackBuffer();
     void UploadTexture();
 
     std::unique_ptr<QOffscreenSurface> surface_;
@@ -206,6 +214,7 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> backBuffer_;
     QOpenGLFunctions_2_0* gl_ = nullptr;
     QPointer<PresentView> view_;
+    QPointer<QWidget> window_;
     D3DPRESENT_PARAMETERS params_;
 
     std::map<uint32_t, uint32_t> renderStates_;

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
-#include <QShortcut>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -86,9 +85,6 @@ ModelPage::ModelPage(const Controls& controls) : QObject(controls.page), control
 
     if (controls.meshList)
         connect(controls.meshList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* row) { MeshRowClicked(row); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), controls.page);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &ModelPage::ShowAll);
 }
 
 ModelPage::~ModelPage() = default;

@@ -49,6 +49,7 @@ public:
     // The click on a row of the mesh list: picks its mesh out, or, on the
     // row picked out, shows every mesh again.
     void MeshRowClicked(QTreeWidgetItem* row);
+    // Every mesh shown again (the window calls it on Esc).
     void ShowAll();
 
 private:

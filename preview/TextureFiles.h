@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "readers/TextureRecords.h"
+
 namespace tessary::preview {
 
 enum class PixelFormat {
@@ -52,6 +54,14 @@ std::optional<LoadedImage> DecodeDDS(std::span<const uint8_t> file, std::string*
 // Reads an uncompressed true-colour TGA (24 or 32 bits, either row order; no
 // footer needed). The rows come out top first, the pixels as B G R A.
 std::optional<LoadedImage> DecodeTGA(std::span<const uint8_t> file, std::string* why = nullptr);
+
+// A texture of a load's model as the preview holds it, from the mip levels
+// in memory: DXT1, DXT3 and DXT5 blocks as they stand, 8888 pixels (stored
+// with the bottom row first) turned to rows from the top, and the first
+// level decoded. The levels kept are those of a whole chain: each half the
+// size of the one before, with all its bytes. Nothing, with the reason in
+// `why`, when the first level cannot be drawn.
+std::optional<LoadedImage> ImageFromTexture(const LMIPRecord& texture, std::string* why = nullptr);
 
 // A DDS file holding every level of `image` in its own format.
 std::vector<uint8_t> EncodeDDS(const LoadedImage& image);

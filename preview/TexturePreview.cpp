@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "base/Text.h"
-#include "readers/TextureNames.h"
+#include "preview/TextureFiles.h"
 
 namespace tessary::preview {
 
@@ -72,10 +72,6 @@ float CameraDistance(int32_t width, int32_t height) {
     return static_cast<float>(width > height ? factor * width : factor * height);
 }
 
-std::string TextureFileFor(const std::string& rowText, const std::string& formatText) {
-    return SafeFileName(rowText) + (formatText == "TGA" ? ".TGA" : ".DDS");
-}
-
 Previews::~Previews() { Cleanup(); }
 
 bool Previews::InitD3D(QWidget* picTexture) { return CreatePreviewDevice(picTexture, dx_, d3d_, d3dDevice_); }
@@ -86,6 +82,7 @@ bool Previews::InitD3DMesh(QWidget* picMesh) {
 
 void Previews::Cleanup() {
     texture_.reset();
+    shownWidth_ = shownHeight_ = 0;
     vertexBuffer_.reset();
     d3dDevice_.reset();
     d3d_.reset();
@@ -98,9 +95,7 @@ void Previews::Cleanup() {
     dxMesh_.reset();
 }
 
-void Previews::SetupMatrices(const LMIPRecord& texture) {
-    const int32_t width = texture.MIP[0].nWidth, height = texture.MIP[0].nHeight;
-
+void Previews::SetupMatrices(int32_t width, int32_t height) {
     D3DMATRIX matWorld;
     const D3DVECTOR axis = MakeVector(1.0f, 1.0f, 1.0f);
     D3DXMatrixRotationAxis(&matWorld, &axis, 0.0f);
@@ -116,54 +111,48 @@ void Previews::SetupMatrices(const LMIPRecord& texture) {
 
     // 3.1415 / 4, not a quarter of pi; a near distance of 0 gives every point
     // of the square the depth 1.0, which the less-or-equal test lets through.
+    // The aspect is the picture's, so that a picture wider than high keeps
+    // the texture's proportions (1 in the square picture of the original size).
+    const QSize picture = d3dDevice_->BackBufferSize();
+    const float aspect = picture.height() > 0 ? float(picture.width()) / float(picture.height()) : 1.0f;
     D3DMATRIX matProj;
-    D3DXMatrixPerspectiveFovLH(&matProj, 3.1415f / 4.0f, 1.0f, 0.0f, 10000.0f);
+    D3DXMatrixPerspectiveFovLH(&matProj, 3.1415f / 4.0f, aspect, 0.0f, 10000.0f);
     d3dDevice_->SetTransform(D3DTS_PROJECTION, &matProj);
 }
 
-std::optional<int32_t> Previews::lstTextures_Click(const TextureClick& click, const TextureTables& textures) {
-    if (!d3dDevice_) return std::nullopt;
-    Direct3DDevice8& device = *d3dDevice_;
+void Previews::ShowEmpty() {
+    if (!d3dDevice_) return;
+    d3dDevice_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FFFFFF, 1.0f, 0);
+    d3dDevice_->Present(nullptr, nullptr, nullptr, nullptr);
+}
 
-    device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FFFFFF, 1.0f, 0);
+void Previews::ClearTexture() {
+    texture_.reset();
+    shownWidth_ = shownHeight_ = 0;
+    ShowEmpty();
+}
 
-    if (!click.selected) return std::nullopt;
-    // The row's texture, by its position; found again before the square is built.
-    const LMIPRecord* record = nullptr;
-    if (click.rowPosition >= 1 && click.rowPosition <= textures.nNumLMIP &&
-        size_t(click.rowPosition) <= textures.LMIP.size())
-        record = &textures.LMIP[size_t(click.rowPosition) - 1];
-    // The name the extraction gave the file; the row's own texts give the same
-    // (the record keeps the name's bytes as read, the row may show them converted).
-    const std::filesystem::path file =
-        click.folder / (record ? TextureFileName(*record) : TextureFileFor(click.rowText, click.formatText));
-    const std::string& displayName = record ? record->sDDSLongName : click.rowText;
-
-    if (!d3dx_) d3dx_ = std::make_shared<D3DX8>();
-    std::shared_ptr<Direct3DTexture8> loaded;
-    if (FAILED(d3dx_->CreateTextureFromFile(&device, file, &loaded))) return std::nullopt;
-    texture_ = std::move(loaded);
-    if (!texture_) return std::nullopt;
-
-    if (click.saveTexture) {
-        uint32_t format = D3DXIFF_BMP;
-        std::string extension;
-        if (click.formatIndex == 0) {
-            extension = ".BMP";
-        } else if (click.formatIndex == 1) {
-            format = D3DXIFF_DDS;
-            extension = ".DDS";
-        }
-        const PALETTEENTRY palette{};
-        if (FAILED(d3dx_->SaveTextureToFile(click.folder / (SafeFileName(displayName) + extension), format,
-                                            texture_.get(), &palette)))
-            return std::nullopt;
+void Previews::PicturesResized() {
+    for (Direct3DDevice8* device : {d3dDevice_.get(), d3dDeviceMesh_.get()}) {
+        if (!device) continue;
+        D3DPRESENT_PARAMETERS params;
+        params.Windowed = true;
+        params.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+        params.BackBufferCount = 1;
+        params.EnableAutoDepthStencil = true;
+        params.AutoDepthStencilFormat = D3DFMT_D16;
+        device->Reset(&params);
     }
+    if (!d3dDevice_) return;
+    if (!texture_ || !DrawTexture()) ShowEmpty();
+}
 
-    if (!record || record->MIP.empty()) return std::nullopt;
+bool Previews::DrawTexture() {
+    Direct3DDevice8& device = *d3dDevice_;
+    device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FFFFFF, 1.0f, 0);
     // Halved in double precision, kept as floats.
-    const auto halfWidth = static_cast<float>(record->MIP[0].nWidth / 2.0);
-    const auto halfHeight = static_cast<float>(record->MIP[0].nHeight / 2.0);
+    const auto halfWidth = static_cast<float>(shownWidth_ / 2.0);
+    const auto halfHeight = static_cast<float>(shownHeight_ / 2.0);
     // The texture's first row (tv = 0) at the top.
     const TextureVertex vertices[4] = {
         {-halfWidth, halfHeight, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},
@@ -174,26 +163,79 @@ std::optional<int32_t> Previews::lstTextures_Click(const TextureClick& click, co
 
     std::shared_ptr<Direct3DVertexBuffer8> buffer;
     if (FAILED(device.CreateVertexBuffer(sizeof vertices, 0, kTextureVertexFormat, D3DPOOL_DEFAULT, &buffer)))
-        return std::nullopt;
+        return false;
     vertexBuffer_ = std::move(buffer);
-    if (FAILED(D3DVertexBuffer8SetData(vertexBuffer_.get(), 0, sizeof vertices, 0, vertices))) return std::nullopt;
+    if (FAILED(D3DVertexBuffer8SetData(vertexBuffer_.get(), 0, sizeof vertices, 0, vertices))) return false;
 
     SceneGuard scene(device);
-    if (!scene.Begin()) return std::nullopt;
-    SetupMatrices(*record);
+    if (!scene.Begin()) return false;
+    SetupMatrices(shownWidth_, shownHeight_);
     if (FAILED(device.SetTexture(0, texture_)) ||
         FAILED(device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE)) ||
         FAILED(device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE)) ||
         FAILED(device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE)) ||
         FAILED(device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE)))
-        return std::nullopt;
+        return false;
     if (FAILED(device.SetStreamSource(0, vertexBuffer_, sizeof(TextureVertex))) ||
         FAILED(device.SetVertexShader(kTextureVertexFormat)))
-        return std::nullopt;
-    if (FAILED(device.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(TextureVertex)))) return std::nullopt;
-    if (FAILED(scene.End()) || FAILED(device.Present(nullptr, nullptr, nullptr, nullptr))) return std::nullopt;
+        return false;
+    if (FAILED(device.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(TextureVertex)))) return false;
+    return SUCCEEDED(scene.End()) && SUCCEEDED(device.Present(nullptr, nullptr, nullptr, nullptr));
+}
 
-    return record->nMIPLevels;
+TextureShown Previews::lstTextures_Click(const TextureClick& click, const TextureTables& textures) {
+    TextureShown shown;
+    if (!d3dDevice_) {
+        shown.why = "there is no preview device";
+        return shown;
+    }
+    if (!click.selected) {
+        ClearTexture();
+        return shown;
+    }
+    // The row's texture, by its position.
+    const LMIPRecord* record = nullptr;
+    if (click.rowPosition >= 1 && size_t(click.rowPosition) <= textures.LMIP.size())
+        record = &textures.LMIP[size_t(click.rowPosition) - 1];
+    if (!record) {
+        ClearTexture();
+        shown.why = "the row has no texture in the table";
+        return shown;
+    }
+    std::optional<LoadedImage> image = ImageFromTexture(*record, &shown.why);
+    if (!image) {
+        ClearTexture();
+        return shown;
+    }
+    texture_ = std::make_shared<Direct3DTexture8>(std::move(*image));
+    shownWidth_ = record->MIP[0].nWidth;
+    shownHeight_ = record->MIP[0].nHeight;
+    if (!DrawTexture()) {
+        ClearTexture();
+        shown.why = "the preview could not draw it";
+        return shown;
+    }
+    shown.drawn = true;
+    shown.mipLevels = record->nMIPLevels;
+
+    if (click.saveTexture) {
+        if (!d3dx_) d3dx_ = std::make_shared<D3DX8>();
+        uint32_t format = D3DXIFF_BMP;
+        std::string extension;
+        if (click.formatIndex == 0) {
+            extension = ".BMP";
+        } else if (click.formatIndex == 1) {
+            format = D3DXIFF_DDS;
+            extension = ".DDS";
+        }
+        const PALETTEENTRY palette{};
+        const std::filesystem::path file = click.folder / (SafeFileName(record->sDDSLongName) + extension);
+        if (FAILED(d3dx_->SaveTextureToFile(file, format, texture_.get(), &palette)))
+            shown.saveError = "the file could not be written";
+        else
+            shown.saved = file;
+    }
+    return shown;
 }
 
 }  // namespace tessary::preview

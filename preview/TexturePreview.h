@@ -1,8 +1,8 @@
 #pragma once
 
 // The two preview devices of the main window, the texture preview's camera
-// and the click on a texture row, which shows the texture's extracted file as
-// a square and can save it again as a bitmap or a DDS file.
+// and the click on a texture row, which shows the row's texture from the
+// load's mip levels as a square and can save it as a bitmap or a DDS file.
 
 #include <cstdint>
 #include <filesystem>
@@ -32,20 +32,21 @@ float CameraDistance(int32_t width, int32_t height);
 
 // What the window hands over from a click in the texture list.
 struct TextureClick {
-    bool selected = false;    // a row is selected
-    std::string rowText;      // its "Name" column: the texture's display name (used when the
-                              // row has no record in the table)
-    std::string formatText;   // its "Format" column
-    int rowPosition = 0;      // its 1-based position: the texture's number
+    bool selected = false;          // a row is selected
+    int rowPosition = 0;            // its 1-based position: the texture's number
     bool saveTexture = false;       // "Save Current Texture"
     int formatIndex = 0;            // the save-format combo box's index
-    std::filesystem::path folder;   // where the extraction wrote the texture files
+    std::filesystem::path folder;   // where a saved texture goes
 };
 
-// The extracted file of a row's texture by the row's texts: the display name
-// made safe for a file name, with ".TGA" when the row's format reads "TGA" and
-// ".DDS" otherwise (the name the extraction gives the file).
-std::string TextureFileFor(const std::string& rowText, const std::string& formatText);
+// What a click showed.
+struct TextureShown {
+    bool drawn = false;
+    int32_t mipLevels = 0;  // the texture's level count, for "MIP Levels"
+    std::string why;        // when nothing was drawn: why not
+    std::filesystem::path saved;  // the file saved, with "Save Current Texture"
+    std::string saveError;        // why the save failed
+};
 
 // The objects of the two previews, held by the window.
 class Previews {
@@ -56,19 +57,28 @@ public:
     bool InitD3DMesh(QWidget* picMesh);
     void Cleanup();
 
-    // The click on a texture row. Returns the texture's mip level count for
-    // "MIP Levels" when the texture was drawn; nullopt when the click ended
-    // early, which leaves the picture as it was.
-    std::optional<int32_t> lstTextures_Click(const TextureClick& click, const TextureTables& textures);
+    // The click on a texture row: its texture drawn from the table's mip
+    // levels, and saved when asked. A row whose texture cannot be drawn
+    // leaves the picture empty and says why.
+    TextureShown lstTextures_Click(const TextureClick& click, const TextureTables& textures);
+    // An empty picture and no texture: what a new load starts from.
+    void ClearTexture();
+    // The picture areas changed size: the devices take the new size and the
+    // texture shown is drawn again.
+    void PicturesResized();
 
-    // Sets the world, view and projection transforms for `texture`.
-    void SetupMatrices(const LMIPRecord& texture);
+    // Sets the world, view and projection transforms for a texture of
+    // level 1 size `width` x `height`.
+    void SetupMatrices(int32_t width, int32_t height);
 
     d3d::Direct3DDevice8* TextureDevice() const { return d3dDevice_.get(); }
     d3d::Direct3DDevice8* MeshDevice() const { return d3dDeviceMesh_.get(); }
     const d3d::Direct3DTexture8* ShownTexture() const { return texture_.get(); }
 
 private:
+    bool DrawTexture();
+    void ShowEmpty();
+
     // The texture preview
     std::shared_ptr<d3d::DirectX8> dx_;
     std::shared_ptr<d3d::Direct3D8> d3d_;
@@ -76,6 +86,7 @@ private:
     std::shared_ptr<d3d::Direct3DDevice8> d3dDevice_;
     std::shared_ptr<d3d::Direct3DVertexBuffer8> vertexBuffer_;
     std::shared_ptr<d3d::Direct3DTexture8> texture_;
+    int32_t shownWidth_ = 0, shownHeight_ = 0;  // level 1 of the texture shown
     // The mesh preview: created and released, never drawn into
     std::shared_ptr<d3d::DirectX8> dxMesh_;
     std::shared_ptr<d3d::Direct3D8> d3dMesh_;

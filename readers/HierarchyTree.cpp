@@ -1,5 +1,7 @@
 #include "readers/HierarchyTree.h"
 
+#include <cstdint>
+
 #include "base/DebugLog.h"
 
 namespace tessary {
@@ -13,40 +15,52 @@ std::string HierarchyTree::UniqueKey(std::string_view name) {
         key = std::string(name) + " (" + std::to_string(n) + ")";
         if (!keys_.count(key)) break;
     }
-    DebugPrint(ctx_, "Tree: \"", name, "\" is already a node; added as \"", key, "\"");
+    if (Shown()) DebugPrint(ctx_, "Tree: \"", name, "\" is already a node; added as \"", key, "\"");
     return key;
 }
 
-std::string HierarchyTree::AddRoot(std::string_view text) {
-    if (!ctx_.options.showHierarchy) return std::string();
-    const std::string key = UniqueKey("Root");
-    keys_.insert(key);
-    ctx_.sink.AddTreeNode({std::string(), key, std::string(text)});
-    return key;
+std::string HierarchyTree::Put(TreeNode node, TreeNodeKind kind, size_t index) {
+    size_t at = SIZE_MAX;
+    if (record_) {
+        at = record_->size();
+        record_->push_back({node, kind, index, 0, false});
+    }
+    keys_[node.key] = at;
+    if (Shown()) ctx_.sink.AddTreeNode(node);
+    return node.key;
 }
 
-std::string HierarchyTree::Add(std::string_view parent, std::string_view name) {
-    if (!ctx_.options.showHierarchy) return std::string();
+void HierarchyTree::ForgetRecords(TreeNodeKind kind) {
+    if (!record_) return;
+    for (HierarchyNode& node : *record_)
+        if (node.kind == kind) node.index = SIZE_MAX;
+}
+
+std::string HierarchyTree::AddRoot(std::string_view text, size_t index) {
+    return Put({std::string(), UniqueKey("Root"), std::string(text)}, TreeNodeKind::Joint, index);
+}
+
+std::string HierarchyTree::Add(std::string_view parent, std::string_view name, TreeNodeKind kind, size_t index) {
     std::string parentKey(parent);
     if (parentKey.empty()) {
-        DebugPrint(ctx_, "Tree: \"", name, "\" has no parent; added at the top level");
+        if (Shown()) DebugPrint(ctx_, "Tree: \"", name, "\" has no parent; added at the top level");
     } else if (!keys_.count(parentKey)) {
-        DebugPrint(ctx_, "Tree: parent \"", parent, "\" of \"", name, "\" is not in the tree; added at the top level");
+        if (Shown())
+            DebugPrint(ctx_, "Tree: parent \"", parent, "\" of \"", name, "\" is not in the tree; added at the top level");
         parentKey.clear();
     }
-    const std::string key = UniqueKey(name);
-    keys_.insert(key);
-    ctx_.sink.AddTreeNode({parentKey, key, std::string(name)});
-    return key;
+    return Put({parentKey, UniqueKey(name), std::string(name)}, kind, index);
 }
 
 void HierarchyTree::Expand(const std::string& key) {
-    if (!ctx_.options.showHierarchy || !keys_.count(key)) return;
-    ctx_.sink.SetTreeNodeExpanded(key);
+    const auto it = keys_.find(key);
+    if (it == keys_.end()) return;
+    if (record_ && it->second < record_->size()) (*record_)[it->second].expanded = true;
+    if (Shown()) ctx_.sink.SetTreeNodeExpanded(key);
 }
 
 void HierarchyTree::Refresh() {
-    if (ctx_.options.showHierarchy) ctx_.sink.RefreshTree();
+    if (Shown()) ctx_.sink.RefreshTree();
 }
 
 }  // namespace tessary

@@ -2,9 +2,11 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "base/LoadContext.h"
+#include "readers/StructureRecords.h"
 
 namespace tessary {
 
@@ -12,18 +14,26 @@ namespace tessary {
 // whose key is its parent's name. A node the tree could not take as it stands
 // still goes in, and a log line says where: one whose parent is not in the
 // tree (or empty) goes to the top level, one whose name is already a key gets
-// a key of its own ("Name (2)"). Nodes are added only while "Show Hierarchy"
-// is ticked, read afresh for each node.
+// a key of its own ("Name (2)").
+//
+// Every node is kept in `record` (when given) with the record it stands for,
+// so that a front end can show the tree later without reading the file
+// again. The front end's sink gets the nodes, and the log the "Tree:" lines,
+// only while "Show Hierarchy" is ticked.
 class HierarchyTree {
 public:
-    explicit HierarchyTree(LoadContext& ctx) : ctx_(ctx) {}
+    explicit HierarchyTree(LoadContext& ctx, std::vector<HierarchyNode>* record = nullptr)
+        : ctx_(ctx), record_(record) {}
 
-    // The root node: key "Root" and the given text. Returns the key given,
-    // or an empty text when the box is not ticked.
-    std::string AddRoot(std::string_view text);
+    // The root node: key "Root" and the given text, standing for joint `index`.
+    std::string AddRoot(std::string_view text, size_t index = 0);
     // A node keyed and labelled `name` under the node keyed `parent`.
-    std::string Add(std::string_view parent, std::string_view name);
-    // Marks a node expanded, when the box is ticked and the node was added.
+    std::string Add(std::string_view parent, std::string_view name, TreeNodeKind kind = TreeNodeKind::Joint,
+                    size_t index = 0);
+    // The nodes of `kind` made so far stand for no record any longer (their
+    // records were replaced); they keep their places and texts.
+    void ForgetRecords(TreeNodeKind kind);
+    // Marks a node expanded, when it was added.
     void Expand(const std::string& key);
     void Refresh();
 
@@ -32,9 +42,13 @@ public:
 
 private:
     std::string UniqueKey(std::string_view name);
+    std::string Put(TreeNode node, TreeNodeKind kind, size_t index);
+    bool Shown() const { return ctx_.options.showHierarchy; }
 
     LoadContext& ctx_;
-    std::unordered_set<std::string> keys_;
+    std::vector<HierarchyNode>* record_;
+    // Each key with its node's place in `record_` (when kept).
+    std::unordered_map<std::string, size_t> keys_;
 };
 
 }  // namespace tessary

@@ -73,10 +73,17 @@ std::vector<std::string> ReadHIER(LoadContext& ctx, const Chunk& chunk, DtrmReco
     DebugPrint(ctx, dtrm.sHIER, " Length=", SwapLong(dtrm.nHIERLength));
     DebugPrint(ctx, "Num HIER=", dtrm.nNumHIER);
 
-    std::vector<HierJoint> joints(TableSize(in, dtrm.nNumHIER, kMinJointBytes, "nNumHIER"));
+    // The chunk's table replaces an earlier HIER chunk's: the nodes of
+    // that one's joints stay in the tree, standing for no joint now. Joints
+    // go into the table as each is read whole; a node stands for the joint
+    // at the table's end.
+    const size_t count = TableSize(in, dtrm.nNumHIER, kMinJointBytes, "nNumHIER");
+    if (!dtrm.HIER.empty()) tree.ForgetRecords(TreeNodeKind::Joint);
+    dtrm.HIER.clear();
+    dtrm.HIER.reserve(count);
     std::vector<std::string> jointKeys;
-    for (size_t i = 0; i < joints.size(); ++i) {
-        HierJoint& j = joints[i];
+    for (size_t i = 0; i < count; ++i) {
+        HierJoint j;
         j.sName = ReadCountedName32(in, j.nNameLength, "nNameLength");
         j.nameBytes = in.JustRead(j.nNameLength);
         DebugPrint(ctx, "Name Length=", j.nNameLength);
@@ -88,7 +95,9 @@ std::vector<std::string> ReadHIER(LoadContext& ctx, const Chunk& chunk, DtrmReco
             j.parentBytes = in.JustRead(j.nParentLength);
             DebugPrint(ctx, "Parent=", j.sParent);
         }
-        jointKeys.push_back(i == 0 ? tree.AddRoot(RootText(ctx.hodPath)) : tree.Add(j.sParent, j.sName));
+        const size_t index = dtrm.HIER.size();
+        jointKeys.push_back(i == 0 ? tree.AddRoot(RootText(ctx.hodPath), index)
+                                   : tree.Add(j.sParent, j.sName, TreeNodeKind::Joint, index));
         j.Offset = ReadCoord(in);
         j.Rotation = ReadCoord(in);
         j.Scale = ReadCoord(in);
@@ -99,8 +108,8 @@ std::vector<std::string> ReadHIER(LoadContext& ctx, const Chunk& chunk, DtrmReco
         DebugPrint(ctx, "Scale= ", j.Scale.x, " | ", j.Scale.y, " | ", j.Scale.z);
         DebugPrint(ctx, "Shear?= ", j.Shear.x, " | ", j.Shear.y, " | ", j.Shear.z);
         DebugPrint(ctx, "Byte Data= ", j.ByteData[0], " | ", j.ByteData[1], " | ", j.ByteData[2]);
+        dtrm.HIER.push_back(std::move(j));
     }
-    dtrm.HIER = std::move(joints);
     return jointKeys;
 }
 
@@ -122,7 +131,7 @@ void ReadETSH(LoadContext& ctx, const Chunk& chunk, DtrmRecord& dtrm, HierarchyT
         LogCoords(ctx, e);
         e.groups.push_back(e.Coords);
     }
-    tree.Expand(tree.Add(e.sParent, e.sName));
+    tree.Expand(tree.Add(e.sParent, e.sName, TreeNodeKind::EngineShape, dtrm.ETSH.size()));
     dtrm.ETSH.push_back(std::move(e));
 }
 
@@ -140,7 +149,7 @@ void ReadBURN(LoadContext& ctx, const Chunk& chunk, DtrmRecord& dtrm, HierarchyT
     DebugPrint(ctx, "Num Coords=", e.nNumCoords);
     DebugPrint(ctx, "Unknown1=", e.nUnknown1);
     LogCoords(ctx, e);
-    tree.Expand(tree.Add(e.sParent, e.sName));
+    tree.Expand(tree.Add(e.sParent, e.sName, TreeNodeKind::EngineBurn, dtrm.BURN.size()));
     dtrm.BURN.push_back(std::move(e));
 }
 
@@ -158,7 +167,7 @@ void ReadBNDV(LoadContext& ctx, const Chunk& chunk, DtrmRecord& dtrm, HierarchyT
     DebugPrint(ctx, "Num Coords=", e.nNumCoords);
     LogCoords(ctx, e);
     DebugPrint(ctx, "Unknown1=", e.nUnknown1);
-    tree.Expand(tree.Add(e.sParent, e.sName));
+    tree.Expand(tree.Add(e.sParent, e.sName, TreeNodeKind::BoundingPoints, dtrm.BNDV.size()));
     dtrm.BNDV.push_back(std::move(e));
 }
 

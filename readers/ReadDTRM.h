@@ -16,8 +16,9 @@ namespace tessary {
 // The position line and the form's header lines.
 void ReadDTRMHead(LoadContext& ctx, const Chunk& form, DtrmRecord& dtrm);
 
-// The joints. The first joint's node is the root, named after the file.
-// Returns the keys of the joints' nodes, for marking them expanded.
+// The joints, appended to dtrm.HIER as each is read whole. The first joint's
+// node is the root, named after the file. Returns the keys of the joints'
+// nodes, for marking them expanded.
 std::vector<std::string> ReadHIER(LoadContext& ctx, const Chunk& chunk, DtrmRecord& dtrm, HierarchyTree& tree);
 
 // An ETSH chunk: name, parent and groups of points to the chunk's end.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LoadInterfaces.h"
 #include "readers/MeshRecords.h"
 
 namespace tessary {
@@ -359,6 +360,32 @@ struct InfoRecord {
     std::vector<FormChunk> innerChunks;  // the form's chunks, in file order
 };
 
+// What a node of the hierarchy tree stands for. The hierarchy's readers make
+// the first four; a front end may hang the others under them (model/Hierarchy.h).
+enum class TreeNodeKind {
+    Joint,           // a joint of a HIER chunk (the first of a chunk is a root)
+    EngineShape,     // an ETSH chunk
+    EngineBurn,      // a BURN chunk
+    BoundingPoints,  // a BNDV chunk
+    Marker,          // a marker of a FORM MRKR
+    DockPath,        // a path of a DOCK chunk
+    NavLight,        // a navigation light of a NAVL chunk
+};
+
+// One node of the hierarchy tree as a load made it, whether "Show Hierarchy"
+// was ticked or not, in the order the nodes were made: its place and text,
+// the record it stands for and whether the load marked it expanded.
+struct HierarchyNode {
+    TreeNode node;
+    TreeNodeKind kind = TreeNodeKind::Joint;
+    // The record: an index into DTRM.HIER, ETSH, BURN or BNDV, MRKR, DOCK or
+    // NAVL by kind; `item` is the path or light within a DOCK or NAVL record.
+    // A joint whose fields could not be read has an index past DTRM.HIER.
+    size_t index = 0;
+    size_t item = 0;
+    bool expanded = false;
+};
+
 struct StructureTables {
     DtrmRecord DTRM;
     std::vector<NavlRecord> NAVL;
@@ -369,6 +396,8 @@ struct StructureTables {
     std::vector<BsrmRecord> BSRM;
     InfoRecord INFO;
     bool hasINFO = false;
+    // The hierarchy tree's nodes, made while the hierarchy was read.
+    std::vector<HierarchyNode> tree;
 };
 
 }  // namespace tessary

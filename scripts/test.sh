@@ -2,10 +2,11 @@
 # Installs what Tessary needs, builds it and runs every test:
 #   1. the normal build with all tests, the window's under a real X server (xvfb-run);
 #   2. the core's tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. a bounded fuzz run of the whole load (libFuzzer), seeded with the real samples and
+#   3. the window's tests again, built with ThreadSanitizer (the load runs on a thread of its own);
+#   4. a bounded fuzz run of the whole load (libFuzzer), seeded with the real samples and
 #      the tests' fixtures;
-#   4. the Windows build (MinGW-w64): the core's tests under wine, the ZIP of tessary-cli.exe;
-#   5. the Debian package: built, installed, its programs run on a sample, removed.
+#   5. the Windows build (MinGW-w64): the core's tests under wine, the ZIP of tessary-cli.exe;
+#   6. the Debian package: built, installed, its programs run on a sample, removed.
 # The glTF tests check the .glb files with the Khronos validator and with
 # Blender's importer (both installed by scripts/setup.sh).
 # Set TESSARY_FUZZ_SECONDS to change the fuzz run's length (0 skips it), TESSARY_JOBS
@@ -14,6 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESSARY_BUILD_DIR:-$root/build}
 jobs=${TESSARY_JOBS:-$(nproc 2>/dev/null || echo 2)}
+export TESSARY_JOBS=$jobs
 fuzz_seconds=${TESSARY_FUZZ_SECONDS:-90}
 samples=${TESSARY_HOD_SAMPLES:-$root/../shared/hod-samples}
 
@@ -33,6 +35,13 @@ TESSARY_BUILD_DIR="$root/build-asan" "$root/scripts/build.sh" \
   -DTESSARY_SANITIZE=ON -DTESSARY_GUI=OFF -DTESSARY_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
+
+echo "== the window's tests under ThreadSanitizer"
+window_tests=$(cd "$root/tests/gui" && ls test_ui_*.cpp test_preview_window.cpp | sed 's/\.cpp$//' | tr '\n' ' ')
+TESSARY_BUILD_DIR="$root/build-tsan" TESSARY_BUILD_TARGETS="$window_tests" "$root/scripts/build.sh" \
+  -DTESSARY_TSAN=ON -DTESSARY_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd "$root/build-tsan" && xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --output-on-failure -j "$jobs" -R "^($(echo $window_tests | tr ' ' '|'))\$")
 
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== fuzz ($fuzz_seconds s)"

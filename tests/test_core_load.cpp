@@ -153,6 +153,10 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
         std::vector<std::string> lines;  // in this order in the log
         bool onlyThese = false;          // and nothing else
         int failedChunks = 0;
+        // Where the report points: the first failing reader, the offset, the chunk a cut ends in.
+        std::string reader = "";
+        int64_t errorAt = -1;
+        std::string cutChunk = "";
     };
     std::vector<Row> rows;
     const std::string notHod = "not a HOD file: it does not begin with FORM VERS";
@@ -162,13 +166,16 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
         HodBuilder zeros;
         zeros.Zeros(5000);
         rows.push_back({"5,000 zero bytes", zeros, LoadEnd::NotHod, notHod, 0, 0, {notHod}, true});
+        rows.back().errorAt = 0;
         HodBuilder text;
         text.Raw("FORMs are filled in by hand.\r\nVERSION 2\r\n");
         rows.push_back({"a text file", text, LoadEnd::NotHod, notHod, 0, 0, {notHod}, true});
+        rows.back().errorAt = 0;
         HodBuilder nrml;  // whole chunks, but not the version form
         nrml.Typed("NRML", "VERS", [](HodBuilder& c) { c.Long(512); });
         nrml.Typed("NRML", "NAME", [](HodBuilder& c) { c.Raw("Test Model"); });
         rows.push_back({"a file that begins with NRML VERS", nrml, LoadEnd::NotHod, notHod, 0, 0, {notHod}, true});
+        rows.back().errorAt = 0;
     }
     {
         HodBuilder b = SmallModel();
@@ -177,6 +184,7 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
         rows.push_back({"one byte after FORM INFO", b, LoadEnd::LeftOver,
                         "1 byte left over after the last chunk, at offset " + std::to_string(end), end, 1,
                         {"sName=Owner"}});
+        rows.back().errorAt = end;
     }
     {
         HodBuilder b;
@@ -189,6 +197,8 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
                         "cut short: the file ends inside FORM INFO (at offset " + std::to_string(infoAt) +
                             "), 3 bytes are missing",
                         -1, 3, {"-------FORM INFO---------", "sName=Ow"}});
+        rows.back().errorAt = infoAt;
+        rows.back().cutChunk = "FORM INFO";
     }
     {
         HodBuilder b;
@@ -196,6 +206,7 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
         test::Dtrm(b, 1, [](HodBuilder& h) { test::Joint(h, "Root", ""); });
         rows.push_back({"no FORM INFO after FORM DTRM", b, LoadEnd::CutShort,
                         "cut short: the file ends after FORM DTRM, before its FORM INFO", -1, 0, {"Num HIER=1"}});
+        rows.back().errorAt = static_cast<int64_t>(b.Size());
     }
     {
         int64_t animAt = 0;
@@ -230,18 +241,22 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
     };
     {
         std::string error;
+        int64_t at = 0;
         HodBuilder b = SmallModel([&](HodBuilder& d) {
-            const std::string end = std::to_string(shortBurn(d, "Flame"));
+            at = shortBurn(d, "Flame");
+            const std::string end = std::to_string(at);
             error = "ReadDTRM failed at offset " + end + ": reads past the end of its chunk at offset " + end;
             test::Burn(d, "Flame2", "Root");
         });
         rows.push_back({"a chunk in the middle that its reader cannot read", b, LoadEnd::Failed, error, -1, 0,
-                        {error, "Name=Flame2", "sName=Owner"}, false, 1});
+                        {error, "Name=Flame2", "sName=Owner"}, false, 1, "ReadDTRM", at});
     }
     {
         std::string first, second;
+        int64_t at = 0;
         HodBuilder b = SmallModel([&](HodBuilder& d) {
-            first = std::to_string(shortBurn(d, "Flame"));
+            at = shortBurn(d, "Flame");
+            first = std::to_string(at);
             second = std::to_string(shortBurn(d, "Flame2"));
         });
         const std::string error =
@@ -250,7 +265,7 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
                         {error, "ReadDTRM failed at offset " + second + ": reads past the end of its chunk at offset " +
                                     second,
                          "sName=Owner"},
-                        false, 2});
+                        false, 2, "ReadDTRM", at});
     }
 
     for (const Row& r : rows) {
@@ -269,6 +284,9 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
         EXPECT_EQ(o.walked, r.walked < 0 ? size : r.walked);
         EXPECT_EQ(o.bytesLeft, r.bytesLeft);
         EXPECT_EQ(o.failedChunks, r.failedChunks);
+        EXPECT_EQ(o.errorReader, r.reader);
+        EXPECT_EQ(o.errorOffset, r.errorAt);
+        EXPECT_EQ(o.cutChunk, r.cutChunk);
         EXPECT_EQ(o.Summary(), "walked " + std::to_string(o.walked) + " of " + std::to_string(size) + " bytes, " +
                                    (r.error.empty() ? "EOF" : r.error));
         ASSERT_FALSE(log.empty());

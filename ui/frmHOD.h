@@ -2,28 +2,40 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
-#include "model/HodModel.h"
 #include "base/LoadInterfaces.h"
+#include "load/LoadHOD.h"
+#include "model/HodModel.h"
 #include "preview/TexturePreview.h"
 #include "ui/frmAbout.h"
 
 namespace Ui {
 class frmHOD;
 }
+namespace tessary {
+class LoadWorker;
+class LogFind;
+}
+class QSettings;
 class QTreeWidgetItem;
 namespace tessary::preview {
 class ModelPage;
 }
 
-
-// The main window. It holds the option controls, which a load takes when it
-// starts, shows what a load reads (LoadSink) and runs the load driver on the
-// current HOD file.
+// The main window. It holds the option controls, which a load takes once
+// when it starts, runs the load on a thread of its own and shows what the
+// load reads (LoadSink, called on the window's thread with what the load
+// handed over), and shows the model afterwards: the tree and a node's
+// details, the texture preview, what was written.
 class frmHOD : public QMainWindow, public tessary::LoadSink {
     Q_OBJECT
 
@@ -35,23 +47,35 @@ public:
     bool Started() const { return started_; }
 
     // What File > Open does once the dialog has given a file: make it the
-    // current file and load it.
+    // current file and start loading it.
     void OpenFile(const QString& path);
-    // Loads the current file with the options as they are now. A call made
-    // while a load runs does nothing.
+    // Starts loading the current file with the options as they are now. A
+    // call made while a load runs does nothing; the load ends on its own
+    // (loadFinished), or on CancelLoad().
     void LoadHOD();
-    bool IsLoading() const { return loading_; }
+    bool IsLoading() const { return worker_ != nullptr; }
+    // Asks the running load to stop before its next chunk.
+    void CancelLoad();
+    // Runs the event loop until no load runs; false when `timeoutMs` passed first.
+    bool WaitForLoad(int timeoutMs = 60000);
 
     const std::string& HodPath() const { return hodPath_; }
-    // What the last load read; the texture preview reads its LMIP table.
+    // What the last load read; the texture preview, the tree and its details
+    // are shown from it.
     const std::shared_ptr<tessary::HodModel>& Model() const { return model_; }
+    // How the last load ended; null before one has ended.
+    const tessary::LoadOutcome* LastOutcome() const { return lastOutcome_ ? &*lastOutcome_ : nullptr; }
     QString StatusText() const;
     frmAbout* AboutBox() const { return about_; }
 
     // The options as the controls hold them now.
     tessary::LoadOptions Options() const;
+    // Where a load writes its files: the folder chosen with File > Output
+    // Folder, or the HOD file's own folder (empty before a file is open).
+    std::filesystem::path OutputFolder() const;
+    QStringList RecentFiles() const { return recent_; }
 
-    // tessary::LoadSink: what a load shows.
+    // tessary::LoadSink: what a load shows, on the window's thread.
     void ResetOutputs() override;
     void ClearLog() override;
     void SetStatusText(std::string_view text) override;
@@ -63,7 +87,16 @@ public:
     void AddTreeNode(const tessary::TreeNode& node) override;
     void SetTreeNodeExpanded(std::string_view key) override;
     void RefreshTree() override;
+    void SetProgress(int64_t walked, int64_t total) override;
     void ProcessEvents() override;
+
+signals:
+    void loadStarted();
+    void loadFinished();
+    // What is shown from the model was shown again from Model(): after a load
+    // ended, and when Show Hierarchy, LoD or Reverse UV changed while no load
+    // runs (the options as Options() gives them).
+    void modelShown();
 
 public slots:
     void mnuFileOpen_Click();
@@ -71,6 +104,12 @@ public slots:
     void mnuHelpAbout_Click();
     void cmdExtract_Click();
     void lstTextures_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Load();
@@ -80,26 +119,76 @@ private:
     void Cleanup();
     void FailStart(const QString& message);
 
-    void FlushLog();
+    void SetUpMenus();
+    void SetUpLayout();
+    void RestoreSettings();
+    void SaveOptions() const;
+    void AddRecent(const QString& path);
+    void RemoveRecent(const QString& path);
+    void FillRecentMenu();
+    void ChooseOutputFolder();
+    void OpenOutputFolder();
+
+    // The load on its thread: what it hands over, applied in slices so that
+    // the window keeps answering; then its end.
+    void Drain();
+    void FinishLoad();
     void HoldBackLoads(bool hold);
+    bool RefuseOptionText(const tessary::LoadOptions& options);
+    void FlushLog(size_t budget = SIZE_MAX);
+    void ShowMessage(int kind, const QString& sentence, const QString& report);
+    void HideMessage();
+    void ShowFileState();
+    void UpdateLoDHint();
+
+    // What is shown from the model: the tree and a node's details, and the
+    // hook for every view of the model when an option changes.
+    void ShowModel();
+    void ShowTree();
+    void ShowDetails(QTreeWidgetItem* item);
+    void ViewOptionChanged(bool tree);
+    void ShowTexture();
+    void ClearTexture();
+    void PicturesResized();
+    void GrowLists();
 
     std::unique_ptr<Ui::frmHOD> ui;
     std::string hodPath_;
     std::shared_ptr<tessary::HodModel> model_;
+    std::optional<tessary::LoadOutcome> lastOutcome_;
     QPointer<frmAbout> about_;
     // The objects of the texture and mesh previews.
     tessary::preview::Previews previews_;
     // The model preview of the "Preview" page (owned by the page).
     tessary::preview::ModelPage* modelPage_ = nullptr;
     bool started_ = true;
-    bool loading_ = false;
 
-    // Log lines gathered between the driver's event points and added to the
-    // text box in one go: adding them one by one would cost time quadratic in
-    // the log's length.
+    // The running load, what it was asked, and the timer that takes what it
+    // hands over.
+    std::unique_ptr<tessary::LoadWorker> worker_;
+    tessary::LoadOptions loadOptions_;
+    std::shared_ptr<tessary::HodModel> previousModel_;
+    QTimer drainTimer_;
+
+    // Log text handed over and not yet in the text box; it goes in by slices
+    // that end after a line break.
     std::string logBatch_;
     size_t logLines_ = 0;
 
-    // The tree's nodes by key.
+    // The tree's nodes by key, and what each shown node stands for.
     std::unordered_map<std::string, QTreeWidgetItem*> treeNodes_;
+    std::vector<tessary::HierarchyNode> treeEntries_;
+
+    // Settings kept between runs.
+    std::unique_ptr<QSettings> settings_;
+    QStringList recent_;
+    QString outputFolder_;  // empty: beside the HOD file
+    QString lastFolder_;
+    bool settingsRead_ = false;
+
+    // A texture row whose drawing came from a change of the current row; the
+    // click that follows on it draws nothing more.
+    bool rowJustChanged_ = false;
+
+    std::unique_ptr<tessary::LogFind> find_;
 };

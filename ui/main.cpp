@@ -2,17 +2,24 @@
 //
 //   tessary [FILE.hod]                        the window, with FILE.hod open (a double
 //                                             click on a .hod file starts it so)
-//   tessary --screenshot OUT.png [--show-hierarchy] [--page preview|textures|debug] FILE.hod
+//   tessary --screenshot OUT.png [options] FILE.hod
 //                                             opens FILE.hod in the window, saves a picture
 //                                             of the window as OUT.png and ends
+//   tessary --help | --version                without a display
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
+#include <cstring>
 
+#include "base/Version.h"
 #include "ui/TabControl.h"
 #include "ui/frmHOD.h"
 
@@ -20,7 +27,14 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tessary [FILE.hod]\n"
-    "       tessary --screenshot OUT.png [--show-hierarchy] [--page preview|textures|debug] FILE.hod\n";
+    "       tessary --screenshot OUT.png [--show-hierarchy] [--page preview|textures|debug]\n"
+    "               [--size WIDTHxHEIGHT] [--texture ROW] [--node TEXT] [--find TEXT] FILE.hod\n"
+    "       tessary --help | --version\n"
+    "\n"
+    "Opens the window, with FILE.hod when one is given. With --screenshot the window opens\n"
+    "FILE.hod as File > Open does, shows what the options ask for (the hierarchy, a page, a\n"
+    "window size, texture row ROW counted from 1, the tree node whose text is TEXT, a search\n"
+    "of the log), saves a picture of itself as OUT.png and ends.\n";
 
 int Usage(const char* message) {
     std::fprintf(stderr, "tessary: %s\n%s", message, kUsage);
@@ -32,16 +46,45 @@ struct ScreenshotRequest {
     QString hodFile;
     bool showHierarchy = false;
     int page = 2;
+    QSize size;
+    int textureRow = 0;
+    QString node;
+    QString find;
 };
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
 
 // Loads the file as File > Open does, lets the window paint, and saves it.
 int TakeScreenshot(frmHOD& window, const ScreenshotRequest& request) {
-    if (request.showHierarchy) window.findChild<QCheckBox*>("chkShowHierarchy")->setChecked(true);
+    window.findChild<QCheckBox*>("chkShowHierarchy")->setChecked(request.showHierarchy);
+    if (request.size.isValid()) window.resize(request.size);
     window.show();
     QApplication::processEvents();
     window.OpenFile(request.hodFile);
-    if (auto* tabs = window.findChild<TabControl*>("SSTab1")) tabs->setCurrentIndex(request.page);
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    window.WaitForLoad();
+    auto* tabs = window.findChild<TabControl*>("SSTab1");
+    if (tabs) tabs->setCurrentIndex(request.page);
+    if (request.textureRow > 0) {
+        auto* list = window.findChild<QTreeWidget*>("lstTextures");
+        if (QTreeWidgetItem* row = list->topLevelItem(request.textureRow - 1)) list->setCurrentItem(row);
+    }
+    if (!request.node.isEmpty()) {
+        auto* tree = window.findChild<QTreeWidget*>("tvwHOD");
+        const auto found = tree->findItems(request.node, Qt::MatchExactly | Qt::MatchRecursive);
+        if (!found.isEmpty()) {
+            tree->setCurrentItem(found.first());
+            tree->scrollToItem(found.first(), QAbstractItemView::PositionAtCenter);
+        }
+    }
+    if (!request.find.isEmpty()) {
+        if (tabs) tabs->setCurrentIndex(2);
+        window.findChild<QAction*>("mnuEditFind")->trigger();
+        window.findChild<QLineEdit*>("txtFind")->setText(request.find);
+        window.findChild<QAction*>("mnuEditFindNext")->trigger();
+    }
+    Settle();
     const QPixmap picture = window.grab();
     std::fprintf(stderr, "%s\n", window.StatusText().toLocal8Bit().constData());
     if (!picture.save(request.output, "PNG")) {
@@ -54,36 +97,72 @@ int TakeScreenshot(frmHOD& window, const ScreenshotRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before the window's platform starts, so that they work without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s %s\n", tessary::kProgramName, tessary::kVersionText);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(tessary::kProgramName);
+    QApplication::setApplicationName(tessary::kProgramName);
+    QApplication::setApplicationVersion(tessary::kVersionText);
 
     const QStringList args = QApplication::arguments().mid(1);
     ScreenshotRequest shot;
-    bool screenshot = false;
+    bool screenshot = false, shotOption = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--screenshot" && i + 1 < args.size()) {
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--screenshot" && hasValue) {
             screenshot = true;
             shot.output = args[++i];
         } else if (arg == "--show-hierarchy") {
-            shot.showHierarchy = true;
-        } else if (arg == "--page" && i + 1 < args.size()) {
-            const QString page = args[++i];
+            shot.showHierarchy = shotOption = true;
+        } else if (arg == "--page" && hasValue) {
             const QStringList pages = {"preview", "textures", "debug"};
-            shot.page = static_cast<int>(pages.indexOf(page));
+            shot.page = static_cast<int>(pages.indexOf(args[++i]));
             if (shot.page < 0) return Usage("--page takes preview, textures or debug");
+            shotOption = true;
+        } else if (arg == "--size" && hasValue) {
+            const QStringList sides = args[++i].split('x');
+            if (sides.size() != 2 || sides[0].toInt() <= 0 || sides[1].toInt() <= 0)
+                return Usage("--size takes WIDTHxHEIGHT");
+            shot.size = QSize(sides[0].toInt(), sides[1].toInt());
+            shotOption = true;
+        } else if (arg == "--texture" && hasValue) {
+            shot.textureRow = args[++i].toInt();
+            if (shot.textureRow <= 0) return Usage("--texture takes a row number from 1");
+            shotOption = true;
+        } else if (arg == "--node" && hasValue) {
+            shot.node = args[++i];
+            shotOption = true;
+        } else if (arg == "--find" && hasValue) {
+            shot.find = args[++i];
+            shotOption = true;
         } else if (!arg.startsWith('-') && shot.hodFile.isEmpty()) {
             shot.hodFile = arg;
         } else {
             return Usage(("unknown argument " + arg).toLocal8Bit().constData());
         }
     }
-    if (!screenshot && (shot.showHierarchy || shot.page != 2))
-        return Usage("--show-hierarchy and --page go with --screenshot");
+    if (!screenshot && shotOption) return Usage("--show-hierarchy, --page, --size, --texture, --node and --find go with --screenshot");
     if (screenshot && shot.hodFile.isEmpty()) return Usage("--screenshot needs a HOD file");
 
+    // A picture shows the window as it starts, whatever the settings kept,
+    // and taking it changes none of them: its settings live in a folder of
+    // their own while it runs.
+    QTemporaryDir screenshotSettings;
+    if (screenshot) {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, screenshotSettings.path());
+    }
     frmHOD window;
     if (!window.Started()) return 1;
     if (screenshot) return TakeScreenshot(window, shot);

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,7 +26,9 @@
 #include "base/RecordingSink.h"
 #include "base/Text.h"
 #include "load/LoadHOD.h"
+#include "model/Hierarchy.h"
 #include "tests/HodBuilder.h"
+#include "tests/gui/GuiSettings.h"
 #include "tests/TestSupport.h"
 #include "ui/frmHOD.h"
 
@@ -46,12 +50,24 @@ inline QString WriteFixture(const HodBuilder& b, const QTemporaryDir& dir, const
     return path;
 }
 
+// Opens the file as File > Open does and waits until its load has ended.
+inline void Open(frmHOD& w, const QString& path) {
+    w.OpenFile(path);
+    if (!w.WaitForLoad(120000)) qFatal("the load of %s did not end", qPrintable(path));
+}
+
 // A control of the window by its name.
 template <typename T>
 T* Control(const frmHOD& w, const char* name) {
     T* control = w.findChild<T*>(name);
     if (!control) qFatal("no control %s", name);
     return control;
+}
+
+// Runs "Extract" as a click does and waits until its load has ended.
+inline void Extract(frmHOD& w) {
+    QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+    if (!w.WaitForLoad(120000)) qFatal("the load did not end");
 }
 
 inline QString LogText(const frmHOD& w) { return Control<QPlainTextEdit>(w, "txtDebug")->toPlainText(); }
@@ -86,6 +102,25 @@ inline QStringList TreeOutline(const frmHOD& w) {
 
 inline QString Display(const std::string& bytes) { return QString::fromStdString(tessary::Cp1252ToUtf8(bytes)); }
 
+// A log line as the log box shows it: a control character, or a byte that
+// Windows-1252 leaves undefined, as "\x01"; tabs and line breaks as they are.
+inline QString LogDisplay(const std::string& bytes) {
+    std::string shown;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool undefined = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F || undefined) {
+            static const char* const kHex = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 15];
+        } else {
+            shown.push_back(static_cast<char>(c));
+        }
+    }
+    return Display(shown);
+}
+
 // What the load driver reads from a file on its own, in the forms the window
 // shows: log lines, rows (a light's row goes in the mesh list, in the order
 // of the load), the tree's outline, and how the walk ended.
@@ -114,16 +149,23 @@ inline DriverView DriverRead(const QString& path, bool showHierarchy = false, co
     const tessary::LoadOutcome outcome = tessary::LoadHOD(request, options, sink);
 
     DriverView view;
-    for (const std::string& line : sink.log) view.log << Display(line);
+    for (const std::string& line : sink.log) view.log << LogDisplay(line);
     for (const auto& r : sink.textures)
         view.textures << QStringList({Display(r.name), Display(r.type), Display(r.format), Display(r.size)}).join('|');
     view.meshes = sink.meshList;
+    // The tree the load showed, and what the window hangs from it: markers,
+    // dock paths, lights without a joint.
+    std::vector<tessary::TreeNode> nodes = sink.tree;
+    if (showHierarchy) {
+        const std::vector<tessary::HierarchyNode> all = tessary::HierarchyNodes(*outcome.model);
+        for (size_t i = outcome.model->structure.tree.size(); i < all.size(); ++i) nodes.push_back(all[i].node);
+    }
     std::multimap<std::string, size_t> children;
-    for (size_t i = 0; i < sink.tree.size(); ++i) children.emplace(sink.tree[i].parentKey, i);
+    for (size_t i = 0; i < nodes.size(); ++i) children.emplace(nodes[i].parentKey, i);
     std::function<void(const std::string&, int)> walk = [&](const std::string& key, int depth) {
         auto [from, to] = children.equal_range(key);
         for (auto it = from; it != to; ++it) {
-            const tessary::TreeNode& node = sink.tree[it->second];
+            const tessary::TreeNode& node = nodes[it->second];
             view.tree << QString::number(depth) + " " + Display(node.text);
             walk(node.key, depth + 1);
         }

@@ -1,5 +1,7 @@
 // Times opening a HOD file in the window with every option on, from the
-// click to the window painted with its whole log, lists and tree.
+// click to the window painted with its whole log, lists and tree, and how
+// long the window's events waited at most while the load ran (a timer of
+// 2 ms counts them).
 //
 //   tessary_ui_bench [FILE.hod] [RUNS]     (default: the largest sample, 5 runs)
 //
@@ -53,23 +55,40 @@ int main(int argc, char** argv) {
 
     std::printf("%s (%lld bytes), every option on, %d runs\n", qPrintable(QFileInfo(source).fileName()),
                 static_cast<long long>(QFileInfo(source).size()), runs);
-    std::vector<double> times;
+    std::vector<double> times, waits;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
+        qint64 last = 0, longest = 0;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        ticks.setInterval(2);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            if (w.IsLoading()) longest = std::max(longest, now - last);
+            last = now;
+        });
         clock.start();
+        ticks.start();
         w.OpenFile(path);
+        w.WaitForLoad(600000);
         QApplication::processEvents();
         w.repaint();
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        ticks.stop();
         times.push_back(ms);
+        waits.push_back(double(longest));
         const auto* log = w.findChild<QPlainTextEdit*>("txtDebug");
-        std::printf("  run %d: %8.1f ms  log %d lines, %d textures, %d meshes, %d tree nodes\n", run + 1, ms,
+        std::printf("  run %d: %8.1f ms, events waited %3.0f ms at most; log %d lines, %d textures, %d meshes, "
+                    "%d tree nodes\n",
+                    run + 1, ms, double(longest),
                     log->blockCount(), w.findChild<QTreeWidget*>("lstTextures")->topLevelItemCount(),
                     w.findChild<QTreeWidget*>("lstMeshes")->topLevelItemCount(),
                     CountNodes(w.findChild<QTreeWidget*>("tvwHOD")));
     }
     std::printf("  status: %s\n", qPrintable(w.StatusText()));
     std::sort(times.begin(), times.end());
-    std::printf("median %.1f ms, best %.1f ms, worst %.1f ms\n", times[times.size() / 2], times.front(), times.back());
+    std::sort(waits.begin(), waits.end());
+    std::printf("median %.1f ms, best %.1f ms, worst %.1f ms; the longest wait of an event: median %.0f ms, worst %.0f ms\n",
+                times[times.size() / 2], times.front(), times.back(), waits[waits.size() / 2], waits.back());
     return 0;
 }

@@ -1,6 +1,9 @@
-// The texture preview over what a real load extracted: a built HOD file with
-// a DXT5 and an 8888 texture, and the DXT5 textures of a real sample, loaded
-// with "Extract Textures" on and clicked row by row. Run under an X server.
+// The texture preview over the textures of real models, drawn from the mip
+// levels a load keeps in memory: every format the samples hold (DXT1, DXT3,
+// DXT5, 8888). What the preview decoded is held against ImageMagick's
+// decoding of the DDS file the preview saves (from the blocks as stored) and
+// against the file the extraction wrote. Run under an X server; skipped
+// without the samples.
 
 #include <QWidget>
 #include <QtTest>
@@ -8,6 +11,7 @@
 
 #include "load/LoadHOD.h"
 #include "preview/TexturePreview.h"
+#include "readers/TextureNames.h"
 #include "tests/TestSupport.h"
 #include "tests/gui/test_preview_support.h"
 
@@ -19,38 +23,6 @@ using namespace tessary::test;
 namespace {
 
 constexpr int kPicture = 467;
-
-double EdgeInPixels(double half, double distance) {
-    return half / (distance * std::tan(3.1415 / 8.0)) * (kPicture / 2.0);
-}
-
-struct ExtractedLoad {
-    TempDir dir;
-    RecordingSink sink;
-    LoadOutcome outcome;
-};
-
-// Loads `hod` with "Extract Textures" on; the files go to the load's own folder.
-std::unique_ptr<ExtractedLoad> LoadAndExtract(const std::filesystem::path& hod) {
-    auto load = std::make_unique<ExtractedLoad>();
-    LoadOptions options;
-    options.extractTextures = true;
-    LoadRequest request;
-    request.hodPath = hod.string();
-    request.outputDir = load->dir.path();
-    load->outcome = LoadHOD(request, options, load->sink);
-    return load;
-}
-
-TextureClick RowClick(const ExtractedLoad& load, size_t row) {
-    TextureClick click;
-    click.selected = true;
-    click.rowText = load.sink.textures[row].name;
-    click.formatText = load.sink.textures[row].format;
-    click.rowPosition = int(row) + 1;
-    click.folder = load.dir.path();
-    return click;
-}
 
 Colour TexelAt(const LoadedImage& image, int x, int y) {
     const uint8_t* p = image.rgba.data() + (size_t(y) * size_t(image.Width()) + size_t(x)) * 4;
@@ -94,75 +66,61 @@ private slots:
         delete picTexture_;
     }
 
-    // A DXT5 row and an 8888 row of a built file: the files the extraction
-    // wrote load, show upright in their place, and report their mip levels.
-    void extractedRowsShow() {
-        const HodBuilder b = TwoTextureModel();
-        TempDir hodDir;
-        b.WriteTo(hodDir / "ship.hod");
-        const auto load = LoadAndExtract(hodDir / "ship.hod");
-        QCOMPARE(load->sink.textures.size(), size_t(2));
-        QCOMPARE(load->sink.textures[0].format, std::string("DDS (DXT5)"));
-        QCOMPARE(load->sink.textures[1].format, std::string("TGA"));
-        const TextureTables& tables = load->outcome.model->textures;
-
-        struct Row {
-            size_t row;
-            int width, height, mipLevels;
-        };
-        for (const Row& r : {Row{0, 32, 16, 3}, Row{1, 16, 8, 2}}) {
-            QCOMPARE(previews_.lstTextures_Click(RowClick(*load, r.row), tables), std::optional<int32_t>(r.mipLevels));
-            const QImage picture = Picture();
-            const int c = kPicture / 2;
-            const int ix = int(EdgeInPixels(r.width / 2.0, 8.0 * r.width) / 2);
-            const int iy = int(EdgeInPixels(r.height / 2.0, 8.0 * r.width) / 2);
-            QVERIFY(PixelAt(picture, c - ix, c - iy) == kRed);
-            QVERIFY(PixelAt(picture, c + ix, c - iy) == kGreen);
-            QVERIFY(PixelAt(picture, c - ix, c + iy) == kBlue);
-            QVERIFY(PixelAt(picture, c + ix, c + iy) == kYellow);
-            QVERIFY(PixelAt(picture, 20, 20) == kWhite);
-        }
+    void sampleTextures_data() {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("DXT1") << "more/hgn_civilmodule1.hod" << "DXT1";
+        QTest::newRow("DXT3") << "vgr_weaponplatform_lance.hod" << "DXT3";
+        QTest::newRow("DXT5") << "hgn_monitor_ptrt.hod" << "DXT5";
+        QTest::newRow("8888") << "more/hgn_a_rapid.hod" << "8888";
     }
-
-    // The DXT5 textures of a real model: the picture's centre shows the
-    // decoded texture, a small texture has white around it, ImageMagick
-    // decodes the extracted file to the same pixels, and the bitmap and DDS
-    // saves decode to them too.
     void sampleTextures() {
+        QFETCH(QString, sample);
+        QFETCH(QString, type);
         TESSARY_REQUIRE_SAMPLES_QT();
-        const auto load = LoadAndExtract(SamplesDir() / "hgn_monitor_ptrt.hod");
-        const TextureTables& tables = load->outcome.model->textures;
-        QVERIFY(tables.nNumLMIP > 0);
-        int clicked = 0;
-        for (size_t row = 0; row < load->sink.textures.size(); ++row) {
+        TempDir out;
+        LoadOptions options;
+        options.extractTextures = true;
+        LoadRequest request;
+        request.hodPath = (SamplesDir() / sample.toStdString()).string();
+        request.outputDir = out.path();
+        RecordingSink sink;
+        const LoadOutcome outcome = tessary::LoadHOD(request, options, sink);
+        const TextureTables& tables = outcome.model->textures;
+        int drawn = 0;
+        for (size_t row = 0; row < tables.LMIP.size(); ++row) {
             const LMIPRecord& record = tables.LMIP[row];
-            if (record.sType != "DXT5") continue;
-            TextureClick click = RowClick(*load, row);
-            QCOMPARE(previews_.lstTextures_Click(click, tables), std::optional<int32_t>(record.nMIPLevels));
-            const LoadedImage shown = previews_.ShownTexture()->Image();  // a copy: each click replaces the texture
-            QCOMPARE(shown.Width(), record.MIP[0].nWidth);
-            QCOMPARE(shown.Height(), record.MIP[0].nHeight);
-            const QImage picture = Picture();
-            QVERIFY2(CentreShowsTexture(picture, shown), record.sDDSLongName.c_str());
-            const int w = record.MIP[0].nWidth, h = record.MIP[0].nHeight;
-            const double edge = EdgeInPixels(std::max(w, h) / 2.0, CameraDistance(w, h));
-            if (edge < kPicture / 2.0 - 2) QVERIFY(PixelAt(picture, 0, 0) == kWhite);
+            if (record.sType != type.toStdString()) continue;
+            TextureClick click;
+            click.selected = true;
+            click.rowPosition = int(row) + 1;
+            click.saveTexture = true;
+            click.formatIndex = 1;  // DDS
+            click.folder = out.path() / "saved";
+            std::filesystem::create_directory(click.folder);
+            const TextureShown shown = previews_.lstTextures_Click(click, tables);
+            QVERIFY2(shown.drawn, shown.why.c_str());
+            QCOMPARE(shown.mipLevels, record.nMIPLevels);
+            const LoadedImage image = previews_.ShownTexture()->Image();  // a copy: the next click replaces it
+            QCOMPARE(image.Width(), record.MIP[0].nWidth);
+            QCOMPARE(image.Height(), record.MIP[0].nHeight);
+            QVERIFY2(CentreShowsTexture(Picture(), image), record.sDDSLongName.c_str());
 
-            const std::filesystem::path extracted = load->dir / TextureFileFor(click.rowText, click.formatText);
-            const std::vector<uint8_t> byImageMagick = DecodeWithImageMagick(extracted);
-            QVERIFY2(byImageMagick == shown.rgba, record.sDDSLongName.c_str());
-
-            for (int formatIndex : {0, 1}) {
-                click.saveTexture = true;
-                click.formatIndex = formatIndex;
-                QVERIFY(previews_.lstTextures_Click(click, tables));
-                const char* extension = formatIndex == 0 ? ".BMP" : ".DDS";
-                const std::vector<uint8_t> saved = DecodeWithImageMagick(load->dir / (click.rowText + extension));
-                QVERIFY2(saved == shown.rgba, (click.rowText + extension).c_str());
+            const std::vector<uint8_t> saved = DecodeWithImageMagick(shown.saved);
+            QVERIFY2(saved == image.rgba, shown.saved.string().c_str());
+            // The file the extraction wrote shows the same picture: a DDS file
+            // as ImageMagick decodes it, a TGA file (whose head says its rows
+            // start at the bottom) as the TGA reader turns it upright.
+            const std::filesystem::path extracted = out / TextureFileName(record);
+            if (type == "DXT5") QVERIFY2(DecodeWithImageMagick(extracted) == image.rgba, record.sDDSLongName.c_str());
+            if (type == "8888") {
+                const auto file = ReadWholeFile(extracted);
+                QVERIFY(file);
+                QVERIFY2(DecodeTGA(*file)->rgba == image.rgba, record.sDDSLongName.c_str());
             }
-            ++clicked;
+            ++drawn;
         }
-        QVERIFY(clicked > 0);
+        QVERIFY(drawn > 0);
     }
 };
 

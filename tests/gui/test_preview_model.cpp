@@ -24,6 +24,7 @@
 #ifdef TESSARY_WITH_WINDOW
 #include <QLineEdit>
 
+#include "tests/gui/GuiSettings.h"
 #include "ui/TabControl.h"
 #include "ui/frmHOD.h"
 #endif
@@ -669,6 +670,7 @@ private slots:
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.OpenFile(QString::fromStdString((dir / "ship.hod").string()));
+        QVERIFY(w.WaitForLoad(120000));
         w.findChild<TabControl*>("SSTab1")->setCurrentIndex(0);
         QCOMPARE(w.findChild<QLineEdit*>("txtNoOfPolygons")->text(), QString("4"));
         QCOMPARE(w.findChild<QLineEdit*>("txtNoOfTextures")->text(), QString("2"));

@@ -31,7 +31,7 @@ private slots:
         QVERIFY(!previews.TextureDevice());
         QVERIFY(!previews.MeshDevice());
         // A click without a device does nothing; the release is harmless.
-        QVERIFY(!previews.lstTextures_Click(TextureClick{}, tessary::TextureTables{}));
+        QVERIFY(!previews.lstTextures_Click(TextureClick{}, tessary::TextureTables{}).drawn);
         previews.Cleanup();
     }
 

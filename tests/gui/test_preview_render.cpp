@@ -1,6 +1,7 @@
-// The texture preview drawn with real OpenGL: the devices, the camera, the
-// click on a texture row with its saves, and the clicks that must change
-// nothing. Run under an X server (xvfb-run -a).
+// The texture preview drawn with real OpenGL from a load's mip levels: the
+// devices, the camera, every format, the saves, the rows that cannot be
+// drawn, and the picture following its area's size. Run under an X server
+// (xvfb-run -a).
 
 #include <QWidget>
 #include <QtTest>
@@ -17,12 +18,21 @@ using namespace tessary::test;
 
 namespace {
 
-constexpr int kPicture = 467;  // the picture area's side
+constexpr int kPicture = 467;  // the picture area's side at the window's original size
 
 // How many pixels from the picture's centre the square's edge lies, for a
-// half side of `half` units seen from `distance` (field of view 3.1415 / 4).
-double EdgeInPixels(double half, double distance) {
-    return half / (distance * std::tan(3.1415 / 8.0)) * (kPicture / 2.0);
+// half side of `half` units seen from `distance` (field of view 3.1415 / 4)
+// in a picture `side` pixels high.
+double EdgeInPixels(double half, double distance, int side = kPicture) {
+    return half / (distance * std::tan(3.1415 / 8.0)) * (side / 2.0);
+}
+
+TextureClick Row(int row, const std::filesystem::path& folder = {}) {
+    TextureClick click;
+    click.selected = true;
+    click.rowPosition = row;
+    click.folder = folder;
+    return click;
 }
 
 }  // namespace
@@ -40,14 +50,24 @@ class PreviewRenderTest : public QObject {
         return picture;
     }
 
-    TextureClick ClickOn(const TempDir& dir, const std::string& name, const std::string& format, int row = 1) {
-        TextureClick click;
-        click.selected = true;
-        click.rowText = name;
-        click.formatText = format;
-        click.rowPosition = row;
-        click.folder = dir.path();
-        return click;
+    // The quadrants of a `width` x `height` texture seen from `distance`, upright
+    // and not mirrored, with white around it.
+    void ExpectQuadrants(int width, int height, double distance) {
+        const QImage picture = Picture();
+        const int cx = picture.width() / 2, cy = picture.height() / 2;
+        const double ex = EdgeInPixels(width / 2.0, distance, picture.height());
+        const double ey = EdgeInPixels(height / 2.0, distance, picture.height());
+        const int ix = int(ex * 0.5), iy = int(ey * 0.5);
+        QVERIFY(PixelAt(picture, cx - ix, cy - iy) == kRed);
+        QVERIFY(PixelAt(picture, cx + ix, cy - iy) == kGreen);
+        QVERIFY(PixelAt(picture, cx - ix, cy + iy) == kBlue);
+        QVERIFY(PixelAt(picture, cx + ix, cy + iy) == kYellow);
+        // Just inside and just outside each edge.
+        QVERIFY(PixelAt(picture, cx + int(ex * 0.95), cy + iy) == kYellow);
+        QVERIFY(PixelAt(picture, cx - ix, cy - int(ey * 0.95)) == kRed);
+        if (ex * 1.05 < cx) QVERIFY(PixelAt(picture, cx + int(ex * 1.05) + 1, cy) == kWhite);
+        if (ey * 1.05 < cy) QVERIFY(PixelAt(picture, cx, cy - int(ey * 1.05) - 1) == kWhite);
+        QVERIFY(PixelAt(picture, 0, 0) == kWhite);
     }
 
 private slots:
@@ -69,6 +89,13 @@ private slots:
         delete picMesh_;
     }
 
+    void init() {
+        if (picTexture_->size() != QSize(kPicture, kPicture)) {
+            picTexture_->resize(kPicture, kPicture);
+            previews_.PicturesResized();
+        }
+    }
+
     void devicesHaveTheirStates() {
         for (Direct3DDevice8* device : {previews_.TextureDevice(), previews_.MeshDevice()}) {
             QVERIFY(device);
@@ -87,8 +114,7 @@ private slots:
     }
 
     // The eye stands at -f x the larger side; the square covers the share of
-    // the picture that distance gives, upright and not mirrored, in its own
-    // proportions, with white around it.
+    // the picture that distance gives, in its own proportions.
     void camera_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
@@ -104,11 +130,10 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(float, eye);
-        TempDir dir;
-        QuadrantDds(width, height, 3).WriteTo(dir / "tex[0].DDS");
-        const TextureTables tables = Tables({Texture("tex[0]", "DXT5", width, height, 3)});
-
-        QCOMPARE(previews_.lstTextures_Click(ClickOn(dir, "tex[0]", "DDS (DXT5)"), tables), std::optional<int32_t>(3));
+        const auto model = LoadModel(TextureModel({{"data:t/tex.dds[0]", "DXT5", width, height, 3}}));
+        const TextureShown shown = previews_.lstTextures_Click(Row(1), model->textures);
+        QVERIFY(shown.drawn);
+        QCOMPARE(shown.mipLevels, 3);
 
         D3DMATRIX world, view;
         previews_.TextureDevice()->GetTransform(D3DTS_WORLD, &world);
@@ -119,43 +144,33 @@ private slots:
         QCOMPARE(view.m[3][2], -eye);
         QCOMPARE(view.m[3][0], 0.0f);
         QCOMPARE(view.m[3][1], 0.0f);
-
-        const QImage picture = Picture();
-        QCOMPARE(picture.size(), QSize(kPicture, kPicture));
-        const int c = kPicture / 2;
-        const double ex = EdgeInPixels(width / 2.0, -eye), ey = EdgeInPixels(height / 2.0, -eye);
-        const int ix = int(ex * 0.5), iy = int(ey * 0.5);
-        QVERIFY(PixelAt(picture, c - ix, c - iy) == kRed);
-        QVERIFY(PixelAt(picture, c + ix, c - iy) == kGreen);
-        QVERIFY(PixelAt(picture, c - ix, c + iy) == kBlue);
-        QVERIFY(PixelAt(picture, c + ix, c + iy) == kYellow);
-        // Just inside and just outside each edge.
-        QVERIFY(PixelAt(picture, c + int(ex * 0.95), c + iy) == kYellow);
-        QVERIFY(PixelAt(picture, c - ix, c - int(ey * 0.95)) == kRed);
-        if (ex * 1.05 < c) QVERIFY(PixelAt(picture, c + int(ex * 1.05) + 1, c) == kWhite);
-        if (ey * 1.05 < c) QVERIFY(PixelAt(picture, c, c - int(ey * 1.05) - 1) == kWhite);
-        QVERIFY(PixelAt(picture, 0, 0) == kWhite);
+        QCOMPARE(Picture().size(), QSize(kPicture, kPicture));
+        ExpectQuadrants(width, height, -eye);
     }
 
-    // An 8888 texture's TGA (rows from the bottom up, no footer) shows upright.
-    void tgaShowsUpright() {
-        TempDir dir;
-        QuadrantTga(64, 32).WriteTo(dir / "hull[1].TGA");
-        const TextureTables tables = Tables({Texture("a[0]", "DXT5", 8, 8), Texture("hull[1]", "8888", 64, 32, 7)});
-        QCOMPARE(previews_.lstTextures_Click(ClickOn(dir, "hull[1]", "TGA", 2), tables), std::optional<int32_t>(7));
-        const QImage picture = Picture();
-        const int c = kPicture / 2, ix = int(EdgeInPixels(32, 512) / 2), iy = int(EdgeInPixels(16, 512) / 2);
-        QVERIFY(PixelAt(picture, c - ix, c - iy) == kRed);
-        QVERIFY(PixelAt(picture, c + ix, c + iy) == kYellow);
-        QVERIFY(PixelAt(picture, 10, c) == kWhite);
+    // Every format a texture can have is drawn from the level bytes in
+    // memory, upright: DXT blocks top row first, 8888 pixels bottom row first.
+    void everyFormatIsDrawnFromMemory_data() {
+        QTest::addColumn<QString>("type");
+        for (const char* type : {"DXT1", "DXT3", "DXT5", "8888"}) QTest::newRow(type) << type;
+    }
+    void everyFormatIsDrawnFromMemory() {
+        QFETCH(QString, type);
+        const auto model = LoadModel(TextureModel({{"data:t/first.dds[0]", "DXT5", 8, 8},
+                                                   {"data:t/hull.tga[1]", type.toStdString(), 64, 32, 4}}));
+        QVERIFY(previews_.lstTextures_Click(Row(1), model->textures).drawn);
+        const TextureShown shown = previews_.lstTextures_Click(Row(2), model->textures);
+        QVERIFY2(shown.drawn, shown.why.c_str());
+        QCOMPARE(shown.mipLevels, 4);
+        QVERIFY(shown.why.empty());
+        ExpectQuadrants(64, 32, 8.0 * 64);
+        QCOMPARE(int(previews_.ShownTexture()->GetLevelCount()), 4);
     }
 
     // The square is drawn from the device window too, not only its back buffer.
     void deviceWindowShowsThePicture() {
-        TempDir dir;
-        QuadrantDds(256, 256).WriteTo(dir / "tex[0].DDS");
-        const TextureTables tables = Tables({Texture("tex[0]", "DXT5", 256, 256)});
-        QVERIFY(previews_.lstTextures_Click(ClickOn(dir, "tex[0]", "DDS (DXT5)"), tables));
+        const auto model = LoadModel(TextureModel({{"data:t/tex.dds[0]", "DXT1", 256, 256}}));
+        QVERIFY(previews_.lstTextures_Click(Row(1), model->textures).drawn);
         PresentView* view = previews_.TextureDevice()->DeviceWindow();
         QVERIFY(view && view->isVisible());
         QCOMPARE(view->size(), picTexture_->size());
@@ -165,29 +180,46 @@ private slots:
         QVERIFY(PixelAt(shown, 2, 2) == kWhite);
     }
 
-    // Save as the combo box says: 0 bitmap ".BMP", 1 DDS ".DDS" (rewriting the
-    // file that was loaded), any other index a bitmap under the bare name.
+    // A larger area, and one wider than high: the picture takes its size and
+    // the texture keeps its proportions, seen over the picture's height.
+    void pictureFollowsItsAreasSize() {
+        const auto model = LoadModel(TextureModel({{"data:t/tex.dds[0]", "DXT5", 128, 64}}));
+        QVERIFY(previews_.lstTextures_Click(Row(1), model->textures).drawn);
+        picTexture_->resize(900, 600);
+        previews_.PicturesResized();
+        QCOMPARE(Picture().size(), QSize(900, 600));
+        QCOMPARE(previews_.TextureDevice()->DeviceWindow()->size(), QSize(900, 600));
+        ExpectQuadrants(128, 64, 1.5 * 128);
+    }
+
+    // Save as the combo box says: 0 bitmap ".BMP", 1 DDS ".DDS", any other
+    // index a bitmap under the bare name; the saved pixels are those shown.
     void save_data() {
         QTest::addColumn<int>("formatIndex");
+        QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("savedName");
         QTest::addColumn<bool>("bitmap");
-        QTest::newRow("Windows Bitmap") << 0 << "a[0].BMP" << true;
-        QTest::newRow("Direct Draw Surface") << 1 << "a[0].DDS" << false;
-        QTest::newRow("another index") << 2 << "a[0]" << true;
+        QTest::newRow("Windows Bitmap") << 0 << "DXT5" << "a[0].BMP" << true;
+        QTest::newRow("Direct Draw Surface") << 1 << "DXT5" << "a[0].DDS" << false;
+        QTest::newRow("Direct Draw Surface of 8888") << 1 << "8888" << "a[0].DDS" << false;
+        QTest::newRow("another index") << 2 << "DXT3" << "a[0]" << true;
     }
     void save() {
         QFETCH(int, formatIndex);
+        QFETCH(QString, type);
         QFETCH(QString, savedName);
         QFETCH(bool, bitmap);
         TempDir dir;
-        QuadrantDds(16, 16, 5).WriteTo(dir / "a[0].DDS");
-        const TextureTables tables = Tables({Texture("a[0]", "DXT5", 16, 16, 5)});
-        TextureClick click = ClickOn(dir, "a[0]", "DDS (DXT5)");
+        const auto model = LoadModel(TextureModel({{"data:t/a.dds[0]", type.toStdString(), 16, 16, 5}}));
+        TextureClick click = Row(1, dir.path());
         click.saveTexture = true;
         click.formatIndex = formatIndex;
-        QCOMPARE(previews_.lstTextures_Click(click, tables), std::optional<int32_t>(5));
-
+        const TextureShown shown = previews_.lstTextures_Click(click, model->textures);
+        QVERIFY(shown.drawn);
         const std::filesystem::path saved = dir / savedName.toStdString();
+        QCOMPARE(shown.saved, saved);
+        QVERIFY(shown.saveError.empty());
+
         const auto bytes = ReadWholeFile(saved);
         QVERIFY(bytes);
         QCOMPARE(bytes->at(0), uint8_t(bitmap ? 'B' : 'D'));
@@ -195,86 +227,82 @@ private slots:
         const std::vector<uint8_t> decoded = DecodeWithImageMagick(saved, &width, &height);
         QCOMPARE(width, 16);
         QCOMPARE(height, 16);
-        const std::vector<uint8_t> shown = previews_.ShownTexture()->Image().rgba;
-        QCOMPARE(decoded, shown);
-        if (!bitmap) {
-            // The rewritten file holds the levels as loaded and loads again.
-            QCOMPARE(DecodeDDS(*bytes)->levels.size(), size_t(4));
-            click.saveTexture = false;
-            QVERIFY(previews_.lstTextures_Click(click, tables));
-        }
+        QCOMPARE(decoded, previews_.ShownTexture()->Image().rgba);
+        // A DDS file holds the whole chain down to 1 x 1 and loads again.
+        if (!bitmap) QCOMPARE(DecodeDDS(*bytes)->levels.size(), size_t(5));
     }
 
-    // A click that fails at any step ends silently: the picture, the texture
-    // shown and the files stay as they were, and the next click draws again
-    // (a begun scene was ended).
-    void failedClicksChangeNothing_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("file missing") << "missing";
-        QTest::newRow("TGA file under another name") << "tga-other-name";
-        QTest::newRow("file not a texture") << "garbage";
-        QTest::newRow("no row selected") << "unselected";
-        QTest::newRow("save cannot be written") << "save-fails";
-        QTest::newRow("row beyond the table") << "beyond";
+    // A row whose texture cannot be drawn empties the picture (nothing of the
+    // texture before stays) and says why; the next row draws again.
+    void rowsThatCannotBeDrawn_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("unknown format") << 2 << true << "the format XXXX is not known";
+        QTest::newRow("a side of 0") << 3 << true << "a level of 0 x 8 cannot be drawn";
+        QTest::newRow("a side above 8192") << 4 << true << "a level of 9000 x 1 cannot be drawn";
+        QTest::newRow("row beyond the table") << 6 << true << "the row has no texture in the table";
+        QTest::newRow("no row selected") << 1 << false << "";
     }
-    void failedClicksChangeNothing() {
-        QFETCH(QString, kind);
+    void rowsThatCannotBeDrawn() {
+        QFETCH(int, row);
+        QFETCH(bool, selected);
+        QFETCH(QString, why);
+        HodBuilder b;
+        b.Start();
+        QuadrantLmip(b, {"data:t/shown.dds[0]", "DXT5", 64, 64, 2});
+        b.Chunk("LMIP", [](HodBuilder& c) { c.Name("data:t/odd.dds[0]").Id("XXXX").Long(1).Long(8).Long(8).Zeros(64); });
+        b.Chunk("LMIP", [](HodBuilder& c) { c.Name("data:t/flat.dds[0]").Id("DXT5").Long(1).Long(0).Long(8).Zeros(32); });
+        b.Chunk("LMIP", [](HodBuilder& c) { c.Name("data:t/wide.tga[0]").Id("8888").Long(1).Long(9000).Long(1).Zeros(36000); });
+        QuadrantLmip(b, {"data:t/other.dds[0]", "DXT1", 128, 128});
+        b.EndHVMD();
+        const auto model = LoadModel(b);
+        QCOMPARE(model->textures.LMIP.size(), size_t(5));
+
+        QVERIFY(previews_.lstTextures_Click(Row(1), model->textures).drawn);
+        TextureClick click = Row(row);
+        click.selected = selected;
+        const TextureShown shown = previews_.lstTextures_Click(click, model->textures);
+        QVERIFY(!shown.drawn);
+        QCOMPARE(shown.mipLevels, 0);
+        QCOMPARE(QString::fromStdString(shown.why), why);
+        QVERIFY(!previews_.ShownTexture());
+        const QImage empty = Picture();
+        QVERIFY(PixelAt(empty, kPicture / 2, kPicture / 2) == kWhite);
+        QVERIFY(PixelAt(empty, kPicture / 4, kPicture / 4) == kWhite);
+
+        QVERIFY(previews_.lstTextures_Click(Row(5), model->textures).drawn);
+        QVERIFY(PixelAt(Picture(), kPicture / 2 - 30, kPicture / 2 - 30) == kRed);
+    }
+
+    // A save that cannot be written says so; the texture is drawn all the same.
+    void saveThatCannotBeWritten() {
         TempDir dir;
-        QuadrantDds(64, 64).WriteTo(dir / "shown[0].DDS");
-        QuadrantDds(128, 128).WriteTo(dir / "other[0].DDS");
-        QuadrantTga(32, 32).WriteTo(dir / "name.a-2].TGA");
-        HodBuilder().Raw("not a texture").WriteTo(dir / "bad[0].DDS");
-        const TextureTables tables = Tables({Texture("shown[0]", "DXT5", 64, 64, 2), Texture("other[0]", "DXT5", 128, 128),
-                                             Texture("name.1-2]", "8888", 32, 32), Texture("bad[0]", "DXT5", 8, 8),
-                                             Texture("gone[0]", "DXT5", 8, 8)});
-        QVERIFY(previews_.lstTextures_Click(ClickOn(dir, "shown[0]", "DDS (DXT5)"), tables));
-        const QImage before = Picture();
-        const Direct3DTexture8* shownBefore = previews_.ShownTexture();
+        std::filesystem::create_directory(dir / "a[0].BMP");  // a folder where the bitmap would go
+        const auto model = LoadModel(TextureModel({{"data:t/a.dds[0]", "DXT5", 16, 16}}));
+        TextureClick click = Row(1, dir.path());
+        click.saveTexture = true;
+        const TextureShown shown = previews_.lstTextures_Click(click, model->textures);
+        QVERIFY(shown.drawn);
+        QVERIFY(shown.saved.empty());
+        QVERIFY(!shown.saveError.empty());
+        QVERIFY(std::filesystem::is_directory(dir / "a[0].BMP"));
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    }
 
-        TextureClick click = ClickOn(dir, "other[0]", "DDS (DXT5)", 2);
-        if (kind == "missing") click = ClickOn(dir, "gone[0]", "DDS (DXT5)", 5);
-        if (kind == "tga-other-name") click = ClickOn(dir, "name.1-2]", "TGA", 3);
-        if (kind == "garbage") click = ClickOn(dir, "bad[0]", "DDS (DXT5)", 4);
-        if (kind == "unselected") click.selected = false;
-        if (kind == "save-fails") {
-            std::filesystem::create_directory(dir / "other[0].BMP");  // a folder where the bitmap would go
+    // A saved file is named by the display name as read, made safe for a
+    // file name (here a "*" and a Windows-1252 "e acute").
+    void savesAreNamedByTheSafeDisplayName() {
+        TempDir dir;
+        const auto model = LoadModel(TextureModel({{"data:t/a*b.dds[0]", "DXT5", 8, 8},
+                                                   {"data:t/caf\xe9.dds[1]", "DXT5", 8, 8}}));
+        for (int row : {1, 2}) {
+            TextureClick click = Row(row, dir.path());
             click.saveTexture = true;
+            QVERIFY(previews_.lstTextures_Click(click, model->textures).drawn);
         }
-        if (kind == "beyond") click.rowPosition = 6;
-        const auto filesBefore = std::distance(std::filesystem::directory_iterator(dir.path()), {});
-
-        QCOMPARE(previews_.lstTextures_Click(click, tables), std::optional<int32_t>());
-        QCOMPARE(Picture(), before);
-        QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.path()), {}), filesBefore);
-        if (kind == "missing" || kind == "tga-other-name" || kind == "garbage" || kind == "unselected")
-            QCOMPARE(previews_.ShownTexture(), shownBefore);
-
-        QCOMPARE(previews_.lstTextures_Click(ClickOn(dir, "other[0]", "DDS (DXT5)", 2), tables),
-                 std::optional<int32_t>(1));
-        QVERIFY(Picture() != before);
-    }
-
-    // Names from the file become file names only through the safe form.
-    void rowTextIsMadeSafe() {
-        TempDir dir;
-        QuadrantDds(8, 8).WriteTo(dir / "a_b[0].DDS");
-        const TextureTables tables = Tables({Texture("a/b[0]", "DXT5", 8, 8)});
-        TextureClick click = ClickOn(dir, "a/b[0]", "DDS (DXT5)");
-        click.saveTexture = true;
-        QVERIFY(previews_.lstTextures_Click(click, tables));
         QVERIFY(std::filesystem::exists(dir / "a_b[0].BMP"));
-    }
-
-    // The list shows a name converted for display; the files carry the
-    // name's bytes as read (here Windows-1252 "e acute"), as the extraction wrote them.
-    void filesAreNamedByTheNameAsRead() {
-        TempDir dir;
-        QuadrantDds(8, 8).WriteTo(dir / "caf\xe9[0].DDS");
-        const TextureTables tables = Tables({Texture("caf\xe9[0]", "DXT5", 8, 8)});
-        TextureClick click = ClickOn(dir, "caf\xc3\xa9[0]", "DDS (DXT5)");
-        click.saveTexture = true;
-        QVERIFY(previews_.lstTextures_Click(click, tables));
-        QVERIFY(std::filesystem::exists(dir / "caf\xe9[0].BMP"));
+        QVERIFY(std::filesystem::exists(dir / "caf\xe9[1].BMP"));
     }
 
     void cleanupReleasesEverythingAndMayRunTwice() {
@@ -290,8 +318,12 @@ private slots:
         QVERIFY(!previews.MeshDevice());
         QVERIFY(!view);
         previews.Cleanup();
-        // A click after the release does nothing.
-        QVERIFY(!previews.lstTextures_Click(TextureClick{}, TextureTables{}));
+        // A click after the release draws nothing and says why.
+        const TextureShown shown = previews.lstTextures_Click(Row(1), TextureTables{});
+        QVERIFY(!shown.drawn);
+        QVERIFY(!shown.why.empty());
+        previews.PicturesResized();
+        previews.ClearTexture();
     }
 
     // The layer keeps Direct3D's rules where the preview depends on them.
@@ -301,8 +333,12 @@ private slots:
         QVERIFY(FAILED(device.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TextureVertex))));
         QVERIFY(SUCCEEDED(device.BeginScene()));
         QVERIFY(FAILED(device.BeginScene()));
+        D3DPRESENT_PARAMETERS params;
+        params.Windowed = true;
+        QVERIFY(FAILED(device.Reset(&params)));  // not inside a scene
         QVERIFY(SUCCEEDED(device.EndScene()));
         QVERIFY(FAILED(device.EndScene()));
+        QVERIFY(SUCCEEDED(device.Reset(&params)));
     }
 };
 

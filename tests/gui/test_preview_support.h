@@ -8,14 +8,18 @@
 #include <QStringList>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/HodBuilder.h"
+#include "load/LoadHOD.h"
 #include "readers/TextureRecords.h"
+#include "tests/HodBuilder.h"
+#include "tests/test_structure_fixtures.h"
 
 namespace tessary::test {
 
@@ -82,25 +86,72 @@ inline HodBuilder QuadrantTga(int32_t width, int32_t height, uint8_t descriptor 
     return b;
 }
 
-// An LMIP record as the texture reader leaves it (the level bytes are not
-// needed by the preview).
-inline LMIPRecord Texture(std::string displayName, std::string type, int32_t width, int32_t height,
-                          int32_t mipLevels = 1) {
-    LMIPRecord r;
-    r.sLMIP = "LMIP";
-    r.sDDSLongName = std::move(displayName);
-    r.sType = std::move(type);
-    r.nMIPLevels = mipLevels;
-    for (int32_t i = 0, w = width, h = height; i < mipLevels; ++i, w = std::max(1, w / 2), h = std::max(1, h / 2))
-        r.MIP.push_back(MIPLevel{w, h, {}});
-    return r;
+// A block of one colour in `type` (DXT1, DXT3 or DXT5): both colour ends the
+// colour, every index 0, the alpha (DXT3's explicit one, DXT5's ends) opaque.
+inline void SolidBlock(HodBuilder& b, const std::string& type, Colour c) {
+    if (type == "DXT3") b.Long(-1).Long(-1);
+    if (type == "DXT5") b.Byte(c.a).Byte(c.a).Zeros(6);
+    b.Short(int16_t(c.Rgb565())).Short(int16_t(c.Rgb565())).Long(0);
 }
 
-inline TextureTables Tables(std::vector<LMIPRecord> records) {
-    TextureTables t;
-    t.nNumLMIP = int32_t(records.size());
-    t.LMIP = std::move(records);
-    return t;
+// The bytes a HOD file holds for a level of `type`: the quadrant picture at
+// level 1, zeros below it (as many as the level's size needs).
+inline void QuadrantLevel(HodBuilder& b, const std::string& type, int32_t width, int32_t height, bool first) {
+    if (type == "8888") {
+        // B G R A, the bottom row first.
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x) {
+                const Colour q = first ? Quadrant(x, height - 1 - row, width, height) : Colour{0, 0, 0, 0};
+                b.Byte(q.b).Byte(q.g).Byte(q.r).Byte(q.a);
+            }
+        return;
+    }
+    const int across = std::max(1, (width + 3) / 4), down = std::max(1, (height + 3) / 4);
+    for (int by = 0; by < down; ++by)
+        for (int bx = 0; bx < across; ++bx) {
+            if (first)
+                SolidBlock(b, type, Quadrant(bx * 4, by * 4, width, height));
+            else
+                b.Zeros(type == "DXT1" ? 8 : 16);
+        }
+}
+
+// A texture of a built model.
+struct TextureSpec {
+    std::string name;  // as the LMIP chunk holds it; the display name is its file name
+    std::string type;
+    int32_t width, height, mipLevels = 1;
+};
+
+// One LMIP chunk of the quadrant picture; each level half the one before.
+inline void QuadrantLmip(HodBuilder& b, const TextureSpec& t) {
+    b.Chunk("LMIP", [&](HodBuilder& c) {
+        c.Name(t.name).Id(t.type).Long(t.mipLevels);
+        for (int32_t i = 0, w = t.width, h = t.height; i < t.mipLevels; ++i, w = std::max(1, w / 2), h = std::max(1, h / 2)) {
+            c.Long(w).Long(h);
+            QuadrantLevel(c, t.type, w, h, i == 0);
+        }
+    });
+}
+
+// A whole model of nothing but these textures, one joint and the owner.
+inline HodBuilder TextureModel(const std::vector<TextureSpec>& textures) {
+    HodBuilder b;
+    b.Start();
+    for (const TextureSpec& t : textures) QuadrantLmip(b, t);
+    b.EndHVMD();
+    Dtrm(b, 1, [](HodBuilder& h) { Joint(h, "Root", ""); });
+    Info(b, "Owner");
+    return b;
+}
+
+// The model a load of `b` from memory reads; its tables hold the mip levels.
+inline std::shared_ptr<HodModel> LoadModel(const HodBuilder& b) {
+    struct Quiet : LoadSink {} sink;
+    LoadRequest request;
+    request.hodPath = "built.hod";
+    request.bytes = std::make_shared<const Bytes>(b.Bytes().begin(), b.Bytes().end());
+    return tessary::LoadHOD(request, LoadOptions{}, sink).model;
 }
 
 inline Colour PixelAt(const QImage& image, int x, int y) {
@@ -148,36 +199,5 @@ inline std::vector<uint8_t> DecodeWithImageMagick(const std::filesystem::path& f
         if (!std::filesystem::is_directory(::tessary::test::SamplesDir()))             \
             QSKIP(("no HOD samples at " + ::tessary::test::SamplesDir().string()).c_str()); \
     } while (0)
-
-// A model with one DXT5 texture of 32 x 16 (3 levels) and one 8888 texture
-// of 16 x 8 (2 levels), a colour per quadrant in each.
-inline HodBuilder TwoTextureModel() {
-    HodBuilder b;
-    b.Start();
-    b.Typed("NRML", "STAT", [](HodBuilder& c) {
-        c.Long(0).Name("Hull").Name("ship").Long(1);
-        c.Long(5).Long(4).Long(0).Name("$diffuse");
-    });
-    b.Chunk("LMIP", [](HodBuilder& c) {
-        c.Name("data:ship/hull.dds[0]").Id("DXT5").Long(3);
-        c.Long(32).Long(16);
-        for (int by = 0; by < 4; ++by)
-            for (int bx = 0; bx < 8; ++bx) SolidDxt5Block(c, Quadrant(bx * 4, by * 4, 32, 16));
-        c.Long(16).Long(8).Zeros(128);
-        c.Long(8).Long(4).Zeros(32);
-    });
-    b.Chunk("LMIP", [](HodBuilder& c) {
-        c.Name("data:ship/glow.tga[1]").Id("8888").Long(2);
-        c.Long(16).Long(8);  // B G R A, the bottom row first
-        for (int row = 0; row < 8; ++row)
-            for (int x = 0; x < 16; ++x) {
-                const Colour q = Quadrant(x, 7 - row, 16, 8);
-                c.Byte(q.b).Byte(q.g).Byte(q.r).Byte(q.a);
-            }
-        c.Long(8).Long(4).Zeros(128);
-    });
-    b.EndHVMD();
-    return b;
-}
 
 }  // namespace tessary::test

@@ -1,8 +1,9 @@
-// The texture preview in the main window: a click on a texture row after a
-// load with "Extract Textures" on shows the texture in "picTexture" and its
-// mip levels beside "MIP Levels", saves it when "Save Current Texture" is
-// ticked, and changes nothing when the row's file is missing.
-// Run under an X server (xvfb-run -a).
+// The texture preview in the main window: a texture row, clicked or reached
+// with the keyboard, shows its texture from the load's mip levels, with no
+// file extracted, in every format; "MIP Levels" shows its level count; a new
+// load empties both; a texture that cannot be drawn says why; "Save Current
+// Texture" saves it and the status bar names the file. Run under an X server
+// (xvfb-run -a).
 
 #include <QtTest>
 
@@ -11,12 +12,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <cmath>
 
 #include "preview/D3D8.h"
 #include "tests/TestSupport.h"
+#include "tests/gui/GuiSettings.h"
 #include "tests/gui/test_preview_support.h"
 #include "ui/TabControl.h"
 #include "ui/frmHOD.h"
@@ -39,6 +42,8 @@ QImage Shown(const frmHOD& w) {
     return view ? view->grabFramebuffer() : QImage();
 }
 
+QString MipLevels(const frmHOD& w) { return Control<QLineEdit>(w, "txtTextureMIPLevels")->text(); }
+
 // Clicks the row as the user does.
 void ClickRow(frmHOD& w, int row) {
     auto* list = Control<QTreeWidget>(w, "lstTextures");
@@ -49,120 +54,173 @@ void ClickRow(frmHOD& w, int row) {
     QApplication::processEvents();
 }
 
-// The sample's model opened from a folder of its own, so that the files
-// the extraction writes land there and not beside the sample.
-std::filesystem::path LinkSample(const TempDir& dir, const char* name) {
-    const std::filesystem::path link = dir / name;
-    std::filesystem::create_symlink(SamplesDir() / name, link);
-    return link;
+void Open(frmHOD& w, const std::filesystem::path& hod) {
+    w.OpenFile(QString::fromStdString(hod.string()));
+    QVERIFY(w.WaitForLoad());
 }
+
+// The quadrants of a texture of level 1 `width` x `height` seen from `factor`
+// times its larger side, in the picture's middle, white around it.
+bool ShowsQuadrants(const QImage& shown, int width, int height, double factor) {
+    const int side = shown.height(), cx = shown.width() / 2, cy = side / 2;
+    const double scale = (side / 2.0) / (factor * std::max(width, height) * std::tan(3.1415 / 8.0));
+    const int ix = int(width / 4.0 * scale), iy = int(height / 4.0 * scale);
+    return PixelAt(shown, cx - ix, cy - iy) == kRed && PixelAt(shown, cx + ix, cy - iy) == kGreen &&
+           PixelAt(shown, cx - ix, cy + iy) == kBlue && PixelAt(shown, cx + ix, cy + iy) == kYellow &&
+           PixelAt(shown, 5, 5) == kWhite;
+}
+
+bool AllWhite(const QImage& shown) {
+    for (int y = 0; y < shown.height(); y += 7)
+        for (int x = 0; x < shown.width(); x += 7)
+            if (!(PixelAt(shown, x, y) == kWhite)) return false;
+    return true;
+}
+
+size_t FilesIn(const TempDir& dir) { return size_t(std::distance(std::filesystem::directory_iterator(dir.path()), {})); }
 
 }  // namespace
 
 class PreviewWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<frmHOD> OpenWindow(bool extractTextures) {
+    std::unique_ptr<frmHOD> OpenWindow() {
         auto w = std::make_unique<frmHOD>();
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get())) return nullptr;
         Control<TabControl>(*w, "SSTab1")->setCurrentIndex(1);
-        Control<QCheckBox>(*w, "chkExtractTextures")->setChecked(extractTextures);
         QApplication::processEvents();
         return w;
     }
 
 private slots:
-    // A DXT5 and an 8888 row: each shows upright in the middle with white
-    // around it, and "MIP Levels" shows its level count.
-    void builtModelRowsShow() {
+    void init() { ResetSettings(); }
+
+    // A row of each format shows upright in the middle with white around it,
+    // from a load that extracted nothing; "MIP Levels" shows its level count.
+    void everyFormatShowsWithoutExtraction() {
         TempDir dir;
-        TwoTextureModel().WriteTo(dir / "ship.hod");
-        auto w = OpenWindow(true);
+        TextureModel({{"data:ship/hull.dds[0]", "DXT5", 32, 16, 3},
+                      {"data:ship/glow.tga[1]", "8888", 16, 8, 2},
+                      {"data:ship/badge.dds[2]", "DXT1", 64, 64, 4},
+                      {"data:ship/team.dds[3]", "DXT3", 128, 64, 5}})
+            .WriteTo(dir / "ship.hod");
+        auto w = OpenWindow();
         QVERIFY(w);
-        w->OpenFile(QString::fromStdString((dir / "ship.hod").string()));
-        QCOMPARE(Control<QTreeWidget>(*w, "lstTextures")->topLevelItemCount(), 2);
+        Open(*w, dir / "ship.hod");
+        QCOMPARE(Control<QTreeWidget>(*w, "lstTextures")->topLevelItemCount(), 4);
 
         struct Row {
             int row, width, height;
+            double factor;
             const char* mipLevels;
         };
-        for (const Row& r : {Row{0, 32, 16, "3"}, Row{1, 16, 8, "2"}}) {
+        for (const Row& r : {Row{0, 32, 16, 8, "3"}, Row{1, 16, 8, 8, "2"}, Row{2, 64, 64, 8, "4"},
+                             Row{3, 128, 64, 1.5, "5"}}) {
             ClickRow(*w, r.row);
-            QCOMPARE(Control<QLineEdit>(*w, "txtTextureMIPLevels")->text(), QString(r.mipLevels));
-            const QImage shown = Shown(*w);
-            const int side = shown.width(), c = side / 2;
-            QCOMPARE(shown.height(), side);
-            // Seen from 8 x the width, half the width is this many pixels.
-            const double scale = (side / 2.0) / (8.0 * r.width * std::tan(3.1415 / 8.0));
-            const int ix = int(r.width / 4.0 * scale), iy = int(r.height / 4.0 * scale);
-            QVERIFY(PixelAt(shown, c - ix, c - iy) == kRed);
-            QVERIFY(PixelAt(shown, c + ix, c - iy) == kGreen);
-            QVERIFY(PixelAt(shown, c - ix, c + iy) == kBlue);
-            QVERIFY(PixelAt(shown, c + ix, c + iy) == kYellow);
-            QVERIFY(PixelAt(shown, 5, 5) == kWhite);
+            QCOMPARE(MipLevels(*w), QString(r.mipLevels));
+            QVERIFY2(ShowsQuadrants(Shown(*w), r.width, r.height, r.factor), qPrintable(QString::number(r.row)));
+            QVERIFY(!Control<QLabel>(*w, "lblTextureNote")->isVisible());
         }
+        QCOMPARE(FilesIn(dir), size_t(1));  // nothing written
     }
 
-    // A DXT5 row of a real model, then its saves as bitmap and DDS, which
-    // ImageMagick decodes to the pixels the extracted file holds.
-    void sampleRowShowsAndSaves() {
-        TESSARY_REQUIRE_SAMPLES_QT();
+    // The arrow keys move the picture with the selection; a new load empties
+    // the picture and "MIP Levels".
+    void keyboardSelectionAndNewLoads() {
         TempDir dir;
-        const std::filesystem::path hod = LinkSample(dir, "hgn_monitor_ptrt.hod");
-        auto w = OpenWindow(true);
+        TextureModel({{"data:s/a.dds[0]", "DXT5", 64, 64, 2}, {"data:s/b.dds[1]", "DXT1", 32, 16, 3}})
+            .WriteTo(dir / "ship.hod");
+        auto w = OpenWindow();
         QVERIFY(w);
-        w->OpenFile(QString::fromStdString(hod.string()));
-        auto* list = Control<QTreeWidget>(*w, "lstTextures");
-        QVERIFY(list->topLevelItemCount() > 0);
-        QCOMPARE(list->topLevelItem(0)->text(2), QString("DDS (DXT5)"));
-        const std::string name = list->topLevelItem(0)->text(0).toStdString();
-        const LMIPRecord& record = w->Model()->textures.LMIP[0];
-
+        Open(*w, dir / "ship.hod");
         ClickRow(*w, 0);
-        QCOMPARE(Control<QLineEdit>(*w, "txtTextureMIPLevels")->text(), QString::number(record.nMIPLevels));
-        const std::vector<uint8_t> extracted = DecodeWithImageMagick(dir / (name + ".DDS"));
-        QVERIFY(!extracted.empty());
-        // The centre of the picture shows a texel from around the texture's centre.
-        const QImage shown = Shown(*w);
-        const Colour centre = PixelAt(shown, shown.width() / 2, shown.height() / 2);
-        const int tw = record.MIP[0].nWidth, th = record.MIP[0].nHeight;
-        bool found = false;
-        for (int y : {th / 2 - 1, th / 2})
-            for (int x : {tw / 2 - 1, tw / 2}) {
-                const uint8_t* p = extracted.data() + (size_t(y) * size_t(tw) + size_t(x)) * 4;
-                found = found || (Colour{p[0], p[1], p[2], 255} == centre);
-            }
-        QVERIFY(found);
+        QCOMPARE(MipLevels(*w), QString("2"));
+        const QImage first = Shown(*w);
+        auto* list = Control<QTreeWidget>(*w, "lstTextures");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QApplication::processEvents();
+        QCOMPARE(list->currentItem(), list->topLevelItem(1));
+        QCOMPARE(MipLevels(*w), QString("3"));
+        QVERIFY(ShowsQuadrants(Shown(*w), 32, 16, 8));
+        QVERIFY(Shown(*w) != first);
+        QTest::keyClick(list, Qt::Key_Up);
+        QApplication::processEvents();
+        QCOMPARE(MipLevels(*w), QString("2"));
 
+        Open(*w, dir / "ship.hod");
+        QCOMPARE(MipLevels(*w), QString());
+        QVERIFY(AllWhite(Shown(*w)));
+        QVERIFY(!list->currentItem());
+    }
+
+    // A texture whose format the preview does not know: the picture is
+    // empty, "MIP Levels" too, and the note beside it says why.
+    void undrawableTextureSaysWhy() {
+        TempDir dir;
+        HodBuilder b;
+        b.Start();
+        QuadrantLmip(b, {"data:s/a.dds[0]", "DXT5", 64, 64, 2});
+        b.Chunk("LMIP", [](HodBuilder& c) { c.Name("data:s/odd.dds[1]").Id("DXT2").Long(1).Long(8).Long(8).Zeros(64); });
+        b.EndHVMD();
+        b.WriteTo(dir / "ship.hod");
+        auto w = OpenWindow();
+        QVERIFY(w);
+        Open(*w, dir / "ship.hod");
+        ClickRow(*w, 0);
+        ClickRow(*w, 1);
+        QCOMPARE(MipLevels(*w), QString());
+        QVERIFY(AllWhite(Shown(*w)));
+        auto* note = Control<QLabel>(*w, "lblTextureNote");
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QString("This texture cannot be drawn: the format DXT2 is not known."));
+        ClickRow(*w, 0);
+        QVERIFY(!note->isVisible());
+        QCOMPARE(MipLevels(*w), QString("2"));
+    }
+
+    // "Save Current Texture": the texture shown goes to the output folder as
+    // the combo box says, and the status bar names the file.
+    void saveCurrentTexture() {
+        TempDir dir;
+        TextureModel({{"data:s/hull.dds[0]", "DXT3", 16, 16, 2}}).WriteTo(dir / "ship.hod");
+        auto w = OpenWindow();
+        QVERIFY(w);
+        Open(*w, dir / "ship.hod");
         Control<QCheckBox>(*w, "chkSaveTexture")->setChecked(true);
         for (int index : {0, 1}) {
             Control<QComboBox>(*w, "cbxTextureFormat")->setCurrentIndex(index);
             ClickRow(*w, 0);
-            const std::vector<uint8_t> saved = DecodeWithImageMagick(dir / (name + (index == 0 ? ".BMP" : ".DDS")));
-            QVERIFY2(saved == extracted, index == 0 ? "bitmap" : "DDS");
+            const std::filesystem::path saved = dir / (index == 0 ? "hull[0].BMP" : "hull[0].DDS");
+            QVERIFY2(std::filesystem::exists(saved), saved.string().c_str());
+            QVERIFY2(w->StatusText().startsWith("Saved ") &&
+                         w->StatusText().endsWith(QString::fromStdString(saved.filename().string())),
+                     qPrintable(w->StatusText()));
         }
     }
 
-    // Without "Extract Textures" and with no earlier files, a click changes
-    // nothing: the picture and "MIP Levels" stay as they were.
-    void rowWithoutItsFileChangesNothing() {
+    // A DXT5 row of a real model drawn from memory, its centre the texture's.
+    void sampleRowShows() {
+        TESSARY_REQUIRE_SAMPLES_QT();
         TempDir dir;
-        TwoTextureModel().WriteTo(dir / "ship.hod");
-        auto w = OpenWindow(false);
+        std::filesystem::create_symlink(SamplesDir() / "hgn_monitor_ptrt.hod", dir / "hgn_monitor_ptrt.hod");
+        auto w = OpenWindow();
         QVERIFY(w);
-        w->OpenFile(QString::fromStdString((dir / "ship.hod").string()));
-        const QImage before = Shown(*w);
+        Open(*w, dir / "hgn_monitor_ptrt.hod");
+        auto* list = Control<QTreeWidget>(*w, "lstTextures");
+        QVERIFY(list->topLevelItemCount() > 0);
+        QCOMPARE(list->topLevelItem(0)->text(2), QString("DDS (DXT5)"));
+        const LMIPRecord& record = w->Model()->textures.LMIP[0];
         ClickRow(*w, 0);
-        ClickRow(*w, 1);
-        QCOMPARE(Control<QLineEdit>(*w, "txtTextureMIPLevels")->text(), QString());
-        QCOMPARE(Shown(*w), before);
-        QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+        QCOMPARE(MipLevels(*w), QString::number(record.nMIPLevels));
+        QVERIFY(!AllWhite(Shown(*w)));
+        QCOMPARE(FilesIn(dir), size_t(1));
     }
 
     // File > Exit releases the previews: the device windows go.
     void exitReleasesThePreviews() {
-        auto w = OpenWindow(false);
+        auto w = OpenWindow();
         QVERIFY(w);
         QPointer<d3d::PresentView> texture = Control<QWidget>(*w, "picTexture")->findChild<d3d::PresentView*>();
         QPointer<d3d::PresentView> mesh = Control<QWidget>(*w, "picMesh")->findChild<d3d::PresentView*>();

@@ -18,6 +18,8 @@ class TestExtractOptions : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { ResetSettings(); }
+
     void startUncheckedWithDdsFiles() {
         frmHOD w;
         QVERIFY(!Control<QCheckBox>(w, "chkExtractGltf")->isChecked());
@@ -70,12 +72,12 @@ private slots:
         const QString path = WriteFixture(b, dir, "ship.hod");
         frmHOD w;
         w.show();
-        w.OpenFile(path);
+        Open(w, path);
         QVERIFY(!QFileInfo::exists(dir.filePath("ship.glb")));
         Control<QCheckBox>(w, "chkExtractGltf")->setChecked(true);
         Control<QCheckBox>(w, "chkExtractTextures")->setChecked(true);
         Control<QComboBox>(w, "cbxTextureFiles")->setCurrentIndex(1);
-        QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+        Extract(w);
         QVERIFY(QFileInfo::exists(dir.filePath("ship.glb")));
         QVERIFY(QFileInfo::exists(dir.filePath("Hull[1].png")));
         QVERIFY(!QFileInfo::exists(dir.filePath("Hull[1].DDS")));

@@ -17,6 +17,7 @@ class TestSamples : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { ResetSettings(); }
     void showsWhatTheDriverReads_data();
     void showsWhatTheDriverReads();
 };
@@ -49,7 +50,7 @@ void TestSamples::showsWhatTheDriverReads() {
     frmHOD w;
     w.show();
     Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
-    w.OpenFile(sample);
+    Open(w, sample);
 
     const DriverView expected = DriverRead(sample, true);
     // The same text; a line that holds a line break of its own (the text of

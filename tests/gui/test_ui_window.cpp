@@ -128,6 +128,7 @@ private slots:
     void extractWritesWhatTheOptionsNowAskFor();
     void logTakesTheUsersDecimalSeparator_data();
     void logTakesTheUsersDecimalSeparator();
+    void init() { ResetSettings(); }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 };
 
@@ -182,7 +183,7 @@ void TestWindow::pagesPlaceTheirControlsFromTheTabControlsCorner_data() {
     QTest::addColumn<QRect>("place");
     QTest::newRow("mesh list") << "lstMeshes" << 0 << QRect(8, 24, 473, 97);
     QTest::newRow("mesh picture") << "picMesh" << 0 << QRect(8, 144, 467, 467);
-    QTest::newRow("model preview toggles") << "frModelView" << 0 << QRect(208, 120, 273, 23);
+    QTest::newRow("model preview toggles") << "frModelView" << 0 << QRect(208, 121, 273, 23);
     QTest::newRow("texture list") << "lstTextures" << 1 << QRect(8, 24, 473, 97);
     QTest::newRow("format box") << "cbxTextureFormat" << 1 << QRect(288, 120, 193, 21);
     QTest::newRow("texture picture") << "picTexture" << 1 << QRect(8, 144, 467, 467);
@@ -226,6 +227,7 @@ void TestWindow::openGoesThroughTheDialogAndLoads() {
     });
     Control<QAction>(w, "mnuFileOpen")->trigger();
     QVERIFY(answer.Answered());
+    QVERIFY(w.WaitForLoad());
     QCOMPARE(title, QString("Open HW2 .HOD File"));
     QCOMPARE(filters, QStringList({"HOD Files (*.hod)", "All Files (*.*)"}));
     QCOMPARE(selectedFilter, QString("HOD Files (*.hod)"));
@@ -249,7 +251,7 @@ void TestWindow::cancelledOpenKeepsTheFileAndExtractReadsItAgain() {
     const QString path = WriteFixture(HeadOnly("First"), dir);
     frmHOD w;
     w.show();
-    w.OpenFile(path);
+    Open(w, path);
     const QStringList firstLog = LogLines(w);
     const QString firstStatus = w.StatusText();
     QVERIFY(firstLog.contains("NAME= First"));
@@ -257,13 +259,14 @@ void TestWindow::cancelledOpenKeepsTheFileAndExtractReadsItAgain() {
     AnswerModal<QFileDialog> answer([](QFileDialog* dialog) { dialog->reject(); });
     Control<QAction>(w, "mnuFileOpen")->trigger();
     QVERIFY(answer.Answered());
+    QVERIFY(w.WaitForLoad());
     QCOMPARE(LogLines(w), firstLog);
     QCOMPARE(w.StatusText(), firstStatus);
     QCOMPARE(QString::fromStdString(w.HodPath()), path);
 
     // "Extract" reads the current file again, as it is now.
     WriteFixture(HeadOnly("Second"), dir);
-    QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+    Extract(w);
     QVERIFY(LogLines(w).contains("NAME= Second"));
     QVERIFY(!LogLines(w).contains("NAME= First"));
 }
@@ -274,13 +277,13 @@ void TestWindow::debugToFileIsReadWhenTheLoadStarts() {
     const QString debugPath = dir.filePath("ship_debug.txt");
     frmHOD w;
     w.show();
-    w.OpenFile(path);
+    Open(w, path);
     QVERIFY(!QFileInfo::exists(debugPath));
 
     auto* debugToFile = Control<QAction>(w, "mnuOptionsDebugToFile");
     debugToFile->trigger();
     QVERIFY(debugToFile->isChecked());
-    QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+    Extract(w);
     QFile debug(debugPath);
     QVERIFY(debug.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromLatin1(debug.readAll()), LogLines(w).join("\r\n") + "\r\n");
@@ -305,15 +308,15 @@ void TestWindow::statusBarReportsAFailedLoad() {
     w.show();
     QString path;
     if (kind == "none") {
-        QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+        Extract(w);
         QVERIFY(LogLines(w).isEmpty());
         QCOMPARE(w.StatusText(), QString("walked 0 of 0 bytes, LoadHOD failed at offset 0: no HOD file given"));
     } else if (kind == "missing") {
         // A load that cannot open its file keeps the log of the load before.
-        w.OpenFile(WriteFixture(HeadOnly("Earlier"), dir, "earlier.hod"));
+        Open(w, WriteFixture(HeadOnly("Earlier"), dir, "earlier.hod"));
         const QStringList earlierLog = LogLines(w);
         path = dir.filePath("missing.hod");
-        w.OpenFile(path);
+        Open(w, path);
         QCOMPARE(LogLines(w), earlierLog);
         const QString status = w.StatusText();
         QVERIFY2(status.startsWith(path + ": walked 0 of 0 bytes, LoadHOD failed at offset 0: cannot open "),
@@ -322,7 +325,7 @@ void TestWindow::statusBarReportsAFailedLoad() {
         HodBuilder b;
         b.Id("FORM").LongBE(8).Id("VERS").Short(1);  // 2 of the version's 4 bytes
         path = WriteFixture(b, dir, "cut.hod");
-        w.OpenFile(path);
+        Open(w, path);
         QCOMPARE(LogLines(w),
                  QStringList({"ReadVERS failed at offset 12: unexpected end of file",
                               "cut short: the file ends inside FORM VERS (at offset 0), 2 bytes are missing"}));
@@ -331,7 +334,7 @@ void TestWindow::statusBarReportsAFailedLoad() {
         HodBuilder b;
         b.Typed("NRML", "VERS", [](HodBuilder& c) { c.Long(512); });
         path = WriteFixture(b, dir, "nrml.hod");
-        w.OpenFile(path);
+        Open(w, path);
         QCOMPARE(LogLines(w), QStringList({"not a HOD file: it does not begin with FORM VERS"}));
         QCOMPARE(w.StatusText(), path + ": walked 0 of 16 bytes, " + LogLines(w).last());
     } else {
@@ -343,7 +346,7 @@ void TestWindow::statusBarReportsAFailedLoad() {
             burnEnd = static_cast<int64_t>(d.Size());
         });
         path = WriteFixture(b, dir, "failed.hod");
-        w.OpenFile(path);
+        Open(w, path);
         const QString failure = QString("ReadDTRM failed at offset %1: reads past the end of its chunk at offset %1")
                                     .arg(burnEnd);
         const QStringList log = LogLines(w);
@@ -356,7 +359,7 @@ void TestWindow::statusBarReportsAFailedLoad() {
     // The window is ready for the next load.
     QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
     const QString next = WriteFixture(HeadOnly("Next"), dir, "next.hod");
-    w.OpenFile(next);
+    Open(w, next);
     QCOMPARE(LogLines(w), DriverRead(next).log);
     QVERIFY(w.StatusText().startsWith(next + ": walked "));
 }
@@ -380,7 +383,7 @@ void TestWindow::statusBarSaysWhatKindOfFileItIs() {
     const QString path = WriteFixture(b, dir);
     frmHOD w;
     w.show();
-    w.OpenFile(path);
+    Open(w, path);
     QCOMPARE(LogLines(w).last(), QString("EOF"));
     QCOMPARE(w.StatusText(), QString("%1: %2walked %3 of %3 bytes, EOF").arg(path, kind).arg(b.Size()));
     QCOMPARE(Rows(w, "lstMeshes"), meshRows);
@@ -390,7 +393,7 @@ void TestWindow::namesAreShownFromWindows1252() {
     QTemporaryDir dir;
     const QString path = WriteFixture(HeadOnly("Fr\xE9gate \x80"), dir);
     frmHOD w;
-    w.OpenFile(path);
+    Open(w, path);
     QVERIFY(LogLines(w).contains(QString::fromUtf8("NAME= Fr\u00E9gate \u20AC")));
 }
 
@@ -402,31 +405,28 @@ void TestWindow::commandsAreHeldBackWhileALoadRuns() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-    // Runs at the first event point of the load, as a user's clicks would.
-    bool ran = false, loading = false, extractEnabled = true, openEnabled = true;
-    QStringList logSoFar;
-    QTimer::singleShot(0, &w, [&] {
-        ran = true;
-        loading = w.IsLoading();
-        extractEnabled = Control<QPushButton>(w, "cmdExtract")->isEnabled();
-        openEnabled = Control<QAction>(w, "mnuFileOpen")->isEnabled();
-        logSoFar = LogLines(w);
-        w.cmdExtract_Click();
-        w.OpenFile(second);
-        Control<QAction>(w, "mnuFileOpen")->trigger();
-    });
+    // While the load runs, as a user's clicks would come.
     w.OpenFile(first);
-    QVERIFY(ran);
-    QVERIFY(loading);
-    QVERIFY(!extractEnabled);
-    QVERIFY(!openEnabled);
-    // The lines read before the event point are on screen already.
-    QCOMPARE(logSoFar, QStringList({"FORM Length=8", "VERS= 512"}));
+    QVERIFY(w.IsLoading());
+    for (const char* name : {"cmdExtract", "chkExtractObjects", "chkExtractTextures", "chkShowHierarchy",
+                             "chkReverseUV", "txtLoD", "txtCount"})
+        QVERIFY2(!Control<QWidget>(w, name)->isEnabled(), name);
+    for (const char* name : {"mnuFileOpen", "mnuOptionsDebugToFile", "mnuFileOutputFolder"})
+        QVERIFY2(!Control<QAction>(w, name)->isEnabled(), name);
+    QVERIFY(Control<QPushButton>(w, "cmdCancel")->isVisible());
+    w.cmdExtract_Click();
+    w.OpenFile(second);
+    Control<QAction>(w, "mnuFileOpen")->trigger();
+    w.LoadHOD();
+
     // Nothing started a second load, and the first one ran on.
+    QVERIFY(w.WaitForLoad());
     QCOMPARE(QString::fromStdString(w.HodPath()), first);
     QCOMPARE(LogLines(w), DriverRead(first).log);
     QVERIFY(!w.IsLoading());
     QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
+    QVERIFY(Control<QAction>(w, "mnuFileOpen")->isEnabled());
+    QVERIFY(!Control<QPushButton>(w, "cmdCancel")->isVisible());
 }
 
 void TestWindow::exitDuringALoadLetsItEnd() {
@@ -435,10 +435,10 @@ void TestWindow::exitDuringALoadLetsItEnd() {
     frmHOD w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTimer::singleShot(0, &w, [&] { Control<QAction>(w, "mnuFileExit")->trigger(); });
     w.OpenFile(path);
+    QVERIFY(w.IsLoading());
+    Control<QAction>(w, "mnuFileExit")->trigger();
     QVERIFY(!w.isVisible());
-    QCOMPARE(LogLines(w), DriverRead(path).log);
     QVERIFY(!w.IsLoading());
 }
 
@@ -494,7 +494,7 @@ void TestWindow::wholeFileFillsLogListsAndTree() {
     frmHOD w;
     w.show();
     Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
-    w.OpenFile(path);
+    Open(w, path);
 
     const DriverView expected = DriverRead(path, true);
     QCOMPARE(LogLines(w), expected.log);
@@ -528,6 +528,7 @@ void TestWindow::extractWritesWhatTheOptionsNowAskFor() {
     });
     Control<QAction>(w, "mnuFileOpen")->trigger();
     QVERIFY(answer.Answered());
+    QVERIFY(w.WaitForLoad());
     QCOMPARE(LogLines(w).last(), QString("EOF"));
     QCOMPARE(folder.entryList(QDir::Files), QStringList({"frigate.hod"}));
     QCOMPARE(Control<QTreeWidget>(w, "tvwHOD")->topLevelItemCount(), 0);
@@ -536,7 +537,7 @@ void TestWindow::extractWritesWhatTheOptionsNowAskFor() {
 
     for (const char* name : {"chkExtractObjects", "chkExtractTextures", "chkShowHierarchy"})
         Control<QCheckBox>(w, name)->setChecked(true);
-    QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+    Extract(w);
     QCOMPARE(LogLines(w).last(), QString("EOF"));
     QVERIFY2(folder.entryList({"*.obj"}, QDir::Files).size() == 1, qPrintable(folder.entryList().join(' ')));
     QCOMPARE(folder.entryList({"*.mtl"}, QDir::Files).size(), 1);
@@ -550,7 +551,7 @@ void TestWindow::extractWritesWhatTheOptionsNowAskFor() {
     // before stay.
     const QStringList logBefore = LogLines(w);
     Control<QLineEdit>(w, "txtLoD")->setText("x");
-    QTest::mouseClick(Control<QPushButton>(w, "cmdExtract"), Qt::LeftButton);
+    Extract(w);
     QCOMPARE(w.StatusText(), path + ": \"LoD to Extract\" text \"x\" is not a number");
     QCOMPARE(LogLines(w), logBefore);
     QCOMPARE(Rows(w, "lstMeshes"), meshes);
@@ -574,7 +575,7 @@ void TestWindow::logTakesTheUsersDecimalSeparator() {
     const QString path = WriteFixture(WholeShip(), dir);
     QLocale::setDefault(QLocale(locale));
     frmHOD w;
-    w.OpenFile(path);
+    Open(w, path);
     QVERIFY2(LogLines(w).contains(offsetLine), qPrintable(LogText(w)));
 }
 
