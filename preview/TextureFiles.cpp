@@ -182,14 +182,6 @@ std::optional<LoadedImage> ImageFromTexture(const LMIPRecord& texture, std::stri
                    : texture.sType == "DXT1" ? PixelFormat::DXT1
                    : texture.sType == "DXT3" ? PixelFormat::DXT3
                                              : PixelFormat::DXT5;
-    // 8888 rows: the bottom one first in the file, as the TGA file written from them keeps them.
-    auto topFirst = [](std::vector<uint8_t>& bytes, int32_t width, int32_t height) {
-        const size_t stride = size_t(width) * 4;
-        for (int32_t y = 0; y < height / 2; ++y)
-            std::swap_ranges(bytes.begin() + std::ptrdiff_t(size_t(y) * stride),
-                             bytes.begin() + std::ptrdiff_t(size_t(y + 1) * stride),
-                             bytes.begin() + std::ptrdiff_t(size_t(height - 1 - y) * stride));
-    };
     for (size_t i = 0; i < texture.MIP.size(); ++i) {
         const MIPLevel& l = texture.MIP[i];
         if (i > 0) {
@@ -199,12 +191,10 @@ std::optional<LoadedImage> ImageFromTexture(const LMIPRecord& texture, std::stri
         const size_t size = LevelByteCount(image.format, l.nWidth, l.nHeight);
         if (l.nWidth < 1 || l.nHeight < 1 || l.Data.size() < size) break;
         ImageLevel level{l.nWidth, l.nHeight, std::vector<uint8_t>(l.Data.begin(), l.Data.begin() + std::ptrdiff_t(size))};
-        if (pixels) topFirst(level.bytes, l.nWidth, l.nHeight);
         image.levels.push_back(std::move(level));
     }
     if (image.levels.empty()) return Refuse<LoadedImage>(why, "the first level holds fewer bytes than its size needs");
     image.rgba = std::move(first->rgba);
-    if (pixels) topFirst(image.rgba, image.Width(), image.Height());
     return image;
 }
 

@@ -149,7 +149,7 @@ private slots:
     }
 
     // Every format a texture can have is drawn from the level bytes in
-    // memory, upright: DXT blocks top row first, 8888 pixels bottom row first.
+    // memory, upright: DXT blocks and 8888 pixels alike hold their top row first.
     void everyFormatIsDrawnFromMemory_data() {
         QTest::addColumn<QString>("type");
         for (const char* type : {"DXT1", "DXT3", "DXT5", "8888"}) QTest::newRow(type) << type;

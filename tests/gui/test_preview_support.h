@@ -98,10 +98,10 @@ inline void SolidBlock(HodBuilder& b, const std::string& type, Colour c) {
 // level 1, zeros below it (as many as the level's size needs).
 inline void QuadrantLevel(HodBuilder& b, const std::string& type, int32_t width, int32_t height, bool first) {
     if (type == "8888") {
-        // B G R A, the bottom row first.
-        for (int row = 0; row < height; ++row)
+        // B G R A, the top row first.
+        for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const Colour q = first ? Quadrant(x, height - 1 - row, width, height) : Colour{0, 0, 0, 0};
+                const Colour q = first ? Quadrant(x, y, width, height) : Colour{0, 0, 0, 0};
                 b.Byte(q.b).Byte(q.g).Byte(q.r).Byte(q.a);
             }
         return;
