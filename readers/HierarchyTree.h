@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/LoadContext.h"
@@ -35,6 +36,10 @@ private:
 
     LoadContext& ctx_;
     std::unordered_set<std::string> keys_;
+    // Per name, the suffix number its next duplicate tries first: every number
+    // below it already names a key (keys are never taken out), so each name's
+    // duplicates go on from there instead of counting up from " (2)" again.
+    std::unordered_map<std::string, size_t> nextSuffix_;
 };
 
 }  // namespace tessary

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/DebugLog.h"
 #include "readers/TextureNames.h"
@@ -115,12 +116,18 @@ void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& mat
 
     // Each group is described by its member with the smallest sequence, the
     // first in table order among equals.
+    // One pass over the table picks every group's member (a texture listed
+    // earlier can still belong to the first group listed now).
     tt.groups.resize(static_cast<size_t>(group) + 1);
+    std::vector<const LMIPRecord*> chosenOf(static_cast<size_t>(group - firstGroup) + 1, nullptr);
+    for (const LMIPRecord& t : tt.LMIP) {
+        if (t.nGroup < firstGroup || t.nGroup > group) continue;
+        const LMIPRecord*& chosen = chosenOf[static_cast<size_t>(t.nGroup - firstGroup)];
+        if (!chosen || t.nSequence < chosen->nSequence) chosen = &t;
+    }
     for (int16_t g = firstGroup; g <= group; ++g) {
         TextureGroupEntry& entry = tt.groups[static_cast<size_t>(g)];
-        const LMIPRecord* chosen = nullptr;
-        for (const LMIPRecord& t : tt.LMIP)
-            if (t.nGroup == g && (!chosen || t.nSequence < chosen->nSequence)) chosen = &t;
+        const LMIPRecord* chosen = chosenOf[static_cast<size_t>(g - firstGroup)];
         entry.Name = chosen->sBaseName;
         entry.FileName = GroupBitmapFileName(chosen->sDDSLongName);
         entry.Sequence = chosen->nSequence;
