@@ -1,48 +1,16 @@
 // Fuzz target: one whole load of the input, from memory, with every option
-// on; exports are written into a private temporary folder that is emptied
-// after each run.
+// on and so every export the load offers (OBJ/MTL, DDS/TGA, the debug file);
+// the files go into a private temporary folder that is emptied after each run.
 
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include "load/LoadHOD.h"
-
-namespace {
-
-struct QuietSink : tessary::LoadSink {};
-
-const std::filesystem::path& WorkDir() {
-    static const std::filesystem::path dir = [] {
-        std::string templ = (std::filesystem::temp_directory_path() / "tessary-fuzz-XXXXXX").string();
-        return std::filesystem::path(::mkdtemp(templ.data()));
-    }();
-    return dir;
-}
-
-}  // namespace
+#include "fuzz/FuzzOneInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::filesystem::path dir = WorkDir();
     tessary::LoadOptions options;
     options.extractObjects = true;
     options.extractTextures = true;
     options.showHierarchy = true;
     options.reverseUV = true;
     options.debugToFile = true;
-    QuietSink sink;
-    tessary::LoadRequest request;
-    request.hodPath = (dir / "input.hod").string();
-    request.bytes = std::make_shared<const tessary::Bytes>(data, data + size);
-    tessary::LoadHOD(request, options, sink);
-
-    // Everything written must have landed inside the folder; clear it for the next run.
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        std::filesystem::remove_all(entry.path(), ec);
+    tessary::fuzz::LoadFromMemory(data, size, options);
     return 0;
 }
