@@ -18,5 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     if (index >= p.positions.size()) std::abort();  // an index past its vertices reached a viewer
         }
     }
+    const auto checkTable = [](const tessary::Triangle16Records& triangles, size_t vertexCount) {
+        size_t dropped = 0;
+        for (uint32_t index : tessary::TableTriangleIndices(triangles, vertexCount, dropped))
+            if (index >= vertexCount) std::abort();
+    };
+    for (const tessary::GlowRecord& g : model.structure.GLOW) checkTable(g.triangles, g.vertices.size());
+    for (const tessary::ColdRecord& c : model.structure.COLD) checkTable(c.TRIS.triangles, c.TRIS.vertices.size());
+    for (const tessary::BsrmRecord& b : model.structure.BSRM) {
+        checkTable(b.TRIS.triangles, b.TRIS.vertices.size());
+        checkTable(b.VNRM.triangles, b.VNRM.vertices.size());
+    }
     return 0;
 }

@@ -153,6 +153,19 @@ std::vector<uint32_t> TriangleIndices(const TextureGroupRecord& group, size_t ve
     return indices;
 }
 
+std::vector<uint32_t> TableTriangleIndices(const Triangle16Records& triangles, size_t vertexCount, size_t& dropped) {
+    std::vector<uint32_t> indices;
+    indices.reserve(3 * triangles.size());
+    for (const Triangle16 t : triangles) {
+        if (!CornersWithin(t, vertexCount)) {
+            ++dropped;
+            continue;
+        }
+        indices.insert(indices.end(), {static_cast<uint16_t>(t.a), static_cast<uint16_t>(t.b), static_cast<uint16_t>(t.c)});
+    }
+    return indices;
+}
+
 namespace {
 
 bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }

@@ -247,12 +247,13 @@ TEST(ReadVARY, CornerNamesItsPositionThroughItsWedge) {
 TEST(ReadVARY, NoTexturesOrExtractOff) {
     HodBuilder b = BuildVARY(Triangle3());
 
-    MeshRun bare(b);  // the mtllib line stays; no MTL file and no material to name
+    MeshRun bare(b);  // no MTL file, so no mtllib line, and no material to name
     bare.h.options.extractObjects = true;
     bare.Vary();
     EXPECT_EQ(FilesIn(bare.dir.path()), std::vector<std::string>{"fixture_Hull.obj"});
     const auto obj = bare.File("fixture_Hull.obj");
-    EXPECT_EQ(obj[6], "mtllib fixture_Hull.mtl");
+    EXPECT_EQ(obj[6], "g Hull");
+    for (const std::string& line : obj) EXPECT_NE(line.rfind("mtllib", 0), 0u) << line;
     EXPECT_EQ(std::vector<std::string>(obj.end() - 2, obj.end()),
               (std::vector<std::string>{"f 1/1/1 2/2/2 3/3/3", "f 1/4/4 2/2/2 3/3/3"}));
 
@@ -265,16 +266,54 @@ TEST(ReadVARY, NoTexturesOrExtractOff) {
     EXPECT_TRUE(FilesIn(off.dir.path()).empty());
 }
 
-// Faces that name a wedge or a material outside their tables fail the
-// export; a chunk too short for its counts fails the read.
+// A face whose corner names a wedge outside the wedges, or a wedge whose
+// vertex number is outside the vertices, is left out of the OBJ file with its
+// material line, and one log line for the mesh says how many were; the
+// record keeps the faces as read.
+TEST(ReadVARY, FacesPastTheirWedgesOrVerticesAreLeftOut) {
+    const struct {
+        const char* what;
+        int face, corner, wedge;  // faces[face][corner] = wedge, when face >= 0
+        int wedgeOf, vertex;      // wedges[wedgeOf].nVertex = vertex, when wedgeOf >= 0
+        int dropped;
+    } cases[] = {
+        {"wedge past the wedges", 1, 1, 4, -1, 0, 1},
+        {"negative wedge", 0, 3, -1, -1, 0, 1},
+        {"wedge whose vertex is past the vertices", -1, 0, 0, 3, 3, 1},  // wedge 3 is in face 1
+        {"wedge of a negative vertex", -1, 0, 0, 1, -2, 2},             // wedge 1 is in both faces
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VaryFixture f = Triangle3();
+        if (c.face >= 0) f.faces[static_cast<size_t>(c.face)][static_cast<size_t>(c.corner)] = c.wedge;
+        if (c.wedgeOf >= 0) f.wedges[static_cast<size_t>(c.wedgeOf)].first = c.vertex;
+        HodBuilder b = BuildVARY(f);
+        MeshRun r(b);
+        r.h.options.extractObjects = true;
+        FillTextureGroups(r.h.model.textures, 3);
+        const VARYRecord v = r.Vary();
+        EXPECT_EQ(v.Faces.size(), 2u);
+        const std::vector<std::string> obj = r.File("fixture_Hull.obj");
+        const std::vector<std::string> kept =
+            c.dropped == 2 ? std::vector<std::string>{}
+            : c.face == 0  ? std::vector<std::string>{"usemtl e1", "f 1/4/4 2/2/2 3/3/3"}
+                           : std::vector<std::string>{"usemtl e0", "f 1/1/1 2/2/2 3/3/3"};
+        EXPECT_EQ(std::vector<std::string>(obj.begin() + 6 + 3 + 3 + 8, obj.end()), kept);
+        const std::string line = "ReadVARY: mesh \"Hull\": " + std::to_string(c.dropped) +
+                                 (c.dropped == 1 ? " triangle" : " triangles") +
+                                 " with a corner past its wedges or vertices " + (c.dropped == 1 ? "is" : "are") +
+                                 " left out of its OBJ file";
+        EXPECT_EQ(r.h.sink.log.back(), line);
+    }
+}
+
+// A face that names a material outside the table fails the export; a chunk
+// too short for its counts fails the read.
 TEST(ReadVARY, BadRecordsFailClearly) {
-    VaryFixture wedge = Triangle3();
-    wedge.faces[1][1] = 4;
     VaryFixture material = Triangle3();
     material.faces[1][0] = 3;
     for (const auto& [what, fixture, message] :
-         {std::tuple{"wedge", wedge, "face wedge 4 is outside the 4 wedges"},
-          std::tuple{"material", material, "texture-group entry 3 is outside the texture-group table of 3 entries"}}) {
+         {std::tuple{"material", material, "texture-group entry 3 is outside the texture-group table of 3 entries"}}) {
         SCOPED_TRACE(what);
         HodBuilder b = BuildVARY(fixture);
         MeshRun r(b);
@@ -316,8 +355,8 @@ TEST(ReadVARY, BadRecordsFailClearly) {
     EXPECT_NE(error.find("nNumVertices=1073741824 records of 12 bytes do not fit"), std::string::npos) << error;
 }
 
-// A VARY mesh whose export fails is still in the model, whole; the walk logs
-// the failure and goes on.
+// A VARY mesh whose export leaves a face out is still in the model, whole;
+// the walk logs how many faces were left out and goes on to "EOF".
 TEST(ReadVARY, TheModelKeepsTheMeshWhateverTheExportDoes) {
     VaryFixture wedge = Triangle3();
     wedge.faces[1][1] = 4;
@@ -345,15 +384,14 @@ TEST(ReadVARY, TheModelKeepsTheMeshWhateverTheExportDoes) {
         ASSERT_NE(entry, l.outcome.model->chunks.end());
         EXPECT_EQ(entry->reader, "ReadVARY");
         EXPECT_FALSE(entry->failed);  // the read succeeded; the export is another step
-        EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"fixture.hod"});
-        if (!extract) {
-            EXPECT_TRUE(l.outcome.completed) << l.outcome.Summary();
-            continue;
-        }
-        const std::string report =
-            "ReadVARY failed at offset " + std::to_string(end) + ": face wedge 4 is outside the 4 wedges";
-        EXPECT_EQ(l.outcome.error, report);
-        EXPECT_NE(std::find(l.sink.log.begin(), l.sink.log.end(), report), l.sink.log.end());
+        EXPECT_EQ(entry->chunk.end, end);
+        EXPECT_EQ(meshes.VARY[0].Faces[1].nWedge1, 4);
+        EXPECT_TRUE(l.outcome.completed) << l.outcome.Summary();
+        const std::string line =
+            "ReadVARY: mesh \"Hull\": 1 triangle with a corner past its wedges or vertices is left out of its OBJ file";
+        EXPECT_EQ(std::count(l.sink.log.begin(), l.sink.log.end(), line), extract ? 1 : 0);
+        EXPECT_EQ(FilesIn(dir.path()), extract ? (std::vector<std::string>{"fixture.hod", "fixture_Hull.obj"})
+                                               : std::vector<std::string>{"fixture.hod"});
     }
 }
 
