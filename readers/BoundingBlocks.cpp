@@ -25,8 +25,8 @@ void LogTrianglesPast(LoadContext& ctx, std::string_view table, std::string_view
     const size_t past = TrianglesPast(triangles, vertexCount);
     if (past == 0) return;
     DebugPrint(ctx, ctx.reader, ": ", table, " of \"", name, "\": ", past, " of ", triangles.size(),
-               " triangles have a corner past its ", vertexCount, vertexCount == 1 ? " vertex" : " vertices",
-               "; they are left out");
+               past == 1 ? " triangles has a corner past its " : " triangles have a corner past its ", vertexCount,
+               vertexCount == 1 ? " vertex" : " vertices", past == 1 ? " and is left out" : " and are left out");
 }
 
 void LogIndexThirds(LoadContext& ctx, std::string_view label, int32_t nNumIndexes) {
