@@ -395,8 +395,12 @@ void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& t
     const bool hasTextures = textures.nNumLMIP > 0;
     ObjWriter obj(ctx, GobgObjName(ctx, gobg.sName));
     obj.Header();
-    // Names the material file that a MULT mesh of the same name writes.
-    if (hasTextures) obj.MaterialLibrary(MultMtlName(ctx, gobg.sName, ctx.options.lodText));
+    // Names the material file that a MULT mesh of the same name writes, once
+    // this load has written it.
+    const std::string mtlName = MultMtlName(ctx, gobg.sName, ctx.options.lodText);
+    const bool mtlWritten = hasTextures && ctx.written &&
+                            std::find(ctx.written->begin(), ctx.written->end(), ctx.OutputPath(mtlName)) != ctx.written->end();
+    if (mtlWritten) obj.MaterialLibrary(mtlName);
     MeshExportOptions exportOptions(ctx);
     size_t dropped = 0;
     if (!gobg.groups.empty() && exportOptions.IsChosen(static_cast<int16_t>(gobg.nLoD))) {

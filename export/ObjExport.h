@@ -68,7 +68,8 @@ private:
 // The OBJ file of a MULT mesh (its level "LoD to Extract") and its MTL file
 // when the file has textures.
 void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures);
-// The OBJ file of a GOBG mesh.
+// The OBJ file of a GOBG mesh; its mtllib line names the MTL file of the MULT
+// mesh of the same name when this load has written that file (ctx.written).
 void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures);
 // The OBJ file of a VARY mesh and its MTL file when the file has textures.
 // In each export a triangle with a corner past its mesh's vertices (or a VARY

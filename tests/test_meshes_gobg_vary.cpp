@@ -27,6 +27,7 @@ TEST(ReadGOBG, LogRowRecordAndObjFileWithoutMaterialFile) {
     r.h.options.extractObjects = true;
     r.h.options.reverseUV = true;
     FillTextureGroups(r.h.model.textures, 4);
+    r.Wrote("fixture_Rock_lod0.mtl");
     const GOBGRecord g = r.Gobg();
 
     EXPECT_TRUE(r.ReadToTheChunksEnd());
@@ -53,7 +54,7 @@ TEST(ReadGOBG, LogRowRecordAndObjFileWithoutMaterialFile) {
     EXPECT_EQ(g.groups[1].Vertices[0].u, 0.25f);
     EXPECT_EQ(g.groups[1].indexGroups.at(0).nType, 0x206);
 
-    // The mtllib line names the file a MULT mesh of the same name writes.
+    // The mtllib line names the file a MULT mesh of the same name wrote.
     EXPECT_EQ(FilesIn(r.dir.path()), std::vector<std::string>{"fixture_Rock_gobg.obj"});
     EXPECT_EQ(r.File("fixture_Rock_gobg.obj"),
               Join({kObjHeader,
@@ -84,6 +85,7 @@ TEST(ReadGOBG, TextureNumberAndMaterial) {
         r.h.options.extractObjects = true;
         r.h.options.startWithText = c.startWith;
         FillTextureGroups(r.h.model.textures, c.tableEntries);
+        r.Wrote("fixture_Rock_lod0.mtl");
         const GOBGRecord g = r.ReadGobg();
         EXPECT_EQ(r.h.sink.log[9], "Texture=" + std::to_string(c.logged) + " | 27 | Vertex Indexes=1");
         EXPECT_EQ(g.groups.at(0).nTexture, c.logged);
@@ -105,8 +107,16 @@ TEST(ReadGOBG, OtherLevelOrNoTexturesOrExtractOff) {
     MeshRun other(b);  // level 1, "LoD to Extract" 0: the header lines only
     other.h.options.extractObjects = true;
     FillTextureGroups(other.h.model.textures, 1);
+    other.Wrote("fixture_Rock_lod0.mtl");
     other.Gobg();
     EXPECT_EQ(other.File("fixture_Rock_gobg.obj"), Join({kObjHeader, {"mtllib fixture_Rock_lod0.mtl", ""}}));
+
+    MeshRun alone(b);  // textures, but no MULT mesh of its name wrote an MTL file: no mtllib line
+    alone.h.options.extractObjects = true;
+    FillTextureGroups(alone.h.model.textures, 1);
+    alone.Wrote("fixture_Hull_lod0.mtl");
+    alone.Gobg();
+    EXPECT_EQ(alone.File("fixture_Rock_gobg.obj"), kObjHeader);
 
     MeshRun bare(b);  // no textures: no mtllib line and no material to name
     bare.h.options.extractObjects = true;
