@@ -385,8 +385,9 @@ void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& t
         }
     }
     LogDropped(ctx, "mesh", mult.sName, dropped, "its texture group's vertices");
-    obj.Commit();
+    // The MTL file first: an OBJ file in place never names one that failed.
     if (mtl) mtl->Commit();
+    obj.Commit();
 }
 
 void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures) {
@@ -461,8 +462,8 @@ void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& t
                  int64_t{face.nWedge2} + 1, positionOf(face.nWedge3), int64_t{face.nWedge3} + 1);
     }
     LogDropped(ctx, "mesh", vary.sName, dropped, "its wedges or vertices");
-    obj.Commit();
     if (mtl) mtl->Commit();
+    obj.Commit();
 }
 
 }  // namespace tessary

@@ -289,10 +289,19 @@ TEST(RobustnessOutputs, ThingsPlantedAtTheNamesALoadWritesRedirectNothing) {
                         EXPECT_EQ(inside.at(name), before) << name;
                     }
                 }
-                // No temporary file of the load's own is left behind.
+                // No temporary file of the load's own is left behind, and an OBJ
+                // file in place names no MTL file that failed.
                 for (const auto& [name, kind] : inside) {
                     if (name.find(".tmp-") != std::string::npos) {
                         EXPECT_TRUE(plantedBefore.count(name)) << "left behind: " << name;
+                    }
+                    if (name.ends_with(".obj") && kind.rfind("file ", 0) == 0) {
+                        for (const std::string& line : test::CrLfLines(kind.substr(5)))
+                            if (line.rfind("mtllib ", 0) == 0) {
+                                EXPECT_TRUE(std::filesystem::is_regular_file(
+                                    std::filesystem::symlink_status(dir / "out" / line.substr(7))))
+                                    << line;
+                            }
                     }
                 }
             }
