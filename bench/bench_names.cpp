@@ -2,7 +2,8 @@
 //   - 32,000 joints all named "A" (each one after the first gets a key of its
 //     own, "A (2)", "A (3)", ...) beside 32,000 joints of distinct names;
 //   - 32,000 textures of distinct base names (32,000 texture groups) beside
-//     32,000 textures of one base name (one group).
+//     32,000 textures of one base name (one group), and the same after a
+//     mesh, where each texture is listed and grouped as it is read.
 // Each file is about 2 MB and loaded from memory; the log goes to a sink that
 // drops it. Usage: bench_names [runs (default 3)]
 // Prints the best time of each over the runs (target: under 1 s each).
@@ -61,11 +62,14 @@ HodBuilder Joints(Name&& name) {
     return b;
 }
 
-// kCount DXT1 textures of one 1 x 1 level, named by `name(i)`.
+// kCount DXT1 textures of one 1 x 1 level, named by `name(i)`; with
+// `afterMesh` they stand after a mesh, so each is listed on its own.
 template <typename Name>
-HodBuilder Textures(Name&& name) {
+HodBuilder Textures(Name&& name, bool afterMesh = false) {
     HodBuilder b;
     b.Start("Textures");
+    if (afterMesh)
+        b.Typed("NRML", "MULT", [](HodBuilder& c) { c.LongBE(0).Name("m").Name("Hull").Long(0); });
     for (int t = 0; t < kCount; ++t)
         b.Chunk("LMIP", [&](HodBuilder& c) { c.Name(name(t)).Id("DXT1").Long(1).Long(1).Long(1).Zeros(8); });
     b.EndHVMD();
@@ -95,5 +99,7 @@ int main(int argc, char** argv) {
             runs);
     Measure("32,000 textures, one group", Textures([](int i) { return "x/t.psd[" + std::to_string(i % 10) + "]"; }),
             runs);
+    Measure("32,000 textures after a mesh, one group",
+            Textures([](int i) { return "x/t.psd[" + std::to_string(i % 10) + "]"; }, true), runs);
     return 0;
 }

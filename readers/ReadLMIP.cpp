@@ -115,22 +115,27 @@ void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& mat
     }
 
     // Each group is described by its member with the smallest sequence, the
-    // first in table order among equals.
-    // One pass over the table picks every group's member (a texture listed
-    // earlier can still belong to the first group listed now).
+    // first in table order among equals. One pass over the textures listed
+    // now picks each group's member; the group that goes on from the texture
+    // before them keeps the member it has unless one of them has a smaller
+    // sequence. So a table listed texture by texture costs one look per
+    // texture, not one pass over the table each time.
     tt.groups.resize(static_cast<size_t>(group) + 1);
     std::vector<const LMIPRecord*> chosenOf(static_cast<size_t>(group - firstGroup) + 1, nullptr);
-    for (const LMIPRecord& t : tt.LMIP) {
-        if (t.nGroup < firstGroup || t.nGroup > group) continue;
+    for (size_t k = from; k < tt.LMIP.size(); ++k) {
+        const LMIPRecord& t = tt.LMIP[k];
         const LMIPRecord*& chosen = chosenOf[static_cast<size_t>(t.nGroup - firstGroup)];
         if (!chosen || t.nSequence < chosen->nSequence) chosen = &t;
     }
     for (int16_t g = firstGroup; g <= group; ++g) {
         TextureGroupEntry& entry = tt.groups[static_cast<size_t>(g)];
         const LMIPRecord* chosen = chosenOf[static_cast<size_t>(g - firstGroup)];
-        entry.Name = chosen->sBaseName;
-        entry.FileName = GroupBitmapFileName(chosen->sDDSLongName);
-        entry.Sequence = chosen->nSequence;
+        const bool goesOn = from > 0 && g == firstGroup;
+        if (chosen && (!goesOn || chosen->nSequence < entry.Sequence)) {
+            entry.Name = chosen->sBaseName;
+            entry.FileName = GroupBitmapFileName(chosen->sDDSLongName);
+            entry.Sequence = chosen->nSequence;
+        }
         DebugPrint(ctx, "Group=", g, ", Name=", entry.Name, ", File Name=", entry.FileName,
                    ", Sequence=", entry.Sequence);
     }
