@@ -246,10 +246,15 @@ std::vector<MeshPrimitive> FromVary(const VARYRecord& vary) {
 
 std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, const std::vector<JointNode>& joints) {
     std::vector<MeshGeometry> meshes;
+    // The first joint of each name, found once: a model of thousands of
+    // meshes and joints costs one look-up per mesh.
+    std::unordered_map<std::string_view, int> jointOf;
+    for (size_t i = 0; i < joints.size(); ++i) jointOf.emplace(joints[i].name, static_cast<int>(i));
     auto add = [&](std::string name, std::string joint, const char* kind) -> MeshGeometry& {
         MeshGeometry& m = meshes.emplace_back();
         m.name = std::move(name);
-        m.joint = FindJoint(joints, joint);
+        const auto found = jointOf.find(joint);
+        m.joint = found == jointOf.end() ? -1 : found->second;
         m.jointName = std::move(joint);
         m.kind = kind;
         m.lod = lod;
