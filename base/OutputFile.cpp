@@ -39,6 +39,17 @@ std::string RandomSuffix() {
     return s;
 }
 
+std::mutex gSourceMutex;
+std::function<std::string(int)> gSuffixSource;
+
+std::string SuffixFor(int attempt) {
+    {
+        std::lock_guard<std::mutex> lock(gSourceMutex);
+        if (gSuffixSource) return gSuffixSource(attempt);
+    }
+    return RandomSuffix();
+}
+
 // Creates `path` for writing; fails when anything, a link included, stands there.
 int CreateNew(const std::filesystem::path& path) {
 #ifdef _WIN32
@@ -74,7 +85,7 @@ OutputFile::OutputFile(std::filesystem::path target, std::vector<std::filesystem
     if (name.size() > kLongestName) Fail("cannot create", std::strerror(ENAMETOOLONG));
     for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
         temp_ = target_;
-        temp_.replace_filename("." + name.substr(0, 64) + ".tmp-" + RandomSuffix());
+        temp_.replace_filename("." + name.substr(0, 64) + ".tmp-" + SuffixFor(attempt));
         fd_ = CreateNew(temp_);
         if (fd_ < 0 && errno != EEXIST) break;
     }
@@ -83,6 +94,11 @@ OutputFile::OutputFile(std::filesystem::path target, std::vector<std::filesystem
 }
 
 OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::SetSuffixSourceForTests(std::function<std::string(int attempt)> source) {
+    std::lock_guard<std::mutex> lock(gSourceMutex);
+    gSuffixSource = std::move(source);
+}
 
 void OutputFile::Discard() {
     if (fd_ < 0) return;

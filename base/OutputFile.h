@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ public:
     }
     void Commit();
     bool Committed() const { return committed_; }
+
+    // For tests that plant things at temporary names: while set, the suffix
+    // of a temporary name's attempt (0 to 7) comes from `source` instead of
+    // the random generator. An empty function restores the random suffixes.
+    static void SetSuffixSourceForTests(std::function<std::string(int attempt)> source);
 
 private:
     static constexpr size_t kBlock = 1 << 18;

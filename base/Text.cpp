@@ -59,6 +59,15 @@ std::string SafeFileName(std::string_view name) {
     return out;
 }
 
+std::string SafeLineText(std::string_view name) {
+    std::string out(name);
+    for (char& ch : out) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (b < 0x20 || b == 0x7F) ch = '_';
+    }
+    return out;
+}
+
 std::string ToUpperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -15,6 +15,12 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // export files, so their names keep matching.
 std::string SafeFileName(std::string_view name);
 
+// A name from the file made fit to stand inside one line of a text export
+// (OBJ, MTL): every control character (below 0x20, and 0x7F), line breaks
+// among them, becomes "_", so that a name can neither end its line nor start
+// another. Every name a line-based export writes goes through it.
+std::string SafeLineText(std::string_view name);
+
 std::string ToUpperAscii(std::string_view text);
 
 }  // namespace tessary

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/DebugLog.h"
 #include "base/NumberFormat.h"
 #include "base/Text.h"
 #include "base/Version.h"
@@ -162,13 +163,15 @@ void ObjWriter::Header() {
 }
 
 void ObjWriter::MaterialLibrary(std::string_view mtlFileName) {
-    file_.WriteLine(std::string("mtllib ").append(mtlFileName));
+    file_.WriteLine(std::string("mtllib ").append(SafeLineText(mtlFileName)));
     file_.WriteLine("");
 }
 
 void ObjWriter::Group(int32_t g) { file_.WriteLine("g group" + FormatInt(g)); }
 
-void ObjWriter::UseMaterial(std::string_view name) { file_.WriteLine(std::string("usemtl ").append(name)); }
+void ObjWriter::GroupName(std::string_view name) { file_.WriteLine(std::string("g ").append(SafeLineText(name))); }
+
+void ObjWriter::UseMaterial(std::string_view name) { file_.WriteLine(std::string("usemtl ").append(SafeLineText(name))); }
 
 void ObjWriter::Vertex(const MeshVertex& v, bool reverseUV) {
     char buf[3 * (4 + 3 * 33)];
@@ -272,12 +275,12 @@ void MtlWriter::Header() {
 }
 
 void MtlWriter::Entry(std::string_view name, std::string_view fileName) {
-    file_.WriteLine(std::string("newmtl ").append(name));
+    file_.WriteLine(std::string("newmtl ").append(SafeLineText(name)));
     file_.WriteLine("Ka 0.200000 0.200000 0.200000");
     file_.WriteLine("Kd 0.800000 0.800000 0.800000");
     file_.WriteLine("Ks 0.000000 0.000000 0.000000");
     file_.WriteLine("Ns 0.000000");
-    file_.WriteLine(std::string("map_Kd ").append(fileName));
+    file_.WriteLine(std::string("map_Kd ").append(SafeLineText(fileName)));
     file_.WriteLine("");
 }
 
@@ -310,20 +313,43 @@ std::string MapFileName(const LoadContext& ctx, const TextureGroupEntry& entry) 
     return entry.FileName;
 }
 
+// Whether a stored 16-bit index names one of `count` vertices. Indices are
+// read unsigned, as the model's arrays read them.
+bool IndexInRange(int16_t index, size_t count) { return static_cast<uint16_t>(index) < count; }
+
 // The face lines of one texture group's index groups, its vertices numbered
-// from nVertexBase + 1.
-void WriteFaces(LoadContext& ctx, ObjWriter& obj, const TextureGroupRecord& group, int32_t nVertexBase) {
+// from nVertexBase + 1. A triangle with a corner past the group's vertices is
+// left out and counted in `dropped`.
+void WriteFaces(LoadContext& ctx, ObjWriter& obj, const TextureGroupRecord& group, int64_t nVertexBase,
+                size_t& dropped) {
+    const size_t count = group.Vertices.size();
     for (const IndexGroup& g : group.indexGroups) {
         if (!IsTriangleGroup(g.nType)) continue;
-        int32_t groupMax = INT16_MIN;
-        for (size_t i = 0; i < g.IndexCount(); ++i) groupMax = std::max<int32_t>(groupMax, g.Index(i));
-        if (g.IndexCount() > 0 && groupMax + nVertexBase + 1 > INT16_MAX)
+        int32_t groupMax = -1;
+        for (size_t i = 0; i < g.IndexCount(); ++i)
+            if (IndexInRange(g.Index(i), count)) groupMax = std::max<int32_t>(groupMax, static_cast<uint16_t>(g.Index(i)));
+        if (groupMax >= 0 && groupMax + nVertexBase + 1 > INT16_MAX)
             ctx.fileNo.Fail("overflow: vertex number " + std::to_string(groupMax + nVertexBase + 1) + " (index " +
                             std::to_string(groupMax) + " + " + std::to_string(nVertexBase) +
                             " + 1) exceeds 32767");
-        const auto number = [nVertexBase](int16_t index) { return static_cast<int16_t>(index + nVertexBase + 1); };
-        ForEachTriangle(g, [&](int16_t a, int16_t b, int16_t c) { obj.Face(Triangle{number(a), number(b), number(c)}); });
+        const auto number = [nVertexBase](int16_t index) {
+            return static_cast<int16_t>(static_cast<uint16_t>(index) + nVertexBase + 1);
+        };
+        ForEachTriangle(g, [&](int16_t a, int16_t b, int16_t c) {
+            if (!IndexInRange(a, count) || !IndexInRange(b, count) || !IndexInRange(c, count)) {
+                ++dropped;
+                return;
+            }
+            obj.Face(Triangle{number(a), number(b), number(c)});
+        });
     }
+}
+
+// The one log line of a mesh whose triangles were left out.
+void LogDropped(LoadContext& ctx, std::string_view what, std::string_view name, size_t dropped, std::string_view past) {
+    if (dropped == 0) return;
+    DebugPrint(ctx, ctx.reader, ": ", what, " \"", name, "\": ", dropped, dropped == 1 ? " triangle" : " triangles",
+               " with a corner past ", past, (dropped == 1 ? " is" : " are"), " left out of its OBJ file");
 }
 
 void WriteVertices(ObjWriter& obj, const MeshVertexRecords& vertices, bool reverseUV) {
@@ -346,9 +372,10 @@ void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& t
     if (mtl) mtl->Header();
     MeshExportOptions exportOptions(ctx);
 
+    size_t dropped = 0;
     for (const BMSHRecord& bmsh : mult.BMSH) {
         if (bmsh.groups.empty() || !exportOptions.IsChosen(static_cast<int16_t>(bmsh.nLoD))) continue;
-        int32_t nVertexBase = 0;
+        int64_t nVertexBase = 0;
         for (size_t k = 0; k < bmsh.groups.size(); ++k) {
             const TextureGroupRecord& group = bmsh.groups[k];
             obj.Group(static_cast<int32_t>(k) + 1);
@@ -361,12 +388,14 @@ void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& t
                 mtl->Entry(entry.Name, MapFileName(ctx, entry));
             }
             WriteVertices(obj, group.Vertices, ctx.options.reverseUV);
-            WriteFaces(ctx, obj, group, nVertexBase);
-            nVertexBase += group.nMaxIndex + 1;
+            WriteFaces(ctx, obj, group, nVertexBase, dropped);
+            nVertexBase += static_cast<int64_t>(group.Vertices.size());
         }
     }
-    obj.Commit();
+    LogDropped(ctx, "mesh", mult.sName, dropped, "its texture group's vertices");
+    // The MTL file first: an OBJ file in place never names one that failed.
     if (mtl) mtl->Commit();
+    obj.Commit();
 }
 
 void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures) {
@@ -375,11 +404,16 @@ void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& t
     const bool hasTextures = textures.nNumLMIP > 0;
     ObjWriter obj(ctx, GobgObjName(ctx, gobg.sName));
     obj.Header();
-    // Names the material file that a MULT mesh of the same name writes.
-    if (hasTextures) obj.MaterialLibrary(MultMtlName(ctx, gobg.sName, ctx.options.lodText));
+    // Names the material file that a MULT mesh of the same name writes, once
+    // this load has written it.
+    const std::string mtlName = MultMtlName(ctx, gobg.sName, ctx.options.lodText);
+    const bool mtlWritten = hasTextures && ctx.written &&
+                            std::find(ctx.written->begin(), ctx.written->end(), ctx.OutputPath(mtlName)) != ctx.written->end();
+    if (mtlWritten) obj.MaterialLibrary(mtlName);
     MeshExportOptions exportOptions(ctx);
+    size_t dropped = 0;
     if (!gobg.groups.empty() && exportOptions.IsChosen(static_cast<int16_t>(gobg.nLoD))) {
-        int32_t nVertexBase = 0;
+        int64_t nVertexBase = 0;
         for (size_t k = 0; k < gobg.groups.size(); ++k) {
             const TextureGroupRecord& group = gobg.groups[k];
             obj.Group(static_cast<int32_t>(k) + 1);
@@ -387,10 +421,11 @@ void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& t
             if (hasTextures)
                 obj.UseMaterial(PickTextureGroup(ctx, textures, group.nTexture - exportOptions.StartWith()).Name);
             WriteVertices(obj, group.Vertices, ctx.options.reverseUV);
-            WriteFaces(ctx, obj, group, nVertexBase);
-            nVertexBase += group.nMaxIndex + 1;
+            WriteFaces(ctx, obj, group, nVertexBase, dropped);
+            nVertexBase += static_cast<int64_t>(group.Vertices.size());
         }
     }
+    LogDropped(ctx, "mesh", gobg.sName, dropped, "its texture group's vertices");
     obj.Commit();
 }
 
@@ -400,8 +435,9 @@ void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& t
     const bool hasTextures = textures.nNumLMIP > 0;
     ObjWriter obj(ctx, VaryObjName(ctx, vary.sName));
     obj.Header();
-    obj.MaterialLibrary(VaryMtlName(ctx, vary.sName));
-    obj.Line("g " + vary.sName);
+    // The material file is named only when it is written.
+    if (hasTextures) obj.MaterialLibrary(VaryMtlName(ctx, vary.sName));
+    obj.GroupName(vary.sName);
     std::optional<MtlWriter> mtl;
     if (hasTextures) {
         mtl.emplace(ctx, VaryMtlName(ctx, vary.sName));
@@ -411,21 +447,31 @@ void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& t
     for (const auto& position : vary.Vertices) obj.Position(position[0], position[1], position[2]);
     for (const VaryWedge& wedge : vary.Wedges)
         obj.NormalAndUV(wedge.Normal[0], wedge.Normal[1], wedge.Normal[2], wedge.UV[0], wedge.UV[1]);
+    // A corner must name a wedge, and its wedge a vertex, that the mesh holds.
     const auto numWedges = static_cast<int64_t>(vary.Wedges.size());
+    const auto numVertices = static_cast<int64_t>(vary.Vertices.size());
+    auto known = [&](int32_t nWedge) {
+        if (nWedge < 0 || nWedge >= numWedges) return false;
+        const int32_t nVertex = vary.Wedges[static_cast<size_t>(nWedge)].nVertex;
+        return nVertex >= 0 && nVertex < numVertices;
+    };
     auto positionOf = [&](int32_t nWedge) -> int64_t {
-        if (nWedge < 0 || nWedge >= numWedges)
-            ctx.fileNo.Fail("face wedge " + std::to_string(nWedge) + " is outside the " + std::to_string(numWedges) +
-                            " wedges");
         return static_cast<int64_t>(vary.Wedges[static_cast<size_t>(nWedge)].nVertex) + 1;
     };
+    size_t dropped = 0;
     for (const VaryFace& face : vary.Faces) {
+        if (!known(face.nWedge1) || !known(face.nWedge2) || !known(face.nWedge3)) {
+            ++dropped;
+            continue;
+        }
         // Without textures there is no material to name.
         if (hasTextures) obj.UseMaterial(PickTextureGroup(ctx, textures, face.nMaterial).Name);
         obj.Face(positionOf(face.nWedge1), int64_t{face.nWedge1} + 1, positionOf(face.nWedge2),
                  int64_t{face.nWedge2} + 1, positionOf(face.nWedge3), int64_t{face.nWedge3} + 1);
     }
-    obj.Commit();
+    LogDropped(ctx, "mesh", vary.sName, dropped, "its wedges or vertices");
     if (mtl) mtl->Commit();
+    obj.Commit();
 }
 
 }  // namespace tessary

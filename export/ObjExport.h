@@ -35,6 +35,9 @@ public:
     void MaterialLibrary(std::string_view mtlFileName);  // "mtllib" + an empty line
     void Line(std::string_view line) { file_.WriteLine(line); }
     void Group(int32_t g);                 // "g group" + g
+    // "g" + a name, "usemtl" + a name: names as SafeLineText leaves them, as
+    // every name in the OBJ and MTL text is written.
+    void GroupName(std::string_view name);
     void UseMaterial(std::string_view name);
     // "v", "vn", "vt" of one vertex; `reverseUV` writes 1 - v.
     void Vertex(const MeshVertex& v, bool reverseUV);
@@ -65,9 +68,13 @@ private:
 // The OBJ file of a MULT mesh (its level "LoD to Extract") and its MTL file
 // when the file has textures.
 void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures);
-// The OBJ file of a GOBG mesh.
+// The OBJ file of a GOBG mesh; its mtllib line names the MTL file of the MULT
+// mesh of the same name when this load has written that file (ctx.written).
 void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures);
 // The OBJ file of a VARY mesh and its MTL file when the file has textures.
+// In each export a triangle with a corner past its mesh's vertices (or a VARY
+// face's wedges, or a wedge's vertices) is left out, and one log line says
+// how many were; the records keep what the file holds.
 void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures);
 
 // The options a mesh export consults, each read once, when first needed.

@@ -1,19 +1,14 @@
 // Fuzz target: one whole load of the input, from memory, with every option
-// on (the glTF and PNG files for inputs up to 256 KiB); exports are written
-// into a private temporary folder that is emptied after each run. The model
-// is then written as a HOD file, which must read back with every chunk whole
-// and be written again as the same bytes.
+// on and so every export the load offers (OBJ/MTL, DDS/TGA, the debug file,
+// the glTF and PNG files for inputs up to 256 KiB); the files go into a
+// private temporary folder that is emptied after each run. The model is then
+// written as a HOD file, which must read back with every chunk whole and be
+// written again as the same bytes.
 
-#include <unistd.h>
-
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
 
-#include "load/LoadHOD.h"
+#include "fuzz/FuzzOneInput.h"
 #include "model/Placements.h"
 #include "model/TextureImage.h"
 #include "writer/HodWriter.h"
@@ -22,14 +17,6 @@
 namespace {
 
 struct QuietSink : tessary::LoadSink {};
-
-const std::filesystem::path& WorkDir() {
-    static const std::filesystem::path dir = [] {
-        std::string templ = (std::filesystem::temp_directory_path() / "tessary-fuzz-XXXXXX").string();
-        return std::filesystem::path(::mkdtemp(templ.data()));
-    }();
-    return dir;
-}
 
 // A broken promise of the writer ends the run as a crash, with what broke.
 void Require(bool holds, const char* what) {
@@ -54,7 +41,6 @@ void CheckWriter(const tessary::LoadOutcome& outcome) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::filesystem::path dir = WorkDir();
     tessary::LoadOptions options;
     options.extractObjects = true;
     options.extractTextures = true;
@@ -66,11 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool small = size <= (size_t{1} << 18);
     options.extractGltf = small;
     options.textureFormat = small ? tessary::TextureFileFormat::Both : tessary::TextureFileFormat::Dds;
-    QuietSink sink;
-    tessary::LoadRequest request;
-    request.hodPath = (dir / "input.hod").string();
-    request.bytes = std::make_shared<const tessary::Bytes>(data, data + size);
-    const tessary::LoadOutcome outcome = tessary::LoadHOD(request, options, sink);
+    const tessary::LoadOutcome outcome = tessary::fuzz::LoadFromMemory(data, size, options);
     CheckWriter(outcome);
 
     // What a viewer takes from the model: meshes of every level under their
@@ -86,10 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tessary::GlowMeshes(model, joints);
     tessary::CollisionMeshes(model, joints);
     for (const tessary::LMIPRecord& texture : model.textures.LMIP) tessary::DecodeTextureLevel(texture, 0);
-
-    // Everything written must have landed inside the folder; clear it for the next run.
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        std::filesystem::remove_all(entry.path(), ec);
     return 0;
 }

@@ -165,6 +165,19 @@ std::vector<uint32_t> TriangleIndices(const TextureGroupRecord& group, size_t ve
     return indices;
 }
 
+std::vector<uint32_t> TableTriangleIndices(const Triangle16Records& triangles, size_t vertexCount, size_t& dropped) {
+    std::vector<uint32_t> indices;
+    indices.reserve(3 * triangles.size());
+    for (const Triangle16 t : triangles) {
+        if (!CornersWithin(t, vertexCount)) {
+            ++dropped;
+            continue;
+        }
+        indices.insert(indices.end(), {static_cast<uint16_t>(t.a), static_cast<uint16_t>(t.b), static_cast<uint16_t>(t.c)});
+    }
+    return indices;
+}
+
 namespace {
 
 bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
@@ -245,10 +258,15 @@ std::vector<MeshPrimitive> FromVary(const VARYRecord& vary) {
 
 std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, const std::vector<JointNode>& joints) {
     std::vector<MeshGeometry> meshes;
+    // The first joint of each name, found once: a model of thousands of
+    // meshes and joints costs one look-up per mesh.
+    std::unordered_map<std::string_view, int> jointOf;
+    for (size_t i = 0; i < joints.size(); ++i) jointOf.emplace(joints[i].name, static_cast<int>(i));
     auto add = [&](std::string name, std::string joint, const char* kind, size_t record) -> MeshGeometry& {
         MeshGeometry& m = meshes.emplace_back();
         m.name = std::move(name);
-        m.joint = FindJoint(joints, joint);
+        const auto found = jointOf.find(joint);
+        m.joint = found == jointOf.end() ? -1 : found->second;
         m.jointName = std::move(joint);
         m.kind = kind;
         m.record = record;

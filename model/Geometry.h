@@ -108,4 +108,9 @@ std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, cons
 // vertices; those past `vertexCount` are left out and counted in `dropped`.
 std::vector<uint32_t> TriangleIndices(const TextureGroupRecord& group, size_t vertexCount, size_t& dropped);
 
+// The triangles of a GLOW, COLD or BSRM table (a glow mesh's, TRIS, VNRM) as
+// indices into its vertices; those with a corner past `vertexCount` are left
+// out and counted in `dropped`, as their reader logged.
+std::vector<uint32_t> TableTriangleIndices(const Triangle16Records& triangles, size_t vertexCount, size_t& dropped);
+
 }  // namespace tessary

@@ -20,6 +20,15 @@ void ReadTriangleBody(LoadContext& ctx, TriangleBlock& block, bool counts16) {
         in.ReadBytes(6 * static_cast<int64_t>(TableSize(in, static_cast<int64_t>(numTriangles), 6, "triangle count"))));
 }
 
+void LogTrianglesPast(LoadContext& ctx, std::string_view table, std::string_view name,
+                      const Triangle16Records& triangles, size_t vertexCount) {
+    const size_t past = TrianglesPast(triangles, vertexCount);
+    if (past == 0) return;
+    DebugPrint(ctx, ctx.reader, ": ", table, " of \"", name, "\": ", past, " of ", triangles.size(),
+               past == 1 ? " triangles has a corner past its " : " triangles have a corner past its ", vertexCount,
+               vertexCount == 1 ? " vertex" : " vertices", past == 1 ? " and is left out" : " and are left out");
+}
+
 void LogIndexThirds(LoadContext& ctx, std::string_view label, int32_t nNumIndexes) {
     DebugPrint(ctx, label, static_cast<double>(nNumIndexes) / 3.0);
 }

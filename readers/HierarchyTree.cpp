@@ -9,12 +9,15 @@ namespace tessary {
 std::string HierarchyTree::UniqueKey(std::string_view name) {
     std::string key(name);
     if (!keys_.count(key)) return key;
-    // The suffix counts up until the key is free; it cannot run longer than
-    // the number of nodes.
-    for (size_t n = 2;; ++n) {
+    // The lowest free suffix from 2 up. Each number is tried at most once per
+    // name over the whole load, so a file of thousands of equal names costs
+    // one look-up per node, not one per node before it.
+    size_t& n = nextSuffix_.try_emplace(key, 2).first->second;
+    for (;; ++n) {
         key = std::string(name) + " (" + std::to_string(n) + ")";
         if (!keys_.count(key)) break;
     }
+    ++n;
     if (Shown()) DebugPrint(ctx_, "Tree: \"", name, "\" is already a node; added as \"", key, "\"");
     return key;
 }

@@ -49,6 +49,10 @@ private:
     std::vector<HierarchyNode>* record_;
     // Each key with its node's place in `record_` (when kept).
     std::unordered_map<std::string, size_t> keys_;
+    // Per name, the suffix number its next duplicate tries first: every number
+    // below it already names a key (keys are never taken out), so each name's
+    // duplicates go on from there instead of counting up from " (2)" again.
+    std::unordered_map<std::string, size_t> nextSuffix_;
 };
 
 }  // namespace tessary

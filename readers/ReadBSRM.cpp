@@ -12,7 +12,7 @@ namespace tessary {
 
 namespace {
 
-void ReadTriangleBlock(LoadContext& ctx, TriangleBlock& block, const std::string& prefix) {
+void ReadTriangleBlock(LoadContext& ctx, TriangleBlock& block, const std::string& prefix, const std::string& name) {
     HodStream& in = ctx.fileNo;
     block.rest = AsInnerRest(ReadInnerChunk(ctx, "ReadBSRM", [&] {
         block.sNRML = in.ReadId();
@@ -26,6 +26,7 @@ void ReadTriangleBlock(LoadContext& ctx, TriangleBlock& block, const std::string
     DebugPrint(ctx, prefix, "sTRISVNRM=", block.sTRISVNRM);
     DebugPrint(ctx, prefix, "nNumVertices=", block.nNumVertices);
     LogIndexThirds(ctx, prefix + "nNumIndexes=", block.nNumIndexes);
+    LogTrianglesPast(ctx, prefix.substr(0, prefix.size() - 1), name, block.triangles, block.vertices.size());
 }
 
 }  // namespace
@@ -92,8 +93,8 @@ BsrmRecord ReadBSRM(LoadContext& ctx, const Chunk& form) {
     DebugPrint(ctx, "BSPH=", sphere.sphere[0], " | ", sphere.sphere[1], " | ", sphere.sphere[2], " | ",
                sphere.sphere[3]);
 
-    ReadTriangleBlock(ctx, bsrm.TRIS, "TRIS.");
-    ReadTriangleBlock(ctx, bsrm.VNRM, "VNRM.");
+    ReadTriangleBlock(ctx, bsrm.TRIS, "TRIS.", bsrm.sName);
+    ReadTriangleBlock(ctx, bsrm.VNRM, "VNRM.", bsrm.sName);
 
     // The one block whose size comes from its length: after the type id,
     // a 32-bit value, three flag words and the 16-bit indexes.

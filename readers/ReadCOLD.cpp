@@ -52,6 +52,7 @@ ColdRecord ReadCOLD(LoadContext& ctx, const Chunk& form) {
     DebugPrint(ctx, "TRIS.sTRISVNRM=", tris.sTRISVNRM);
     DebugPrint(ctx, "TRIS.nNumVertices=", tris.nNumVertices);
     LogIndexThirds(ctx, "TRIS.nNumIndexes=", tris.nNumIndexes);
+    LogTrianglesPast(ctx, "TRIS", cold.sName, tris.triangles, tris.vertices.size());
     return cold;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/DebugLog.h"
 #include "base/NumberFormat.h"
+#include "readers/BoundingBlocks.h"
 #include "readers/MeshVertices.h"
 #include "readers/Chunks.h"
 #include "readers/StructureRead.h"
@@ -78,6 +79,7 @@ GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
         g.triangles = Triangle16Records(in.ReadBytes(
             6 * static_cast<int64_t>(TableSize(in, static_cast<int64_t>(numTriangles), 6, "triangle count"))));
     }));
+    LogTrianglesPast(ctx, "glow mesh", g.sName, g.triangles, g.vertices.size());
     DebugPrint(ctx, "ReadGLOW: ", in.Position());
     return g;
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/DebugLog.h"
 #include "readers/TextureNames.h"
@@ -115,17 +116,28 @@ void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& mat
     }
 
     // Each group is described by its member with the smallest sequence, the
-    // first in table order among equals.
+    // first in table order among equals. One pass over the textures listed
+    // now picks each group's member; the group that goes on from the texture
+    // before them keeps the member it has unless one of them has a smaller
+    // sequence. So a table listed texture by texture costs one look per
+    // texture, not one pass over the table each time.
     tt.groups.resize(static_cast<size_t>(group) + 1);
+    std::vector<const LMIPRecord*> chosenOf(static_cast<size_t>(group - firstGroup) + 1, nullptr);
+    for (size_t k = from; k < tt.LMIP.size(); ++k) {
+        const LMIPRecord& t = tt.LMIP[k];
+        const LMIPRecord*& chosen = chosenOf[static_cast<size_t>(t.nGroup - firstGroup)];
+        if (!chosen || t.nSequence < chosen->nSequence) chosen = &t;
+    }
     for (int16_t g = firstGroup; g <= group; ++g) {
         TextureGroupEntry& entry = tt.groups[static_cast<size_t>(g)];
-        const LMIPRecord* chosen = nullptr;
-        for (const LMIPRecord& t : tt.LMIP)
-            if (t.nGroup == g && (!chosen || t.nSequence < chosen->nSequence)) chosen = &t;
-        entry.Name = chosen->sBaseName;
-        entry.FileName = GroupBitmapFileName(chosen->sDDSLongName);
-        entry.Sequence = chosen->nSequence;
-        entry.sDDSLongName = chosen->sDDSLongName;
+        const LMIPRecord* chosen = chosenOf[static_cast<size_t>(g - firstGroup)];
+        const bool goesOn = from > 0 && g == firstGroup;
+        if (chosen && (!goesOn || chosen->nSequence < entry.Sequence)) {
+            entry.Name = chosen->sBaseName;
+            entry.FileName = GroupBitmapFileName(chosen->sDDSLongName);
+            entry.Sequence = chosen->nSequence;
+            entry.sDDSLongName = chosen->sDDSLongName;
+        }
         DebugPrint(ctx, "Group=", g, ", Name=", entry.Name, ", File Name=", entry.FileName,
                    ", Sequence=", entry.Sequence);
     }

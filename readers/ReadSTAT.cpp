@@ -37,7 +37,7 @@ void ReadEliteSTAT(LoadContext& ctx, const Chunk& chunk, MaterialTables& mt) {
     // are short, and the long ones come as a group of four, one, and one
     // more when the count is odd.
     const int32_t n = in.CheckCount16(e.nNumElements, "nNumElements");
-    const int32_t nShort = n == 1 ? 1 : n - 5 - n % 2;
+    const int64_t nShort = n == 1 ? 1 : int64_t{n} - 5 - n % 2;  // 64 bits: a count near INT32_MIN must not overflow
     if (nShort < 0)
         in.Fail("Elite STAT nNumElements=" + std::to_string(n) + " gives a negative count of short elements (" +
                 std::to_string(nShort) + ")");

@@ -236,6 +236,21 @@ using CoordRecords = RecordView<Coord, 12, CoordAt>;
 using Triangle16Records = RecordView<Triangle16, 6, Triangle16At>;
 using Index16Records = RecordView<int16_t, 2, Index16At>;
 
+// Whether every corner of a triangle names one of `vertexCount` vertices; the
+// 16-bit indices are read unsigned. A table keeps its triangles as the file
+// holds them: its reader logs those past the vertices, and the model's
+// arrays leave them out.
+inline bool CornersWithin(const Triangle16& t, size_t vertexCount) {
+    return static_cast<uint16_t>(t.a) < vertexCount && static_cast<uint16_t>(t.b) < vertexCount &&
+           static_cast<uint16_t>(t.c) < vertexCount;
+}
+
+inline size_t TrianglesPast(const Triangle16Records& triangles, size_t vertexCount) {
+    size_t past = 0;
+    for (const Triangle16 t : triangles) past += CornersWithin(t, vertexCount) ? 0 : 1;
+    return past;
+}
+
 // A FORM GLOW.
 struct GlowRecord {
     std::string sFORM;

@@ -118,7 +118,12 @@ inline void FillTextureGroups(TextureTables& textures, int entries) {
 //   EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj"), ...);
 // The Read* calls read without exporting; `chunk` is the last chunk entered.
 struct MeshRun {
-    explicit MeshRun(const HodBuilder& b) : h(b) { h.ctx.outputDir = dir.path(); }
+    explicit MeshRun(const HodBuilder& b) : h(b) {
+        h.ctx.outputDir = dir.path();
+        h.ctx.written = &written;
+    }
+    // As if a MULT mesh of this load had written `name` (a GOBG mesh names its MTL file then).
+    void Wrote(const std::string& name) { written.push_back(dir.path() / name); }
 
     MULTRecord ReadMult(int64_t at = 0, int32_t ordinal = 1) {
         chunk = h.Enter(at);
@@ -154,6 +159,7 @@ struct MeshRun {
     TempDir dir;
     ReaderHarness h;
     Chunk chunk;
+    std::vector<std::filesystem::path> written;  // the files put in place, as a load lists them
 };
 
 // The message of the HodError that `body` throws, "no error" when it throws none.

@@ -27,6 +27,7 @@ TEST(ReadGOBG, LogRowRecordAndObjFileWithoutMaterialFile) {
     r.h.options.extractObjects = true;
     r.h.options.reverseUV = true;
     FillTextureGroups(r.h.model.textures, 4);
+    r.Wrote("fixture_Rock_lod0.mtl");
     const GOBGRecord g = r.Gobg();
 
     EXPECT_TRUE(r.ReadToTheChunksEnd());
@@ -53,7 +54,7 @@ TEST(ReadGOBG, LogRowRecordAndObjFileWithoutMaterialFile) {
     EXPECT_EQ(g.groups[1].Vertices[0].u, 0.25f);
     EXPECT_EQ(g.groups[1].indexGroups.at(0).nType, 0x206);
 
-    // The mtllib line names the file a MULT mesh of the same name writes.
+    // The mtllib line names the file a MULT mesh of the same name wrote.
     EXPECT_EQ(FilesIn(r.dir.path()), std::vector<std::string>{"fixture_Rock_gobg.obj"});
     EXPECT_EQ(r.File("fixture_Rock_gobg.obj"),
               Join({kObjHeader,
@@ -84,6 +85,7 @@ TEST(ReadGOBG, TextureNumberAndMaterial) {
         r.h.options.extractObjects = true;
         r.h.options.startWithText = c.startWith;
         FillTextureGroups(r.h.model.textures, c.tableEntries);
+        r.Wrote("fixture_Rock_lod0.mtl");
         const GOBGRecord g = r.ReadGobg();
         EXPECT_EQ(r.h.sink.log[9], "Texture=" + std::to_string(c.logged) + " | 27 | Vertex Indexes=1");
         EXPECT_EQ(g.groups.at(0).nTexture, c.logged);
@@ -105,8 +107,16 @@ TEST(ReadGOBG, OtherLevelOrNoTexturesOrExtractOff) {
     MeshRun other(b);  // level 1, "LoD to Extract" 0: the header lines only
     other.h.options.extractObjects = true;
     FillTextureGroups(other.h.model.textures, 1);
+    other.Wrote("fixture_Rock_lod0.mtl");
     other.Gobg();
     EXPECT_EQ(other.File("fixture_Rock_gobg.obj"), Join({kObjHeader, {"mtllib fixture_Rock_lod0.mtl", ""}}));
+
+    MeshRun alone(b);  // textures, but no MULT mesh of its name wrote an MTL file: no mtllib line
+    alone.h.options.extractObjects = true;
+    FillTextureGroups(alone.h.model.textures, 1);
+    alone.Wrote("fixture_Hull_lod0.mtl");
+    alone.Gobg();
+    EXPECT_EQ(alone.File("fixture_Rock_gobg.obj"), kObjHeader);
 
     MeshRun bare(b);  // no textures: no mtllib line and no material to name
     bare.h.options.extractObjects = true;
@@ -247,12 +257,13 @@ TEST(ReadVARY, CornerNamesItsPositionThroughItsWedge) {
 TEST(ReadVARY, NoTexturesOrExtractOff) {
     HodBuilder b = BuildVARY(Triangle3());
 
-    MeshRun bare(b);  // the mtllib line stays; no MTL file and no material to name
+    MeshRun bare(b);  // no MTL file, so no mtllib line, and no material to name
     bare.h.options.extractObjects = true;
     bare.Vary();
     EXPECT_EQ(FilesIn(bare.dir.path()), std::vector<std::string>{"fixture_Hull.obj"});
     const auto obj = bare.File("fixture_Hull.obj");
-    EXPECT_EQ(obj[6], "mtllib fixture_Hull.mtl");
+    EXPECT_EQ(obj[6], "g Hull");
+    for (const std::string& line : obj) EXPECT_NE(line.rfind("mtllib", 0), 0u) << line;
     EXPECT_EQ(std::vector<std::string>(obj.end() - 2, obj.end()),
               (std::vector<std::string>{"f 1/1/1 2/2/2 3/3/3", "f 1/4/4 2/2/2 3/3/3"}));
 
@@ -265,16 +276,54 @@ TEST(ReadVARY, NoTexturesOrExtractOff) {
     EXPECT_TRUE(FilesIn(off.dir.path()).empty());
 }
 
-// Faces that name a wedge or a material outside their tables fail the
-// export; a chunk too short for its counts fails the read.
+// A face whose corner names a wedge outside the wedges, or a wedge whose
+// vertex number is outside the vertices, is left out of the OBJ file with its
+// material line, and one log line for the mesh says how many were; the
+// record keeps the faces as read.
+TEST(ReadVARY, FacesPastTheirWedgesOrVerticesAreLeftOut) {
+    const struct {
+        const char* what;
+        int face, corner, wedge;  // faces[face][corner] = wedge, when face >= 0
+        int wedgeOf, vertex;      // wedges[wedgeOf].nVertex = vertex, when wedgeOf >= 0
+        int dropped;
+    } cases[] = {
+        {"wedge past the wedges", 1, 1, 4, -1, 0, 1},
+        {"negative wedge", 0, 3, -1, -1, 0, 1},
+        {"wedge whose vertex is past the vertices", -1, 0, 0, 3, 3, 1},  // wedge 3 is in face 1
+        {"wedge of a negative vertex", -1, 0, 0, 1, -2, 2},             // wedge 1 is in both faces
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VaryFixture f = Triangle3();
+        if (c.face >= 0) f.faces[static_cast<size_t>(c.face)][static_cast<size_t>(c.corner)] = c.wedge;
+        if (c.wedgeOf >= 0) f.wedges[static_cast<size_t>(c.wedgeOf)].first = c.vertex;
+        HodBuilder b = BuildVARY(f);
+        MeshRun r(b);
+        r.h.options.extractObjects = true;
+        FillTextureGroups(r.h.model.textures, 3);
+        const VARYRecord v = r.Vary();
+        EXPECT_EQ(v.Faces.size(), 2u);
+        const std::vector<std::string> obj = r.File("fixture_Hull.obj");
+        const std::vector<std::string> kept =
+            c.dropped == 2 ? std::vector<std::string>{}
+            : c.face == 0  ? std::vector<std::string>{"usemtl e1", "f 1/4/4 2/2/2 3/3/3"}
+                           : std::vector<std::string>{"usemtl e0", "f 1/1/1 2/2/2 3/3/3"};
+        EXPECT_EQ(std::vector<std::string>(obj.begin() + 6 + 3 + 3 + 8, obj.end()), kept);
+        const std::string line = "ReadVARY: mesh \"Hull\": " + std::to_string(c.dropped) +
+                                 (c.dropped == 1 ? " triangle" : " triangles") +
+                                 " with a corner past its wedges or vertices " + (c.dropped == 1 ? "is" : "are") +
+                                 " left out of its OBJ file";
+        EXPECT_EQ(r.h.sink.log.back(), line);
+    }
+}
+
+// A face that names a material outside the table fails the export; a chunk
+// too short for its counts fails the read.
 TEST(ReadVARY, BadRecordsFailClearly) {
-    VaryFixture wedge = Triangle3();
-    wedge.faces[1][1] = 4;
     VaryFixture material = Triangle3();
     material.faces[1][0] = 3;
     for (const auto& [what, fixture, message] :
-         {std::tuple{"wedge", wedge, "face wedge 4 is outside the 4 wedges"},
-          std::tuple{"material", material, "texture-group entry 3 is outside the texture-group table of 3 entries"}}) {
+         {std::tuple{"material", material, "texture-group entry 3 is outside the texture-group table of 3 entries"}}) {
         SCOPED_TRACE(what);
         HodBuilder b = BuildVARY(fixture);
         MeshRun r(b);
@@ -316,8 +365,8 @@ TEST(ReadVARY, BadRecordsFailClearly) {
     EXPECT_NE(error.find("nNumVertices=1073741824 records of 12 bytes do not fit"), std::string::npos) << error;
 }
 
-// A VARY mesh whose export fails is still in the model, whole; the walk logs
-// the failure and goes on.
+// A VARY mesh whose export leaves a face out is still in the model, whole;
+// the walk logs how many faces were left out and goes on to "EOF".
 TEST(ReadVARY, TheModelKeepsTheMeshWhateverTheExportDoes) {
     VaryFixture wedge = Triangle3();
     wedge.faces[1][1] = 4;
@@ -345,15 +394,14 @@ TEST(ReadVARY, TheModelKeepsTheMeshWhateverTheExportDoes) {
         ASSERT_NE(entry, l.outcome.model->chunks.end());
         EXPECT_EQ(entry->reader, "ReadVARY");
         EXPECT_FALSE(entry->failed);  // the read succeeded; the export is another step
-        EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"fixture.hod"});
-        if (!extract) {
-            EXPECT_TRUE(l.outcome.completed) << l.outcome.Summary();
-            continue;
-        }
-        const std::string report =
-            "ReadVARY failed at offset " + std::to_string(end) + ": face wedge 4 is outside the 4 wedges";
-        EXPECT_EQ(l.outcome.error, report);
-        EXPECT_NE(std::find(l.sink.log.begin(), l.sink.log.end(), report), l.sink.log.end());
+        EXPECT_EQ(entry->chunk.end, end);
+        EXPECT_EQ(meshes.VARY[0].Faces[1].nWedge1, 4);
+        EXPECT_TRUE(l.outcome.completed) << l.outcome.Summary();
+        const std::string line =
+            "ReadVARY: mesh \"Hull\": 1 triangle with a corner past its wedges or vertices is left out of its OBJ file";
+        EXPECT_EQ(std::count(l.sink.log.begin(), l.sink.log.end(), line), extract ? 1 : 0);
+        EXPECT_EQ(FilesIn(dir.path()), extract ? (std::vector<std::string>{"fixture.hod", "fixture_Hull.obj"})
+                                               : std::vector<std::string>{"fixture.hod"});
     }
 }
 

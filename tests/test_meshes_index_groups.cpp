@@ -1,5 +1,6 @@
 // Index groups: triangle lists, strips and fans, nMaxIndex, staying in step
-// over groups of other kinds, and the vertex offset the export adds.
+// over groups of other kinds, the vertex offset the export adds, and the
+// triangles it leaves out for a corner past their group's vertices.
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,18 @@ void ReadGroups(ReaderHarness& h, TextureGroupRecord& group) {
     EXPECT_EQ(h.stream.Offset(), c.end);
 }
 
-// The face lines the OBJ export writes for `group` when the texture groups
-// before it put its first vertex at nVertexBase + 1, as triangles.
-std::vector<Tri> ExportedFaces(const TextureGroupRecord& group, int32_t nVertexBase) {
+// `count` vertices of zeros, as a texture group's records.
+MeshVertexRecords ZeroVertices(size_t count) {
+    static const std::vector<uint8_t> zeros(40 * 40000, 0);
+    return MeshVertexRecords(std::span<const uint8_t>(zeros.data(), 40 * count), 40);
+}
+
+// The face lines the OBJ export writes for `group`, given `vertices` vertices
+// (-1: as many as its largest index asks for), when a texture group of
+// nVertexBase vertices before it puts its first vertex at nVertexBase + 1, as
+// triangles; `log` gets the export's log.
+std::vector<Tri> ExportedFaces(TextureGroupRecord group, int32_t nVertexBase, int32_t vertices = -1,
+                               std::vector<std::string>* log = nullptr) {
     HodBuilder none;
     ReaderHarness h(none);
     TempDir dir;
@@ -45,13 +55,15 @@ std::vector<Tri> ExportedFaces(const TextureGroupRecord& group, int32_t nVertexB
     mult.nOrdinal = 1;
     BMSHRecord level;
     if (nVertexBase > 0) {
-        TextureGroupRecord before;  // no vertices and no faces, only its largest index
-        before.nMaxIndex = nVertexBase - 1;
+        TextureGroupRecord before;  // vertices and no faces
+        before.Vertices = ZeroVertices(static_cast<size_t>(nVertexBase));
         level.groups.push_back(before);
     }
+    group.Vertices = ZeroVertices(static_cast<size_t>(vertices >= 0 ? vertices : group.nMaxIndex + 1));
     level.groups.push_back(group);
     mult.BMSH.push_back(level);
     ExportMULT(h.ctx, mult, h.model.textures);
+    if (log) *log = h.sink.log;
     std::vector<Tri> faces;
     for (const std::string& line : CrLfLines(ReadFile(dir / "fixture_Hull_1_lod0.obj"))) {
         Tri t{}, uv{}, n{};
@@ -71,6 +83,10 @@ struct IndexCase {
     std::vector<Tri> triangles;  // of all groups, in order, as the face lines number them
     int32_t nMaxIndex;
     int64_t position;  // logged after a triangle list, 0 for none
+    // The group's vertices (-1: nMaxIndex + 1), and the triangles left out of
+    // the face lines for a corner past them.
+    int32_t vertices = -1;
+    int dropped = 0;
 };
 
 class IndexGroupsTest : public ::testing::TestWithParam<IndexCase> {};
@@ -88,7 +104,14 @@ TEST_P(IndexGroupsTest, AssemblesTrianglesAndConsumesEveryIndex) {
         EXPECT_EQ(group.indexGroups[k].IndexCount(), c.runs[k].indices.size());
     }
     EXPECT_EQ(group.nMaxIndex, c.nMaxIndex);
-    EXPECT_EQ(ExportedFaces(group, c.nVertexBase), c.triangles);
+    std::vector<std::string> exportLog;
+    EXPECT_EQ(ExportedFaces(group, c.nVertexBase, c.vertices, &exportLog), c.triangles);
+    std::vector<std::string> dropped;
+    if (c.dropped == 1) dropped = {"ReadMULT: mesh \"Hull\": 1 triangle with a corner past its texture group's vertices is left out of its OBJ file"};
+    if (c.dropped > 1)
+        dropped = {"ReadMULT: mesh \"Hull\": " + std::to_string(c.dropped) +
+                   " triangles with a corner past its texture group's vertices are left out of its OBJ file"};
+    EXPECT_EQ(exportLog, dropped);
 
     std::vector<std::string> log = {"Index Groups=" + std::to_string(c.runs.size())};
     if (c.position) log.push_back(std::to_string(c.position));
@@ -111,6 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A group of an unknown kind: its indices are passed over, the next group reads right.
         IndexCase{"unknown_kind_skipped", {{0x203, {7, 7, 7, 7}}, {0x202, {0, 1, 2}}}, 0, {{1, 2, 3}}, 2, 41},
         IndexCase{"no_groups", {}, 0, {}, 0, 0},
+        // Corners past the group's vertices: the triangle is left out, the others keep their numbers.
+        IndexCase{"list_index_past_the_vertices", {{0x202, {0, 1, 2, 2, 1, 3, 1, 2, 0}}}, 5, {{6, 7, 8}, {7, 8, 6}}, 3, 37, 3, 1},
+        IndexCase{"negative_indices", {{0x202, {-1, 0, 1, -32768, -32768, -32768}}}, 0, {}, 1, 31, 2, 2},
+        IndexCase{"strip_past_the_vertices", {{0x206, {0, 1, 2, 7, 3}}}, 0, {{1, 2, 3}}, 7, 0, 4, 2},
+        IndexCase{"fan_of_a_group_without_vertices", {{0x205, {0, 1, 2, 3}}}, 0, {}, 3, 0, 0, 2},
         IndexCase{"strip_too_short", {{0x206, {0, 1}}, {0x205, {}}}, 0, {}, 1, 0}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -171,6 +199,11 @@ TEST(IndexGroups, VertexNumberPast16BitsFailsTheExport) {
     EXPECT_EQ(ExportedFaces(group, 32764), (std::vector<Tri>{{32765, 32766, 32767}}));
     EXPECT_EQ(ThrownError([&] { ExportedFaces(group, 32765); }),
               "overflow: vertex number 32768 (index 2 + 32765 + 1) exceeds 32767");
+    // An index past the vertices is left out before any number is given: it overflows nothing.
+    ReaderHarness past(IndexChunk(std::vector<IndexRun>{{0x202, {0, 1, 2, 0, 1, 30000}}}));
+    TextureGroupRecord wide;
+    ReadGroups(past, wide);
+    EXPECT_EQ(ExportedFaces(wide, 32764, 3), (std::vector<Tri>{{32765, 32766, 32767}}));
 }
 
 }  // namespace

@@ -328,14 +328,30 @@ TEST(ReadMULT, WideVertexFormatsReadByTheirSize) {
 }
 
 // Indices are signed: the lowest ones give the longest face line.
-TEST(ReadMULT, NegativeIndicesKeepTheirNumbers) {
+// Triangles with a corner past their texture group's vertices (negative ones
+// read as 16-bit numbers above 32767) are left out of the face lines, the
+// groups after them still numbered by the vertices written, and one log line
+// for the mesh says how many; the record keeps the indices as read.
+TEST(ReadMULT, TrianglesPastTheirVerticesAreLeftOutWithOneLineForTheMesh) {
     HodBuilder b;
-    WriteMULT(b, "Hull", {{0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}}, {{0x202, {-32768, -32768, -32768}}}}}}});
+    WriteMULT(b, "Hull",
+              {{0,
+                {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 0, 0}}, {{0x202, {0, 1, 5, 0, 1, 1}}}},
+                 {0, 0x1B, {{0, 1, 0, 0, 0, 1, 0, 0}, {1, 1, 0, 0, 0, 1, 0, 0}, {2, 1, 0, 0, 0, 1, 0, 0}},
+                  {{0x202, {-32768, 0, 1, 0, 1, 2}}}}}}});
     MeshRun r(b);
     r.h.options.extractObjects = true;
-    r.Mult();
-    EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj").back(),
-              "f -32767/-32767/-32767 -32767/-32767/-32767 -32767/-32767/-32767");
+    const MULTRecord m = r.Mult();
+    const std::vector<std::string> obj = r.File("fixture_Hull_1_lod0.obj");
+    std::vector<std::string> faces;
+    for (const std::string& line : obj)
+        if (line.rfind("f ", 0) == 0) faces.push_back(line);
+    EXPECT_EQ(faces, (std::vector<std::string>{"f 1/1/1 2/2/2 2/2/2", "f 3/3/3 4/4/4 5/5/5"}));
+    const std::string line =
+        "ReadMULT: mesh \"Hull\": 2 triangles with a corner past its texture group's vertices are left out of its OBJ file";
+    EXPECT_EQ(std::count(r.h.sink.log.begin(), r.h.sink.log.end(), line), 1);
+    EXPECT_EQ(m.BMSH[0].groups[0].nMaxIndex, 5);
+    EXPECT_EQ(m.BMSH[0].groups[1].indexGroups[0].Index(0), -32768);
 }
 
 TEST(ReadMULT, UnsafeMeshNameIsMadeSafeAndMtllibNamesTheWrittenFile) {
@@ -444,12 +460,13 @@ TEST(ReadMULT, ReadsStopAtTheChunksEnd) {
 // chosen level only: reading keeps any mesh, and the walk logs the failed
 // export and goes on.
 TEST(ReadMULT, VertexNumbersPast16BitsFailOnlyTheChosenLevelsExport) {
-    // The first group's largest index 32765 puts the second group's 2 at 32769.
+    // The first group's 32766 vertices put the second group's 2 at 32769.
     const std::vector<Level> levels = {
         {0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}}, {{0x202, {0, 0, 0}}}}}},
         {1,
-         {{0, 0x1B, {}, {{0x202, {32765, 32765, 32765}}}},
-          {0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}}, {{0x202, {0, 1, 2}}}}}}};
+         {{0, 0x1B, std::vector<V>(32766, V{0, 0, 0, 0, 0, 1, 0, 0}), {{0x202, {32765, 32765, 32765}}}},
+          {0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}, {1, 1, 1, 0, 0, 1, 0, 0}, {1, 1, 1, 0, 0, 1, 0, 0}},
+           {{0x202, {0, 1, 2}}}}}}};
     const char* overflow = "overflow: vertex number 32769 (index 2 + 32766 + 1) exceeds 32767";
     for (const std::string lodText : {"0", "1"}) {
         SCOPED_TRACE(lodText);

@@ -129,9 +129,11 @@ inline void Marker(HodBuilder& b, std::string_view name, const HodBuilder::Body&
 }
 
 // A glow form: `format` is the texture group's vertex format, `vertexBytes`
-// the size each vertex is written with, `triangleBytes` the index bytes.
+// the size each vertex is written with, `triangleBytes` the index bytes
+// (zeros, or `corners` when given).
 inline void Glow(HodBuilder& b, std::string_view name, int32_t format = 0x1B, int32_t numVertices = 1,
-                 int32_t vertexBytes = 40, int32_t numIndexes = 3, int32_t triangleBytes = 6) {
+                 int32_t vertexBytes = 40, int32_t numIndexes = 3, int32_t triangleBytes = 6,
+                 const std::vector<int16_t>& corners = {}) {
     b.Typed("FORM", "GLOW", [&](HodBuilder& f) {
         f.Typed("NRML", "INFO", [&](HodBuilder& i) {
             i.LongBE(1000);  // nUnknown1
@@ -147,26 +149,31 @@ inline void Glow(HodBuilder& b, std::string_view name, int32_t format = 0x1B, in
                 m.Zeros(static_cast<size_t>(vertexBytes - 40));
             }
             m.Short(1).Short(514).Short(0).Long(numIndexes);  // nIndexGroups, nType, nUnknown4, nNumIndexes
-            m.Zeros(static_cast<size_t>(triangleBytes));
+            if (corners.empty()) m.Zeros(static_cast<size_t>(triangleBytes));
+            for (int16_t c : corners) m.Short(c);
         });
     });
 }
 
-// A triangle block body as COLD and BSRM hold it: vertices, then indexes.
-inline void TriangleBody(HodBuilder& b, int32_t numVertices, int32_t numIndexes, int32_t triangleBytes) {
+// A triangle block body as COLD and BSRM hold it: vertices, then indexes
+// (`triangleBytes` of zeros, or `corners` when given).
+inline void TriangleBody(HodBuilder& b, int32_t numVertices, int32_t numIndexes, int32_t triangleBytes,
+                         const std::vector<int16_t>& corners = {}) {
     b.Long(numVertices);
     for (int32_t i = 0; i < numVertices; ++i) b.Floats({float(i), 0, 1});
     b.Long(numIndexes);
-    b.Zeros(static_cast<size_t>(triangleBytes));
+    if (corners.empty()) b.Zeros(static_cast<size_t>(triangleBytes));
+    for (int16_t c : corners) b.Short(c);
 }
 
 // A collision form: name, then plain BBOX, BSPH and TRIS chunks.
-inline void Cold(HodBuilder& b, std::string_view name, int32_t numIndexes = 3, int32_t triangleBytes = 6) {
+inline void Cold(HodBuilder& b, std::string_view name, int32_t numIndexes = 3, int32_t triangleBytes = 6,
+                 const std::vector<int16_t>& corners = {}) {
     b.Typed("FORM", "COLD", [&](HodBuilder& f) {
         f.Name(name);
         f.Chunk("BBOX", [](HodBuilder& x) { x.Floats({-1, -2, -3}).Floats({1, 2, 3}); });
         f.Chunk("BSPH", [](HodBuilder& x) { x.Floats({0, 0.5f, 0, 4}); });
-        f.Chunk("TRIS", [&](HodBuilder& t) { TriangleBody(t, 3, numIndexes, triangleBytes); });
+        f.Chunk("TRIS", [&](HodBuilder& t) { TriangleBody(t, 3, numIndexes, triangleBytes, corners); });
     });
 }
 
@@ -174,7 +181,7 @@ inline void Cold(HodBuilder& b, std::string_view name, int32_t numIndexes = 3, i
 // count and the bytes of triangles written; `ssubLength` is the SSUB chunk's
 // length, its indexes written as zeros to fill it.
 inline void Bsrm(HodBuilder& b, std::string_view name, int32_t trisIndexes = 3, int32_t trisBytes = 6,
-                 int32_t ssubLength = 22) {
+                 int32_t ssubLength = 22, const std::vector<int16_t>& trisCorners = {}) {
     b.Typed("FORM", "BSRM", [&](HodBuilder& f) {
         f.Typed("NRML", "DESC", [&](HodBuilder& d) {
             d.LongBE(1000);  // nUnknown1
@@ -185,7 +192,7 @@ inline void Bsrm(HodBuilder& b, std::string_view name, int32_t trisIndexes = 3, 
         f.Typed("NRML", "BSPH", [](HodBuilder& x) { x.LongBE(16).Floats({0, 0, 0, 2}); });
         f.Typed("NRML", "TRIS", [&](HodBuilder& t) {
             t.Long(0);
-            TriangleBody(t, 2, trisIndexes, trisBytes);
+            TriangleBody(t, 2, trisIndexes, trisBytes, trisCorners);
         });
         f.Typed("NRML", "VNRM", [](HodBuilder& t) {
             t.Long(0);

@@ -282,6 +282,19 @@ TEST(Hierarchy, NodesTheTreeCannotTakeAsTheyStandStillGoIn) {
          },
          {{"Root", "Gun", "Gun"}, {"Root", "Gun (2)", "Gun"}},
          "Tree: \"Gun\" is already a node; added as \"Gun (2)\"", false},
+        // The suffix is the lowest free number: a joint already named "Gun (3)" is passed over.
+        {"duplicates around a name that holds a suffix",
+         [](HodBuilder& h) {
+             Joint(h, "Gun", "Root");
+             Joint(h, "Gun (3)", "Root");
+             for (int i = 0; i < 3; ++i) Joint(h, "Gun", "Root");
+         },
+         {{"Root", "Gun", "Gun"},
+          {"Root", "Gun (3)", "Gun (3)"},
+          {"Root", "Gun (2)", "Gun"},
+          {"Root", "Gun (4)", "Gun"},
+          {"Root", "Gun (5)", "Gun"}},
+         "Tree: \"Gun\" is already a node; added as \"Gun (4)\"", false},
         {"a later joint named Root", [](HodBuilder& h) { Joint(h, "Root", "Root"); }, {{"Root", "Root (2)", "Root"}},
          "Tree: \"Root\" is already a node; added as \"Root (2)\"", false},
         {"ETSH with an unknown parent", [](HodBuilder&) {}, {{"", "Trail", "Trail"}},

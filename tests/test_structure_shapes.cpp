@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "model/Geometry.h"
 #include "readers/ReadBSRM.h"
 #include "readers/ReadBackground.h"
 #include "readers/ReadCOLD.h"
@@ -125,6 +128,70 @@ TEST(Collision, LongNameHasNoSixteenBitLimit) {
     ASSERT_NO_THROW(cold = ReadCOLD(h.ctx, form));
     EXPECT_EQ(cold.sName.size(), 40000u);
     EXPECT_EQ(h.stream.Offset(), form.end);
+}
+
+// Triangles of a glow mesh, collision or bounded-part table with a corner
+// past the table's vertices (a negative index reads as a 16-bit number above
+// 32767): the record keeps them as read, one log line says how many, and the
+// model's arrays leave them out. A sound table logs no such line.
+TEST(StructureForms, TrianglesPastTheirTablesVerticesAreLoggedAndLeftOutOfTheModel) {
+    const std::vector<int16_t> oneBad = {0, 1, 1, 0, 1, 2};  // the second triangle uses vertex 2 of 2
+    const struct {
+        const char* what;
+        std::function<void(HodBuilder&)> form;
+        std::string line;  // empty: none
+        std::vector<uint32_t> kept;
+        size_t dropped;
+    } cases[] = {
+        {"glow mesh", [&](HodBuilder& b) { test::Glow(b, "Flare", 0x1B, 2, 40, 6, 12, oneBad); },
+         "ReadGLOW: glow mesh of \"Flare\": 1 of 2 triangles has a corner past its 2 vertices and is left out",
+         {0, 1, 1}, 1},
+        {"collision", [](HodBuilder& b) { test::Cold(b, "Root", 9, 18, {0, 1, 2, -1, 0, 1, 3, 3, 3}); },
+         "ReadCOLD: TRIS of \"Root\": 2 of 3 triangles have a corner past its 3 vertices and are left out",
+         {0, 1, 2}, 2},
+        {"bounded part", [&](HodBuilder& b) { test::Bsrm(b, "Front", 6, 12, 22, oneBad); },
+         "ReadBSRM: TRIS of \"Front\": 1 of 2 triangles has a corner past its 2 vertices and is left out",
+         {0, 1, 1}, 1},
+        {"sound collision", [](HodBuilder& b) { test::Cold(b, "Root", 6, 12, {0, 1, 2, 2, 1, 0}); }, "",
+         {0, 1, 2, 2, 1, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HodBuilder b;
+        c.form(b);
+        ReaderHarness h(b);
+        const Chunk form = h.Enter();
+        size_t dropped = 0;
+        std::vector<uint32_t> kept;
+        size_t stored = 0;
+        if (form.sType == "GLOW") {
+            const GlowRecord g = ReadGLOW(h.ctx, form);
+            stored = g.triangles.size();
+            kept = TableTriangleIndices(g.triangles, g.vertices.size(), dropped);
+        } else if (form.sType == "COLD") {
+            const ColdRecord cold = ReadCOLD(h.ctx, form);
+            stored = cold.TRIS.triangles.size();
+            kept = TableTriangleIndices(cold.TRIS.triangles, cold.TRIS.vertices.size(), dropped);
+        } else {
+            const BsrmRecord bsrm = ReadBSRM(h.ctx, form);
+            stored = bsrm.TRIS.triangles.size();
+            kept = TableTriangleIndices(bsrm.TRIS.triangles, bsrm.TRIS.vertices.size(), dropped);
+            size_t vnrmDropped = 0;  // the VNRM block's zeros name its one vertex
+            EXPECT_EQ(TableTriangleIndices(bsrm.VNRM.triangles, bsrm.VNRM.vertices.size(), vnrmDropped).size(), 9u);
+            EXPECT_EQ(vnrmDropped, 0u);
+        }
+        EXPECT_EQ(h.stream.Offset(), form.end);
+        EXPECT_EQ(stored, kept.size() / 3 + c.dropped);  // the record keeps every triangle
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(dropped, c.dropped);
+        const long lines = std::count_if(h.sink.log.begin(), h.sink.log.end(), [](const std::string& line) {
+            return line.find(" left out") != std::string::npos;
+        });
+        EXPECT_EQ(lines, c.line.empty() ? 0 : 1);
+        if (!c.line.empty()) {
+            EXPECT_EQ(std::count(h.sink.log.begin(), h.sink.log.end(), c.line), 1);
+        }
+    }
 }
 
 TEST(BoundedParts, FormLogsEveryFieldWithTheDoubleIndexThirds) {

@@ -391,12 +391,15 @@ namespace {
 
 // A texture that stands after the meshes began is still listed, grouped and
 // written, going on from the textures before it.
+// Textures after the meshes began are listed and written one by one; the
+// group they go on takes a later member whose sequence is smaller.
 TEST(ReadLMIP, TextureAfterTheMeshesIsListedAndWritten) {
     HodBuilder b;
     b.Start();
-    test::AddSmallDXT5(b, "x/a.abc[0]");
+    test::AddSmallDXT5(b, "x/a.abc[2]");
     b.Typed("NRML", "XXXX", [](HodBuilder& c) { c.Long(0); });  // ends the textures
     test::AddSmallDXT5(b, "x/a.abc[1]");
+    test::AddSmallDXT5(b, "x/a.abc[3]");
     test::AddSmallDXT5(b, "x/b.abc[0]");
     test::EndModel(b);
     TempDir dir;
@@ -405,20 +408,24 @@ TEST(ReadLMIP, TextureAfterTheMeshesIsListedAndWritten) {
     const test::Loaded l = test::LoadFixture(b, dir, options);
 
     EXPECT_EQ(l.outcome.end, LoadEnd::EndOfFile) << l.outcome.error;
-    ASSERT_EQ(l.sink.textures.size(), 3u);
+    ASSERT_EQ(l.sink.textures.size(), 4u);
     const TextureTables& tt = l.outcome.model->textures;
-    EXPECT_EQ(tt.nNumLMIP, 3);
+    EXPECT_EQ(tt.nNumLMIP, 4);
     EXPECT_EQ(tt.LMIP[1].nGroup, 0);  // same base name as the texture before it
-    EXPECT_EQ(tt.LMIP[2].nGroup, 1);
+    EXPECT_EQ(tt.LMIP[2].nGroup, 0);
+    EXPECT_EQ(tt.LMIP[3].nGroup, 1);
     ASSERT_EQ(tt.groups.size(), 2u);
+    EXPECT_EQ(tt.groups[0].FileName, ".\\a[1].BMP");  // the smallest sequence, listed later
     EXPECT_EQ(tt.groups[1].Name, "b");
     auto has = [&](const std::string& line) {
         return std::find(l.sink.log.begin(), l.sink.log.end(), line) != l.sink.log.end();
     };
+    EXPECT_TRUE(has("Group=0, Name=a, File Name=.\\a[2].BMP, Sequence=2"));
     EXPECT_TRUE(has("sDDSLongName2=a[1] Group=0"));
-    EXPECT_TRUE(has("sDDSLongName3=b[0] Group=1"));
+    EXPECT_EQ(std::count(l.sink.log.begin(), l.sink.log.end(), "Group=0, Name=a, File Name=.\\a[1].BMP, Sequence=1"), 3);  // listed again with each texture after it
+    EXPECT_TRUE(has("sDDSLongName4=b[0] Group=1"));
     EXPECT_TRUE(has("Group=1, Name=b, File Name=.\\b[0].BMP, Sequence=0"));
-    for (const char* file : {"a[0].DDS", "a[1].DDS", "b[0].DDS"})
+    for (const char* file : {"a[2].DDS", "a[1].DDS", "a[3].DDS", "b[0].DDS"})
         EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
 }
 

@@ -215,7 +215,8 @@ TEST(ReadSTAT, EliteElementsSplitByTheirCount) {
 }
 
 TEST(ReadSTAT, EliteCountsWithoutALayoutAreRefused) {
-    for (int32_t n : {0, 2, 3, 4, 5, -1}) {
+    // The most negative counts once overflowed the arithmetic that sizes the short elements.
+    for (int32_t n : {0, 2, 3, 4, 5, -1, INT32_MIN, INT32_MIN + 3}) {
         SCOPED_TRACE(n);
         HodBuilder b;
         AddElite(b, n, 200);

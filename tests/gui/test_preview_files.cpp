@@ -180,6 +180,19 @@ private slots:
         QVERIFY(!WriteWholeFile(dir / "folder.dds", old));
         QCOMPARE(*ReadWholeFile(dir / "t.dds"), old);
     }
+
+    // A save goes through the program's file writer: a link at the chosen
+    // name is replaced by the saved file, never written through.
+    void saveOverALinkLeavesItsTargetAlone() {
+        TempDir dir;
+        const std::vector<uint8_t> victim{9, 9, 9}, saved{1, 2, 3, 4};
+        QVERIFY(WriteWholeFile(dir / "victim.bin", victim));
+        std::filesystem::create_symlink(dir / "victim.bin", dir / "t.bmp");
+        QVERIFY(WriteWholeFile(dir / "t.bmp", saved));
+        QVERIFY(!std::filesystem::is_symlink(dir / "t.bmp"));
+        QCOMPARE(*ReadWholeFile(dir / "t.bmp"), saved);
+        QCOMPARE(*ReadWholeFile(dir / "victim.bin"), victim);
+    }
 };
 
 QTEST_GUILESS_MAIN(TextureFilesTest)
