@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "export/PngFile.h"
 #include "load/LoadHOD.h"
 #include "tests/HodBuilder.h"
@@ -27,7 +28,8 @@
 namespace {
 
 using tessary::test::HodBuilder;
-using Clock = std::chrono::steady_clock;
+using tessary::bench::BestMs;
+using tessary::bench::Clock;
 
 constexpr int kVerticesPerMesh = 25000;  // vertex numbers of a level stay within 16 bits
 constexpr int kIndexesPerGroup = 25000;
@@ -70,18 +72,6 @@ Generated Generate(int64_t wantVertices) {
     }
     g.hod.EndHVMD();
     return g;
-}
-
-template <typename F>
-double BestMs(int runs, F&& f) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        const auto t0 = Clock::now();
-        f();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        if (ms < best) best = ms;
-    }
-    return best;
 }
 
 volatile size_t gSink;

@@ -14,26 +14,17 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchTiming.h"
 #include "load/LoadHOD.h"
 #include "tests/HodBuilder.h"
 
 namespace {
 
 using tessary::test::HodBuilder;
-using Clock = std::chrono::steady_clock;
+using tessary::bench::BestMs;
+using tessary::bench::Clock;
 
 constexpr int kCount = 32000;
-
-template <typename F>
-double BestMs(int runs, F&& f) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    return best;
-}
 
 void Owner(HodBuilder& b) {
     b.Typed("FORM", "INFO", [](HodBuilder& f) { f.Chunk("OWNR", [](HodBuilder& o) { o.Name("bench"); }); });

@@ -18,24 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "load/LoadHOD.h"
 #include "tests/HodBuilder.h"
 
 namespace {
 
 using tessary::test::HodBuilder;
-using Clock = std::chrono::steady_clock;
-
-template <typename F>
-double BestMs(int runs, F&& f) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    return best;
-}
+using tessary::bench::BestMs;
+using tessary::bench::Clock;
 
 volatile size_t gSink;
 
