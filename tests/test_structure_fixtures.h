@@ -46,6 +46,37 @@ inline void Info(HodBuilder& b, std::string_view owner) {
     b.Typed("FORM", "INFO", [&](HodBuilder& f) { f.Chunk("OWNR", [&](HodBuilder& o) { o.Name(owner); }); });
 }
 
+// A background's file: version 1000, its light value and a FORM BGMS.
+inline HodBuilder Background() {
+    HodBuilder b;
+    b.Typed("FORM", "VERS", [](HodBuilder& c) { c.Long(1000); });
+    b.Typed("FORM", "NAME", [](HodBuilder& c) { c.Raw("Homeworld2 Background Mesh File"); });
+    b.Typed("NRML", "BGLT", [](HodBuilder& c) { c.Long(1); });
+    b.Typed("FORM", "BGMS", [](HodBuilder&) {});
+    Info(b, "Owner");
+    return b;
+}
+
+// The lights of a background: FORM HVMD with a LITE chunk and no mesh, an
+// empty FORM DTRM.
+inline HodBuilder BackgroundLights() {
+    HodBuilder b;
+    b.Start("Lights");
+    b.Chunk("LITE", [](HodBuilder& c) {
+        c.Long(1);  // nNumLights
+        c.Name("Sun");
+        c.Long(2);  // directional
+        c.Floats({1, 2, 3});  // Position
+        c.Floats({1, 1, 1});  // Colour
+        c.Floats({0, 0, 0});  // SecondColour
+        c.Long(0).Long(0);
+    });
+    b.EndHVMD();
+    b.Typed("FORM", "DTRM", [](HodBuilder&) {});
+    Info(b, "Owner");
+    return b;
+}
+
 // A whole model around one FORM DTRM: FORM VERS, FORM NAME, an empty FORM
 // HVMD, the DTRM form (a root joint "Root" and `rest`) and FORM INFO with the
 // owner "Owner". The offsets say where the forms stand.

@@ -12,6 +12,7 @@
 
 #include "tests/gui/GuiSupport.h"
 #include "tests/test_core_fixtures.h"
+#include "tests/test_structure_fixtures.h"
 
 using namespace tessary::test;
 
@@ -20,29 +21,6 @@ namespace {
 HodBuilder HeadOnly(std::string_view modelName = "Test Model") {
     HodBuilder b;
     b.Start(modelName).EndHVMD();
-    return b;
-}
-
-HodBuilder Background() {
-    HodBuilder b;
-    b.Typed("FORM", "VERS", [](HodBuilder& c) { c.Long(1000); });
-    b.Typed("FORM", "NAME", [](HodBuilder& c) { c.Raw("Homeworld2 Background Mesh File"); });
-    b.Typed("NRML", "BGLT", [](HodBuilder& c) { c.Long(1); });
-    b.Typed("FORM", "BGMS", [](HodBuilder&) {});
-    Info(b, "Owner");
-    return b;
-}
-
-HodBuilder BackgroundLights() {
-    HodBuilder b;
-    b.Start("Lights");
-    b.Chunk("LITE", [](HodBuilder& c) {
-        c.Long(1).Name("Sun").Long(2);  // nNumLights, a directional light
-        c.Floats({1, 2, 3}).Floats({1, 1, 1}).Floats({0, 0, 0}).Long(0).Long(0);
-    });
-    b.EndHVMD();
-    b.Typed("FORM", "DTRM", [](HodBuilder&) {});
-    Info(b, "Owner");
     return b;
 }
 
