@@ -68,7 +68,7 @@ HodBuilder Textures(Name&& name, bool afterMesh = false) {
     return b;
 }
 
-void Measure(const char* label, const HodBuilder& b, int runs) {
+double Measure(const char* label, const HodBuilder& b, int runs) {
     tessary::LoadOptions options;
     options.showHierarchy = true;
     tessary::LoadSink sink;
@@ -77,20 +77,27 @@ void Measure(const char* label, const HodBuilder& b, int runs) {
     request.bytes = std::make_shared<const tessary::Bytes>(b.Bytes().begin(), b.Bytes().end());
     std::string summary;
     const double ms = BestMs(runs, [&] { summary = tessary::LoadHOD(request, options, sink).Summary(); });
-    std::printf("%-36s %5.2f MB  %9.2f ms  (%s)\n", label, static_cast<double>(b.Size()) / 1e6, ms, summary.c_str());
+    std::printf("%-40s %5.2f MB  %9.2f ms  (%s)\n", label, static_cast<double>(b.Size()) / 1e6, ms, summary.c_str());
+    return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    Measure("32,000 joints named \"A\"", Joints([](int) { return std::string("A"); }), runs);
-    Measure("32,000 joints of distinct names", Joints([](int i) { return "J" + std::to_string(i); }), runs);
-    Measure("32,000 textures, distinct groups", Textures([](int i) { return "x/t" + std::to_string(i) + ".psd[0]"; }),
-            runs);
-    Measure("32,000 textures, one group", Textures([](int i) { return "x/t.psd[" + std::to_string(i % 10) + "]"; }),
-            runs);
-    Measure("32,000 textures after a mesh, one group",
-            Textures([](int i) { return "x/t.psd[" + std::to_string(i % 10) + "]"; }, true), runs);
+    const double equalJoints = Measure("32,000 joints named \"A\"", Joints([](int) { return std::string("A"); }), runs);
+    const double distinctJoints =
+        Measure("32,000 joints of distinct names", Joints([](int i) { return "J" + std::to_string(i); }), runs);
+    const double distinctGroups = Measure(
+        "32,000 textures, distinct groups", Textures([](int i) { return "x/t" + std::to_string(i) + ".psd[0]"; }), runs);
+    const double oneGroup = Measure(
+        "32,000 textures, one group", Textures([](int i) { return "x/t.psd[" + std::to_string(i % 10) + "]"; }), runs);
+    const double afterMesh =
+        Measure("32,000 textures after a mesh, one group",
+                Textures([](int i) { return "x/t.psd[" + std::to_string(i % 10) + "]"; }, true), runs);
+    // Equal names cost about what distinct ones do when nothing is quadratic.
+    std::printf("ratio equal / distinct joint names     %.2f  (target <= 3)\n", equalJoints / distinctJoints);
+    std::printf("ratio one group / distinct groups      %.2f  (target <= 3)\n", oneGroup / distinctGroups);
+    std::printf("ratio listed after a mesh / at once    %.2f  (target <= 3)\n", afterMesh / oneGroup);
     return 0;
 }
