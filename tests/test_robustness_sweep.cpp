@@ -49,6 +49,8 @@ constexpr unsigned kHangSeconds = 30;
 LoadOptions EveryOption() {
     LoadOptions o;
     o.extractObjects = o.extractTextures = o.showHierarchy = o.reverseUV = o.debugToFile = true;
+    o.extractGltf = true;
+    o.textureFormat = TextureFileFormat::Both;
     return o;
 }
 
