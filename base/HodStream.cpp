@@ -48,11 +48,6 @@ HodStream HodStream::Open(const std::filesystem::path& path) {
     return HodStream(std::move(bytes));
 }
 
-int64_t HodStream::Remaining() const {
-    const int64_t left = limit_ - Offset();
-    return left > 0 ? left : 0;
-}
-
 void HodStream::SetLimit(int64_t endOffset) { limit_ = endOffset < Size() ? (endOffset < 0 ? 0 : endOffset) : Size(); }
 
 std::optional<Chunk> HodStream::ChunkAt(int64_t offset) const {
@@ -76,15 +71,10 @@ void HodStream::Seek(int64_t position) {
     pos_ = position;
 }
 
-const uint8_t* HodStream::Take(int64_t count) {
+void HodStream::RefuseTake(int64_t count) const {
     if (count < 0) Fail("negative read of " + std::to_string(count) + " bytes");
-    if (count > Remaining()) {
-        if (limit_ < Size()) Fail("reads past the end of its chunk at offset " + std::to_string(limit_));
-        Fail("unexpected end of file");
-    }
-    const uint8_t* p = data_->data() + Offset();
-    pos_ += count;
-    return p;
+    if (limit_ < Size()) Fail("reads past the end of its chunk at offset " + std::to_string(limit_));
+    Fail("unexpected end of file");
 }
 
 std::string HodStream::ReadId() { return IdFrom(Take(4)); }

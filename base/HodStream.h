@@ -90,7 +90,10 @@ public:
     int64_t Offset() const { return pos_ - 1; }
     int64_t Size() const { return static_cast<int64_t>(data_->size()); }
     // Bytes left before the limit: the end of the chunk being read, or of the file.
-    int64_t Remaining() const;
+    int64_t Remaining() const {
+        const int64_t left = limit_ - Offset();
+        return left > 0 ? left : 0;
+    }
     bool AtEnd() const { return Remaining() == 0; }
     // Reads stop at `endOffset` (clipped to the file): a reader sees only its chunk.
     void SetLimit(int64_t endOffset);
@@ -142,7 +145,15 @@ public:
     [[noreturn]] void Fail(const std::string& what, int64_t offset) const;
 
 private:
-    const uint8_t* Take(int64_t count);
+    // `count` bytes from the position on, which moves past them; a read past
+    // the chunk's extent or the file's end fails.
+    const uint8_t* Take(int64_t count) {
+        if (count < 0 || count > Remaining()) RefuseTake(count);
+        const uint8_t* p = data_->data() + Offset();
+        pos_ += count;
+        return p;
+    }
+    [[noreturn]] void RefuseTake(int64_t count) const;
 
     SharedBytes data_;
     int64_t pos_ = 1;

@@ -1,33 +1,11 @@
 #include "readers/IndexGroups.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <string>
 
 #include "base/DebugLog.h"
 
 namespace tessary {
-
-namespace {
-
-// The largest of little-endian 16-bit indices, INT16_MIN for none.
-int16_t LargestIndex(std::span<const uint8_t> bytes) {
-    int16_t largest = INT16_MIN;
-    const size_t n = bytes.size() / 2;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (size_t i = 0; i < n; ++i) {
-            int16_t v;
-            std::memcpy(&v, bytes.data() + 2 * i, 2);
-            largest = v > largest ? v : largest;
-        }
-    } else {
-        for (size_t i = 0; i < n; ++i) largest = std::max(largest, ShortAt(bytes.data() + 2 * i));
-    }
-    return largest;
-}
-
-}  // namespace
 
 void ReadIndexGroups(LoadContext& ctx, TextureGroupRecord& group) {
     HodStream& in = ctx.fileNo;
@@ -50,7 +28,7 @@ void ReadIndexGroups(LoadContext& ctx, TextureGroupRecord& group) {
         }
         in.CheckCount16(n, "nNumIndexes");
         g.indexBytes = in.ReadBytes(2 * static_cast<int64_t>(n));
-        group.nMaxIndex = std::max<int32_t>(group.nMaxIndex, LargestIndex(g.indexBytes));
+        group.nMaxIndex = std::max<int32_t>(group.nMaxIndex, Largest16<int16_t>(g.indexBytes));
         // n / 3 rounded to the nearest: a remainder of 2 asks for one more
         // triangle than the indices hold.
         if (g.nType == kTriangleList && n % 3 == 2)

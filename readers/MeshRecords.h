@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +32,31 @@ inline float FloatAt(const uint8_t* p) {
     return f;
 }
 inline int16_t ShortAt(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+
+// The largest of the little-endian 16-bit values in `bytes`, read as T
+// (int16_t or uint16_t); T's lowest value for none. In blocks of 16, which
+// the compiler turns into vector instructions: mesh indices run to millions.
+template <typename T>
+T Largest16(std::span<const uint8_t> bytes) {
+    static_assert(sizeof(T) == 2);
+    const size_t n = bytes.size() / 2;
+    const uint8_t* p = bytes.data();
+    T lanes[16];
+    for (T& l : lanes) l = std::numeric_limits<T>::min();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (size_t k = 0; k < 16; ++k) {
+            const T v = static_cast<T>(ShortAt(p + 2 * (i + k)));
+            lanes[k] = v > lanes[k] ? v : lanes[k];
+        }
+    T largest = std::numeric_limits<T>::min();
+    for (const T l : lanes) largest = l > largest ? l : largest;
+    for (; i < n; ++i) {
+        const T v = static_cast<T>(ShortAt(p + 2 * i));
+        largest = v > largest ? v : largest;
+    }
+    return largest;
+}
 
 // The vertices of a texture group: a view of their records in the HOD file's
 // bytes (which the model keeps alive), read on access.

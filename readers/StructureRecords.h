@@ -246,6 +246,7 @@ inline bool CornersWithin(const Triangle16& t, size_t vertexCount) {
 }
 
 inline size_t TrianglesPast(const Triangle16Records& triangles, size_t vertexCount) {
+    if (triangles.empty() || Largest16<uint16_t>(triangles.Bytes()) < vertexCount) return 0;  // the usual case
     size_t past = 0;
     for (const Triangle16 t : triangles) past += CornersWithin(t, vertexCount) ? 0 : 1;
     return past;
