@@ -134,29 +134,29 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
             inlineValue = arg.substr(eq + 1);
             hasInline = true;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const OptionSpec& s : table)
-            if (name == s.name) spec = &s;
-        if (!spec) {
+            if (name == s.name) option = &s;
+        if (!option) {
             parsed.error = "unknown option " + std::string(arg);
             return parsed;
         }
         std::string_view value;
-        if (spec->valueName) {
+        if (option->valueName) {
             if (hasInline) {
                 value = inlineValue;
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                parsed.error = std::string(spec->name) + " needs a value";
+                parsed.error = std::string(option->name) + " needs a value";
                 return parsed;
             }
         } else if (hasInline) {
-            parsed.error = std::string(spec->name) + " takes no value";
+            parsed.error = std::string(option->name) + " takes no value";
             return parsed;
         }
-        if (std::string error = spec->apply(o, value); !error.empty()) {
-            parsed.error = std::string(spec->name) + ": " + error;
+        if (std::string error = option->apply(o, value); !error.empty()) {
+            parsed.error = std::string(option->name) + ": " + error;
             return parsed;
         }
     }

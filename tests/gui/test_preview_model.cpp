@@ -151,7 +151,7 @@ struct MeshSpec {
     std::vector<Level> levels;
 };
 
-// A whole model: materials and textures, a MULT mesh per spec, the joints.
+// A whole model: materials and textures, a MULT mesh for each of `meshes`, the joints.
 HodBuilder Model(const std::vector<JointSpec>& joints, const std::vector<MeshSpec>& meshes,
                  const HodBuilder::Body& textures = [](HodBuilder&) {}) {
     HodBuilder b;
