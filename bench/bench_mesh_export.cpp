@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchTiming.h"
+#include "bench/BenchSupport.h"
 #include "export/PngFile.h"
 #include "load/LoadHOD.h"
 #include "tests/HodBuilder.h"

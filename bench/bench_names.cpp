@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/BenchTiming.h"
+#include "bench/BenchSupport.h"
 #include "load/LoadHOD.h"
 #include "tests/HodBuilder.h"
 

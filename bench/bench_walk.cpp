@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchTiming.h"
+#include "bench/BenchSupport.h"
 #include "load/LoadHOD.h"
 #include "tests/HodBuilder.h"
 
@@ -112,19 +112,11 @@ int main(int argc, char** argv) {
     const std::filesystem::path samples = argc > 1 ? argv[1] : "";
     const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
 
-    if (!samples.empty() && std::filesystem::is_directory(samples)) {
-        std::filesystem::path largest;
-        for (const auto& dir : {samples, samples / "more"}) {
-            if (!std::filesystem::is_directory(dir)) continue;
-            for (const auto& e : std::filesystem::directory_iterator(dir))
-                if (e.path().extension() == ".hod" &&
-                    (largest.empty() || e.file_size() > std::filesystem::file_size(largest)))
-                    largest = e.path();
-        }
-        if (!largest.empty()) Measure(largest.filename().c_str(), largest, runs);
-    } else {
+    const std::filesystem::path largest = tessary::bench::LargestSample(samples);
+    if (!largest.empty())
+        Measure(largest.filename().c_str(), largest, runs);
+    else
         std::printf("no samples folder given: the largest sample is not measured\n");
-    }
 
     const auto dir = std::filesystem::temp_directory_path() / ("tessary-bench-walk-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/BenchTiming.h"
+#include "bench/BenchSupport.h"
 #include "load/LoadHOD.h"
 #include "writer/HodWriter.h"
 #include "writer/SaveHOD.h"
@@ -32,15 +32,7 @@ volatile size_t gSink;
 int main(int argc, char** argv) {
     const std::filesystem::path samples = argc > 1 ? argv[1] : "";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    std::filesystem::path largest;
-    if (!samples.empty() && std::filesystem::is_directory(samples))
-        for (const auto& dir : {samples, samples / "more"}) {
-            if (!std::filesystem::is_directory(dir)) continue;
-            for (const auto& e : std::filesystem::directory_iterator(dir))
-                if (e.path().extension() == ".hod" &&
-                    (largest.empty() || e.file_size() > std::filesystem::file_size(largest)))
-                    largest = e.path();
-        }
+    const std::filesystem::path largest = tessary::bench::LargestSample(samples);
     if (largest.empty()) {
         std::printf("no samples folder given: nothing to measure\n");
         return 0;

@@ -2,6 +2,8 @@
 
 // Whole small files for the tests of the load and of the command line.
 
+#include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "tests/HodBuilder.h"
@@ -31,6 +33,28 @@ inline void Burn(HodBuilder& b, std::string_view name, std::string_view parent) 
         c.Long(1);               // nNumCoords
         c.Floats({1, 2, 3});     // the point
         c.Float(0.5f);           // nUnknown1
+    });
+}
+
+// NRML MULT "Hull": one triangle (a texture group of texture 0, vertex
+// format 0x1B: position, normal, texture coordinates) at each level of `lods`.
+inline void OneTriangleHull(HodBuilder& b, std::initializer_list<int32_t> lods = {0}) {
+    b.Typed("NRML", "MULT", [&](HodBuilder& c) {
+        c.LongBE(0);  // nMULTLength
+        c.Name("mult").Name("Hull");
+        c.Long(static_cast<int32_t>(lods.size()));  // nNumBMSH
+        for (int32_t lod : lods)
+            c.Typed("NRML", "BMSH", [lod](HodBuilder& m) {
+                m.LongBE(0);                   // nBMSHLength
+                m.Long(lod).Long(1);           // nLoD, texture groups
+                m.Long(0).Long(0x1B).Long(3);  // nTexture, format, vertices
+                m.Floats({0, 0, 0, 1, 0, 0, 1, 0, 0, 0});
+                m.Floats({1, 0, 0, 1, 0, 0, 1, 0, 1, 0});
+                m.Floats({0, 1, 0, 1, 0, 0, 1, 0, 0, 1});
+                m.Short(1);                       // index groups
+                m.Short(0x202).Short(0).Long(3);  // a triangle list of 3 indices
+                m.Short(0).Short(1).Short(2);
+            });
     });
 }
 

@@ -109,33 +109,24 @@ void LogFind::Select(int match) {
     if (!inView) log_->centerCursor();
 }
 
-bool LogFind::Next() {
-    if (!IsOpen()) Open();
-    Recount();
-    if (matches_.empty()) {
-        ShowCount();
-        return false;
-    }
-    const QTextCursor c = log_->textCursor();
-    const int after = c.hasSelection() ? c.selectionStart() + 1 : c.position();
-    const auto it = std::lower_bound(matches_.begin(), matches_.end(), after);
-    Select(it == matches_.end() ? 0 : int(it - matches_.begin()));
-    ShowCount();
-    Highlight();
-    return true;
-}
+bool LogFind::Next() { return Step(true); }
 
-bool LogFind::Previous() {
+bool LogFind::Previous() { return Step(false); }
+
+bool LogFind::Step(bool forward) {
     if (!IsOpen()) Open();
     Recount();
     if (matches_.empty()) {
         ShowCount();
         return false;
     }
+    // The first match after the selection's start, or the last before it;
+    // round past either end.
     const QTextCursor c = log_->textCursor();
-    const int before = c.hasSelection() ? c.selectionStart() : c.position();
-    const auto it = std::lower_bound(matches_.begin(), matches_.end(), before);
-    Select(it == matches_.begin() ? int(matches_.size()) - 1 : int(it - matches_.begin()) - 1);
+    const int from = c.hasSelection() ? c.selectionStart() + (forward ? 1 : 0) : c.position();
+    const auto it = std::lower_bound(matches_.begin(), matches_.end(), from);
+    const int at = int(it - matches_.begin()), count = int(matches_.size());
+    Select(forward ? (at == count ? 0 : at) : (at == 0 ? count - 1 : at - 1));
     ShowCount();
     Highlight();
     return true;

@@ -38,6 +38,7 @@ public:
     int CurrentMatch() const { return current_ + 1; }
 
 private:
+    bool Step(bool forward);  // Next() or Previous()
     void Recount();
     void Select(int match);
     void Highlight();

@@ -215,18 +215,7 @@ private:
     static HodBuilder TexturedShip() {
         HodBuilder b;
         b.Start("Frigate");
-        b.Typed("NRML", "MULT", [](HodBuilder& c) {
-            c.LongBE(0).Name("mult").Name("Hull").Long(1);
-            c.Typed("NRML", "BMSH", [](HodBuilder& m) {
-                m.LongBE(0).Long(0).Long(1);
-                m.Long(0).Long(0x1B).Long(3);
-                m.Floats({0, 0, 0, 1, 0, 0, 1, 0, 0, 0});
-                m.Floats({1, 0, 0, 1, 0, 0, 1, 0, 1, 0});
-                m.Floats({0, 1, 0, 1, 0, 0, 1, 0, 0, 1});
-                m.Short(1).Short(0x202).Short(0).Long(3);
-                m.Short(0).Short(1).Short(2);
-            });
-        });
+        OneTriangleHull(b);
         b.EndHVMD();
         Dtrm(b, 1, [](HodBuilder& h) { Joint(h, "Root", ""); });
         Info(b, "Owner");

@@ -46,24 +46,7 @@ HodBuilder WholeShip() {
     b.Start("Frigate");
     AddSTAT(b, "hw2Shader", "ship", {{5, 4, 0, "$diffuse"}});
     AddSmallDXT5(b, "Hull[1]");
-    b.Typed("NRML", "MULT", [](HodBuilder& c) {
-        c.LongBE(0);    // nMULTLength
-        c.Name("mult");
-        c.Name("Hull");
-        c.Long(1);      // nNumBMSH
-        c.Typed("NRML", "BMSH", [](HodBuilder& m) {
-            m.LongBE(0);  // nBMSHLength
-            m.Long(0);    // nLoD
-            m.Long(1);    // texture groups
-            m.Long(0).Long(0x1B).Long(3);  // nTexture, format, vertices
-            m.Floats({0, 0, 0, 1, 0, 0, 1, 0, 0, 0});
-            m.Floats({1, 0, 0, 1, 0, 0, 1, 0, 1, 0});
-            m.Floats({0, 1, 0, 1, 0, 0, 1, 0, 0, 1});
-            m.Short(1);                             // index groups
-            m.Short(0x202).Short(0).Long(3);        // a triangle list of 3 indices
-            m.Short(0).Short(1).Short(2);
-        });
-    });
+    OneTriangleHull(b);
     b.EndHVMD();
     Dtrm(b, 2, [](HodBuilder& h) {
         Joint(h, "Root", "");
