@@ -71,4 +71,19 @@ std::optional<TextureImage> DecodeTextureLevel(const LMIPRecord& texture, size_t
     return image;
 }
 
+size_t WholeChainLevels(const LMIPRecord& texture) {
+    size_t n = 0;
+    for (; n < texture.MIP.size(); ++n) {
+        const MIPLevel& l = texture.MIP[n];
+        if (l.nWidth < 1 || l.nHeight < 1) break;
+        if (n > 0) {
+            const MIPLevel& before = texture.MIP[n - 1];
+            if (l.nWidth != std::max(1, before.nWidth / 2) || l.nHeight != std::max(1, before.nHeight / 2)) break;
+        }
+        const int64_t needed = MIPLevelSize(texture.sType, l.nWidth, l.nHeight);
+        if (needed < 0 || static_cast<int64_t>(l.Data.size()) < needed) break;
+    }
+    return n;
+}
+
 }  // namespace tessary

@@ -24,4 +24,9 @@ struct TextureImage {
 // bytes shorter than the size needs.
 std::optional<TextureImage> DecodeTextureLevel(const LMIPRecord& texture, size_t level, std::string* why = nullptr);
 
+// How many of a texture's levels, from the first, form a whole mip chain:
+// each half the size of the one before (a side of 1 stays 1), no side below
+// 1, each with all the bytes its size needs.
+size_t WholeChainLevels(const LMIPRecord& texture);
+
 }  // namespace tessary

@@ -53,14 +53,10 @@ const Matrix4& WorldOf(const std::vector<JointNode>& joints, int joint) {
 SceneTexture DecodeTexture(const LMIPRecord& lmip, int number, std::string* why) {
     SceneTexture t;
     t.lmip = number;
-    for (size_t level = 0; level < lmip.MIP.size(); ++level) {
+    const size_t chain = WholeChainLevels(lmip);
+    for (size_t level = 0; level < lmip.MIP.size() && (level == 0 || level < chain); ++level) {
         std::optional<TextureImage> image = DecodeTextureLevel(lmip, level, level == 0 ? why : nullptr);
         if (!image) break;
-        if (level > 0) {
-            const TextureImage& first = t.levels.front();
-            if (image->width != std::max(1, first.width >> level) || image->height != std::max(1, first.height >> level))
-                break;
-        }
         const bool last = image->width == 1 && image->height == 1;
         t.levels.push_back(std::move(*image));
         if (last) break;

@@ -182,16 +182,10 @@ std::optional<LoadedImage> ImageFromTexture(const LMIPRecord& texture, std::stri
                    : texture.sType == "DXT1" ? PixelFormat::DXT1
                    : texture.sType == "DXT3" ? PixelFormat::DXT3
                                              : PixelFormat::DXT5;
-    for (size_t i = 0; i < texture.MIP.size(); ++i) {
+    for (size_t i = 0, chain = WholeChainLevels(texture); i < chain; ++i) {
         const MIPLevel& l = texture.MIP[i];
-        if (i > 0) {
-            const ImageLevel& before = image.levels.back();
-            if (l.nWidth != std::max(1, before.width / 2) || l.nHeight != std::max(1, before.height / 2)) break;
-        }
         const size_t size = LevelByteCount(image.format, l.nWidth, l.nHeight);
-        if (l.nWidth < 1 || l.nHeight < 1 || l.Data.size() < size) break;
-        ImageLevel level{l.nWidth, l.nHeight, std::vector<uint8_t>(l.Data.begin(), l.Data.begin() + std::ptrdiff_t(size))};
-        image.levels.push_back(std::move(level));
+        image.levels.push_back({l.nWidth, l.nHeight, std::vector<uint8_t>(l.Data.begin(), l.Data.begin() + std::ptrdiff_t(size))});
     }
     if (image.levels.empty()) return Refuse<LoadedImage>(why, "the first level holds fewer bytes than its size needs");
     image.rgba = std::move(first->rgba);
