@@ -135,12 +135,14 @@ Part FromPrimitive(MeshPrimitive&& p) {
     return part;
 }
 
-// The triangles of a triangle table, as 16-bit indices read unsigned.
+// The triangles of a triangle table, as vertex numbers (Corners).
 std::vector<uint32_t> Triangles(const Triangle16Records& triangles) {
     std::vector<uint32_t> indices;
     indices.reserve(triangles.size() * 3);
-    for (const Triangle16 t : triangles)
-        indices.insert(indices.end(), {static_cast<uint16_t>(t.a), static_cast<uint16_t>(t.b), static_cast<uint16_t>(t.c)});
+    for (const Triangle16 t : triangles) {
+        const std::array<uint32_t, 3> c = Corners(t);
+        indices.insert(indices.end(), c.begin(), c.end());
+    }
     return indices;
 }
 

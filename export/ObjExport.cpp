@@ -313,9 +313,8 @@ std::string MapFileName(const LoadContext& ctx, const TextureGroupEntry& entry) 
     return entry.FileName;
 }
 
-// Whether a stored 16-bit index names one of `count` vertices. Indices are
-// read unsigned, as the model's arrays read them.
-bool IndexInRange(int16_t index, size_t count) { return static_cast<uint16_t>(index) < count; }
+// Whether a stored 16-bit index names one of `count` vertices.
+bool IndexInRange(int16_t index, size_t count) { return VertexNumber(index) < count; }
 
 // The face lines of one texture group's index groups, its vertices numbered
 // from nVertexBase + 1. A triangle with a corner past the group's vertices is
@@ -327,13 +326,13 @@ void WriteFaces(LoadContext& ctx, ObjWriter& obj, const TextureGroupRecord& grou
         if (!IsTriangleGroup(g.nType)) continue;
         int32_t groupMax = -1;
         for (size_t i = 0; i < g.IndexCount(); ++i)
-            if (IndexInRange(g.Index(i), count)) groupMax = std::max<int32_t>(groupMax, static_cast<uint16_t>(g.Index(i)));
+            if (IndexInRange(g.Index(i), count)) groupMax = std::max<int32_t>(groupMax, VertexNumber(g.Index(i)));
         if (groupMax >= 0 && groupMax + nVertexBase + 1 > INT16_MAX)
             ctx.fileNo.Fail("overflow: vertex number " + std::to_string(groupMax + nVertexBase + 1) + " (index " +
                             std::to_string(groupMax) + " + " + std::to_string(nVertexBase) +
                             " + 1) exceeds 32767");
         const auto number = [nVertexBase](int16_t index) {
-            return static_cast<int16_t>(static_cast<uint16_t>(index) + nVertexBase + 1);
+            return static_cast<int16_t>(VertexNumber(index) + nVertexBase + 1);
         };
         ForEachTriangle(g, [&](int16_t a, int16_t b, int16_t c) {
             if (!IndexInRange(a, count) || !IndexInRange(b, count) || !IndexInRange(c, count)) {

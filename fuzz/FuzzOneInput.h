@@ -16,6 +16,9 @@
 
 namespace tessary::fuzz {
 
+// A sink that drops the log and every event.
+struct QuietSink : LoadSink {};
+
 inline const std::filesystem::path& WorkDir() {
     static const std::filesystem::path dir = [] {
         std::string templ = (std::filesystem::temp_directory_path() / "tessary-fuzz-XXXXXX").string();
@@ -25,7 +28,6 @@ inline const std::filesystem::path& WorkDir() {
 }
 
 inline LoadOutcome LoadFromMemory(const uint8_t* data, size_t size, const LoadOptions& options) {
-    struct QuietSink : LoadSink {};
     QuietSink sink;
     LoadRequest request;
     request.hodPath = (WorkDir() / "input.hod").string();

@@ -16,8 +16,6 @@
 
 namespace {
 
-struct QuietSink : tessary::LoadSink {};
-
 // A broken promise of the writer ends the run as a crash, with what broke.
 void Require(bool holds, const char* what) {
     if (holds) return;
@@ -32,7 +30,7 @@ void CheckWriter(const tessary::LoadOutcome& outcome) {
     tessary::LoadRequest request;
     request.hodPath = "written.hod";
     request.bytes = std::make_shared<const tessary::Bytes>(written.bytes);
-    QuietSink sink;
+    tessary::fuzz::QuietSink sink;
     const tessary::LoadOutcome back = tessary::LoadHOD(request, tessary::LoadOptions{}, sink);
     Require(!tessary::RefusedBy(back), "the file written does not read back whole");
     Require(tessary::WriteHOD(*back.model).bytes == written.bytes, "the file read back is written otherwise");

@@ -151,8 +151,7 @@ std::vector<uint32_t> TriangleIndices(const TextureGroupRecord& group, size_t ve
     for (const IndexGroup& g : group.indexGroups) {
         if (!IsTriangleGroup(g.nType)) continue;
         ForEachTriangle(g, [&](int16_t a, int16_t b, int16_t c) {
-            // Indices are stored as 16-bit numbers; read unsigned, the largest is 65535.
-            const uint32_t ia = static_cast<uint16_t>(a), ib = static_cast<uint16_t>(b), ic = static_cast<uint16_t>(c);
+            const uint32_t ia = VertexNumber(a), ib = VertexNumber(b), ic = VertexNumber(c);
             if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount) {
                 ++dropped;
                 return;
@@ -173,7 +172,8 @@ std::vector<uint32_t> TableTriangleIndices(const Triangle16Records& triangles, s
             ++dropped;
             continue;
         }
-        indices.insert(indices.end(), {static_cast<uint16_t>(t.a), static_cast<uint16_t>(t.b), static_cast<uint16_t>(t.c)});
+        const std::array<uint32_t, 3> c = Corners(t);
+        indices.insert(indices.end(), c.begin(), c.end());
     }
     return indices;
 }
@@ -182,7 +182,8 @@ namespace {
 
 bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
-// Leaves out the triangles that use a position that is not finite.
+}  // namespace
+
 void DropNonFinite(MeshPrimitive& p) {
     std::vector<uint32_t>& kept = p.indices;
     size_t to = 0;
@@ -197,6 +198,8 @@ void DropNonFinite(MeshPrimitive& p) {
     }
     kept.resize(to);
 }
+
+namespace {
 
 MeshPrimitive FromTextureGroup(const TextureGroupRecord& group) {
     MeshPrimitive p;

@@ -113,4 +113,8 @@ std::vector<uint32_t> TriangleIndices(const TextureGroupRecord& group, size_t ve
 // out and counted in `dropped`, as their reader logged.
 std::vector<uint32_t> TableTriangleIndices(const Triangle16Records& triangles, size_t vertexCount, size_t& dropped);
 
+// Leaves out of `p.indices` the triangles over a position that is not
+// finite, counting them in `p.droppedTriangles`.
+void DropNonFinite(MeshPrimitive& p);
+
 }  // namespace tessary

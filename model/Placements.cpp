@@ -29,8 +29,6 @@ uint32_t FloatBits(float f) {
 
 Vec3 FromCoord(const Coord& c) { return {c.x, c.y, c.z}; }
 
-bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
 double DoubleAt(const uint8_t* p) {
     uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
@@ -60,20 +58,9 @@ MeshGeometry MeshUnder(std::string name, const std::string& joint, const char* k
 
 // Triangles of 0-based indices into `p.positions`; those past the vertices or
 // over a position that is not finite are counted and left out.
-template <typename Triangles>
-void AddTriangles(MeshPrimitive& p, const Triangles& triangles) {
-    const size_t count = p.positions.size();
-    p.indices.reserve(triangles.size() * 3);
-    for (const Triangle16 t : triangles) {
-        const uint32_t corners[3] = {static_cast<uint16_t>(t.a), static_cast<uint16_t>(t.b), static_cast<uint16_t>(t.c)};
-        bool good = true;
-        for (uint32_t c : corners) good = good && c < count && Finite(p.positions[c]);
-        if (!good) {
-            ++p.droppedTriangles;
-            continue;
-        }
-        p.indices.insert(p.indices.end(), std::begin(corners), std::end(corners));
-    }
+void AddTriangles(MeshPrimitive& p, const Triangle16Records& triangles) {
+    p.indices = TableTriangleIndices(triangles, p.positions.size(), p.droppedTriangles);
+    DropNonFinite(p);
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ inline float FloatAt(const uint8_t* p) {
 }
 inline int16_t ShortAt(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 
+// A stored 16-bit index as the vertex number it names: read unsigned, so the
+// largest is 65535. Every index of a mesh or a triangle table is read so.
+inline uint32_t VertexNumber(int16_t index) { return static_cast<uint16_t>(index); }
+
 // The largest of the little-endian 16-bit values in `bytes`, read as T
 // (int16_t or uint16_t); T's lowest value for none. In blocks of 16, which
 // the compiler turns into vector instructions: mesh indices run to millions.

@@ -236,13 +236,16 @@ using CoordRecords = RecordView<Coord, 12, CoordAt>;
 using Triangle16Records = RecordView<Triangle16, 6, Triangle16At>;
 using Index16Records = RecordView<int16_t, 2, Index16At>;
 
-// Whether every corner of a triangle names one of `vertexCount` vertices; the
-// 16-bit indices are read unsigned. A table keeps its triangles as the file
-// holds them: its reader logs those past the vertices, and the model's
-// arrays leave them out.
+// A triangle's corners as vertex numbers (VertexNumber).
+inline std::array<uint32_t, 3> Corners(const Triangle16& t) {
+    return {VertexNumber(t.a), VertexNumber(t.b), VertexNumber(t.c)};
+}
+// Whether every corner of a triangle names one of `vertexCount` vertices. A
+// table keeps its triangles as the file holds them: its reader logs those
+// past the vertices, and the model's arrays leave them out.
 inline bool CornersWithin(const Triangle16& t, size_t vertexCount) {
-    return static_cast<uint16_t>(t.a) < vertexCount && static_cast<uint16_t>(t.b) < vertexCount &&
-           static_cast<uint16_t>(t.c) < vertexCount;
+    const std::array<uint32_t, 3> c = Corners(t);
+    return c[0] < vertexCount && c[1] < vertexCount && c[2] < vertexCount;
 }
 
 inline size_t TrianglesPast(const Triangle16Records& triangles, size_t vertexCount) {
