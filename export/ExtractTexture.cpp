@@ -69,18 +69,19 @@ void WriteDDS(LoadContext& ctx, const LMIPRecord& t) {
 
 // The first level decoded and written as PNG; a texture that cannot be
 // decoded is logged and not written.
-void WritePNG(LoadContext& ctx, const LMIPRecord& t) {
+void WritePNG(LoadContext& ctx, const LMIPRecord& t, TextureCache& cache, size_t number) {
     std::string why;
-    const std::optional<TextureImage> image = DecodeTextureLevel(t, 0, &why);
+    const std::optional<TextureImage>& image = cache.Image(t, number, &why);
     const std::string name = TexturePngFileName(t.sDDSLongName);
     if (!image) {
         DebugPrint(ctx, "Cannot write ", name, ": ", why);
         return;
     }
+    const int32_t width = image->width, height = image->height;
     OutputFile file(ctx.OutputPath(name), ctx.written);
-    file.Write(EncodePng(*image));
+    file.Write(*cache.Png(t, number, true));
     file.Commit();
-    DebugPrint(ctx, "Extracted ", name, " (", image->width, " x ", image->height, ")");
+    DebugPrint(ctx, "Extracted ", name, " (", width, " x ", height, ")");
 }
 
 void WriteTGA(LoadContext& ctx, const LMIPRecord& t) {
@@ -129,6 +130,11 @@ std::array<uint8_t, 18> TGAHead(const LMIPRecord& t, int64_t offset) {
 }
 
 void ExtractTexture(LoadContext& ctx, const LMIPRecord& t) {
+    TextureCache cache;
+    ExtractTexture(ctx, t, cache, 0);
+}
+
+void ExtractTexture(LoadContext& ctx, const LMIPRecord& t, TextureCache& cache, size_t number) {
     ReaderScope scope(ctx, "ExtractTexture");
     if (ctx.options.WritesDdsTextures()) {
         if (t.sType == "DXT5") {
@@ -142,7 +148,10 @@ void ExtractTexture(LoadContext& ctx, const LMIPRecord& t) {
             DebugPrint(ctx, "Unknown texture format -  cannot extract");
         }
     }
-    if (ctx.options.WritesPngTextures()) WritePNG(ctx, t);
+    if (ctx.options.WritesPngTextures()) {
+        WritePNG(ctx, t, cache, number);
+        cache.Release(number);
+    }
 }
 
 }  // namespace tessary

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/LoadContext.h"
+#include "export/TextureCache.h"
 #include "readers/TextureRecords.h"
 
 namespace tessary {
@@ -14,6 +15,9 @@ namespace tessary {
 // formats are logged and not written); and the first level decoded, of any
 // format, as PNG.
 void ExtractTexture(LoadContext& ctx, const LMIPRecord& texture);
+// The same, the pixels and the PNG taken from (and left in) the load's
+// `cache`, where `texture` is number `number`.
+void ExtractTexture(LoadContext& ctx, const LMIPRecord& texture, TextureCache& cache, size_t number);
 
 // The 128-byte head of a DDS file for `texture`: its own DXT format (DXT5
 // for any other).

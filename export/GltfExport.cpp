@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <streambuf>
 
@@ -223,7 +224,8 @@ private:
 
 class Builder {
 public:
-    Builder(const HodModel& model, GltfReport& report) : model_(model), report_(report) {
+    Builder(const HodModel& model, GltfReport& report, TextureCache& cache)
+        : model_(model), report_(report), cache_(cache) {
         gltf_.buffers.emplace_back();
         gltf_.asset.version = "2.0";
         gltf_.asset.generator = std::string(kProgramName) + " " + std::to_string(kVersionMajor) + "." +
@@ -256,7 +258,9 @@ private:
     // The decoded first level of a texture, once; nothing (and a note) when
     // it cannot be decoded.
     const std::optional<TextureImage>& Decoded(int lmip, const std::string& materialName);
-    int AddImage(const TextureImage& image, const std::string& name, Value::Object extras);
+    // The first texture with the same pixels as texture `lmip` (decoded).
+    int SamePixels(int lmip);
+    int AddImage(std::string_view png, const std::string& name, Value::Object extras);
     int TextureFor(int lmip, const std::string& materialName);
     int EmissionFor(int diffuse, int glow, const std::string& materialName);
 
@@ -274,10 +278,13 @@ private:
     tinygltf::Model gltf_;
     std::vector<Value::Object> extras_;  // of each node, set when the build ends
     std::vector<JointNode> joints_;
+    TextureCache& cache_;
     std::map<int32_t, int> materials_;
-    std::map<int, std::optional<TextureImage>> decoded_;
+    std::set<std::pair<int, std::string>> noted_;   // textures that cannot be decoded, noted once per material
+    std::map<int, int> samePixels_;                 // texture -> the first one with its pixels
+    std::multimap<uint64_t, int> pixelHashes_;      // of the textures first with their pixels
     std::map<int, int> textures_;
-    std::map<std::pair<int, int>, int> emissions_;
+    std::map<std::pair<int, int>, int> emissions_;  // by the first textures with the pixels of each
 };
 
 int Builder::NewNode(std::string name, Value::Object extras) {
@@ -555,27 +562,43 @@ int Builder::MaterialFor(int32_t hodMaterial) {
                                    {"nNumLayers", Int(s.nNumLayers)},
                                    {"layers", Value(std::move(layers))}});
     gltf_.materials.push_back(std::move(m));
-    // The pixels are in the buffer now; no more than one material's stay decoded.
-    decoded_.clear();
     return materials_[hodMaterial] = static_cast<int>(gltf_.materials.size() - 1);
 }
 
 const std::optional<TextureImage>& Builder::Decoded(int lmip, const std::string& materialName) {
-    if (const auto it = decoded_.find(lmip); it != decoded_.end()) return it->second;
     const LMIPRecord& t = model_.textures.LMIP[static_cast<size_t>(lmip)];
     std::string why;
-    std::optional<TextureImage> image = DecodeTextureLevel(t, 0, &why);
-    if (!image)
+    const std::optional<TextureImage>& image = cache_.Image(t, static_cast<size_t>(lmip), &why);
+    if (!image && noted_.emplace(lmip, materialName).second)
         Note("glTF: texture " + t.sDDSLongName + " cannot be decoded (" + why + "): left out of material " +
              materialName);
-    return decoded_[lmip] = std::move(image);
+    return image;
+}
+
+uint64_t PixelHash(const TextureImage& image) {
+    uint64_t h = 14695981039346656037ull ^ (static_cast<uint64_t>(image.width) << 32 | static_cast<uint32_t>(image.height));
+    for (const uint8_t b : image.rgba) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+int Builder::SamePixels(int lmip) {
+    if (const auto it = samePixels_.find(lmip); it != samePixels_.end()) return it->second;
+    const TextureImage& image = *cache_.Image(model_.textures.LMIP[static_cast<size_t>(lmip)], static_cast<size_t>(lmip));
+    const uint64_t hash = PixelHash(image);
+    for (auto [it, end] = pixelHashes_.equal_range(hash); it != end; ++it) {
+        const TextureImage& other =
+            *cache_.Image(model_.textures.LMIP[static_cast<size_t>(it->second)], static_cast<size_t>(it->second));
+        if (other.width == image.width && other.height == image.height && other.rgba == image.rgba)
+            return samePixels_[lmip] = it->second;
+    }
+    pixelHashes_.emplace(hash, lmip);
+    return samePixels_[lmip] = lmip;
 }
 
 // The images go in without their alpha: the materials are opaque, and the
 // game's textures keep masks there (Blender's importer would blacken the
 // colour where such a mask is 0). The texture files keep it.
-int Builder::AddImage(const TextureImage& image, const std::string& name, Value::Object extras) {
-    const std::string png = EncodePng(image, false);
+int Builder::AddImage(std::string_view png, const std::string& name, Value::Object extras) {
     tinygltf::Image i;
     i.name = name;
     i.mimeType = "image/png";
@@ -601,9 +624,10 @@ Value::Object TextureExtras(const LMIPRecord& t) {
 
 int Builder::TextureFor(int lmip, const std::string& materialName) {
     if (const auto it = textures_.find(lmip); it != textures_.end()) return it->second;
-    const std::optional<TextureImage>& image = Decoded(lmip, materialName);
+    if (!Decoded(lmip, materialName)) return textures_[lmip] = -1;
     const LMIPRecord& t = model_.textures.LMIP[static_cast<size_t>(lmip)];
-    return textures_[lmip] = image ? AddImage(*image, Cp1252ToUtf8(t.sDDSLongName), TextureExtras(t)) : -1;
+    const std::shared_ptr<const std::string> png = cache_.Png(t, static_cast<size_t>(lmip), false);
+    return textures_[lmip] = AddImage(*png, Cp1252ToUtf8(t.sDDSLongName), TextureExtras(t));
 }
 
 // What a material gives off. In the glow textures of the real files the green
@@ -612,13 +636,15 @@ int Builder::TextureFor(int lmip, const std::string& materialName) {
 // given off is the diffuse colour times the glow's green (grey without a
 // diffuse texture).
 int Builder::EmissionFor(int diffuse, int glow, const std::string& materialName) {
-    const std::pair<int, int> key{diffuse, glow};
-    if (const auto it = emissions_.find(key); it != emissions_.end()) return it->second;
+    // One image for each pair of distinct pictures, however many textures or
+    // materials hold them.
     const std::optional<TextureImage>& g = Decoded(glow, materialName);
-    if (!g) return emissions_[key] = -1;
+    if (!g) return -1;
     const TextureImage* d = nullptr;
     if (diffuse >= 0)
         if (const std::optional<TextureImage>& image = Decoded(diffuse, materialName)) d = &*image;
+    const std::pair<int, int> key{d ? SamePixels(diffuse) : -1, SamePixels(glow)};
+    if (const auto it = emissions_.find(key); it != emissions_.end()) return it->second;
     TextureImage e;
     e.width = g->width;
     e.height = g->height;
@@ -642,7 +668,7 @@ int Builder::EmissionFor(int diffuse, int glow, const std::string& materialName)
     extras["emission"] = Value(std::string(d ? "the diffuse texture's colour times this texture's green"
                                              : "this texture's green"));
     if (d) extras["diffuse"] = Text(model_.textures.LMIP[static_cast<size_t>(diffuse)].sDDSLongName);
-    return emissions_[key] = AddImage(e, Cp1252ToUtf8(t.sDDSLongName) + " emission", std::move(extras));
+    return emissions_[key] = AddImage(EncodePng(e, false), Cp1252ToUtf8(t.sDDSLongName) + " emission", std::move(extras));
 }
 
 Value::Object JointExtras(const HierJoint& j) {
@@ -1057,17 +1083,19 @@ void Write(const tinygltf::Model& gltf, std::ostream& out) {
     if (!writer.WriteGltfSceneToStream(&gltf, out, false, true)) throw HodError("the glTF writer failed", -1);
 }
 
-tinygltf::Model BuildModel(const HodModel& model, const GltfOptions& options, GltfReport& report) {
-    Builder builder(model, report);
+tinygltf::Model BuildModel(const HodModel& model, const GltfOptions& options, GltfReport& report,
+                           TextureCache* cache) {
+    TextureCache own(true);
+    Builder builder(model, report, cache ? *cache : own);
     builder.Build(options);
     return builder.TakeGltf();
 }
 
 }  // namespace
 
-std::string GltfBinary(const HodModel& model, const GltfOptions& options, GltfReport* report) {
+std::string GltfBinary(const HodModel& model, const GltfOptions& options, GltfReport* report, TextureCache* cache) {
     GltfReport local;
-    const tinygltf::Model gltf = BuildModel(model, options, report ? *report : local);
+    const tinygltf::Model gltf = BuildModel(model, options, report ? *report : local, cache);
     std::ostringstream out;
     Write(gltf, out);
     return std::move(out).str();
@@ -1075,14 +1103,14 @@ std::string GltfBinary(const HodModel& model, const GltfOptions& options, GltfRe
 
 std::string GltfFileName(const LoadContext& ctx) { return SafeFileName(ctx.HodStem()) + ".glb"; }
 
-void ExportGltf(LoadContext& ctx, const HodModel& model) {
+void ExportGltf(LoadContext& ctx, const HodModel& model, TextureCache* cache) {
     ReaderScope scope(ctx, "ExportGltf");
     GltfOptions options;
     options.rootName = ctx.HodStem();
     options.allLevels = ctx.options.allLevels;
     if (!options.allLevels) options.level = ParseOptionNumber(ctx.options.lodText, "LoD to Extract", -1);
     GltfReport report;
-    const tinygltf::Model gltf = BuildModel(model, options, report);
+    const tinygltf::Model gltf = BuildModel(model, options, report, cache);
     for (const std::string& note : report.notes) DebugPrint(ctx, note);
     const std::string name = GltfFileName(ctx);
     OutputFile file(ctx.OutputPath(name), ctx.written);

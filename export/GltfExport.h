@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/LoadContext.h"
+#include "export/TextureCache.h"
 #include "model/HodModel.h"
 
 namespace tessary {
@@ -41,13 +42,16 @@ struct GltfReport {
 };
 
 // The .glb file's bytes. Throws HodError when the model is too large for one.
-std::string GltfBinary(const HodModel& model, const GltfOptions& options, GltfReport* report = nullptr);
+// The textures' pixels and images come from `cache` when given (the load's,
+// which the PNG files filled), else from one of its own.
+std::string GltfBinary(const HodModel& model, const GltfOptions& options, GltfReport* report = nullptr,
+                       TextureCache* cache = nullptr);
 
 // The HOD file's stem + ".glb".
 std::string GltfFileName(const LoadContext& ctx);
 
 // Writes the model as a .glb file into the output folder, at the level the
 // options choose (or all of them), and logs what it holds and left out.
-void ExportGltf(LoadContext& ctx, const HodModel& model);
+void ExportGltf(LoadContext& ctx, const HodModel& model, TextureCache* cache = nullptr);
 
 }  // namespace tessary

@@ -1,75 +1,107 @@
 #include "export/PngFile.h"
 
-#include <vector>
+#include <libdeflate.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
 
 #include "base/HodError.h"
 #include "base/Text.h"
-
-#ifdef TESSARY_PNG_ZLIB
-#include <zlib.h>
-
-#include <cstdlib>
-
-namespace {
-
-// zlib's deflate in place of stb_image_write's own: faster, and smaller files.
-unsigned char* ZlibCompress(unsigned char* data, int length, int* outLength, int level) {
-    uLongf size = compressBound(static_cast<uLong>(length));
-    auto* out = static_cast<unsigned char*>(std::malloc(size));
-    if (!out) return nullptr;
-    if (compress2(out, &size, data, static_cast<uLong>(length), level) != Z_OK) {
-        std::free(out);
-        return nullptr;
-    }
-    *outLength = static_cast<int>(size);
-    return out;
-}
-
-}  // namespace
-
-#define STBIW_ZLIB_COMPRESS ZlibCompress
-#endif
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace tessary {
 
 namespace {
 
-void Append(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+// libdeflate's compressor, one per thread and kept: it holds its tables
+// (some hundred kilobytes), which a texture would otherwise allocate and free.
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+libdeflate_compressor* Compressor() {
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(kPngCompressionLevel));
+    if (!compressor) throw HodError("the PNG encoder could not allocate its tables", -1);
+    return compressor.get();
+}
+
+void PutBig(std::string& out, uint32_t v) {
+    const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    out.append(bytes, 4);
+}
+
+// A chunk: its length, its type and data, and the CRC of both.
+void PutChunk(std::string& out, const char* type, std::string_view data) {
+    PutBig(out, static_cast<uint32_t>(data.size()));
+    const size_t at = out.size();
+    out.append(type, 4);
+    out.append(data);
+    PutBig(out, libdeflate_crc32(0, out.data() + at, out.size() - at));
+}
+
+bool Opaque(const TextureImage& image, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i)
+        if (image.rgba[4 * i + 3] != 255) return false;
+    return true;
 }
 
 }  // namespace
 
+bool PngKeepsAlpha(const TextureImage& image) {
+    const size_t pixels = static_cast<size_t>(std::max(image.width, 0)) * static_cast<size_t>(std::max(image.height, 0));
+    return image.rgba.size() >= pixels * 4 && !Opaque(image, pixels);
+}
+
 std::string EncodePng(const TextureImage& image, bool alpha) {
-    const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    const size_t width = static_cast<size_t>(std::max(image.width, 0));
+    const size_t height = static_cast<size_t>(std::max(image.height, 0));
+    const size_t pixels = width * height;
     if (image.width <= 0 || image.height <= 0 || image.rgba.size() < pixels * 4)
         throw HodError("an image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                            " cannot be written as PNG",
                        -1);
-    std::string png;
-    // Each row against the one above: the rows of a 4 x 4 block of a DXT
-    // texture share their colours. Faster than trying every filter on each
-    // row, and as small or smaller on the real files' textures.
-    stbi_write_png_compression_level = 6;
-    stbi_write_force_png_filter = 2;
-    std::vector<uint8_t> rgb;
-    if (!alpha) {
-        rgb.resize(pixels * 3);
-        for (size_t i = 0; i < pixels; ++i)
-            for (size_t c = 0; c < 3; ++c) rgb[3 * i + c] = image.rgba[4 * i + c];
+    // An image whose every pixel is opaque is stored without alpha: it reads
+    // back as the same pixels, in three quarters of the bytes.
+    if (alpha && Opaque(image, pixels)) alpha = false;
+    const size_t channels = alpha ? 4 : 3;
+
+    // The rows as the PNG holds them, each after its filter byte: filter 0
+    // (none). On the textures of the real files, decoded from 4 x 4 blocks,
+    // the deflate's matches find the repeats well without a filter; the Up
+    // filter gives about as many bytes and costs a pass.
+    const size_t row = width * channels + 1;
+    std::string raw(row * height, '\0');
+    const uint8_t* from = image.rgba.data();
+    for (size_t y = 0; y < height; ++y) {
+        char* to = raw.data() + y * row + 1;
+        if (alpha) {
+            std::memcpy(to, from, width * 4);
+            from += width * 4;
+        } else {
+            for (size_t x = 0; x < width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+        }
     }
-    const int channels = alpha ? 4 : 3;
-    if (!stbi_write_png_to_func(Append, &png, image.width, image.height, channels, alpha ? image.rgba.data() : rgb.data(),
-                                image.width * channels))
-        throw HodError("the PNG encoder failed", -1);
+
+    libdeflate_compressor* compressor = Compressor();
+    std::string packed(libdeflate_zlib_compress_bound(compressor, raw.size()), '\0');
+    const size_t packedSize = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), packed.data(), packed.size());
+    if (packedSize == 0) throw HodError("the PNG encoder failed", -1);
+    packed.resize(packedSize);
+
+    std::string png;
+    png.reserve(packedSize + 64);
+    png.append("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    PutBig(header, static_cast<uint32_t>(width));
+    PutBig(header, static_cast<uint32_t>(height));
+    header += '\x08';                    // 8 bits per channel
+    header += alpha ? '\x06' : '\x02';  // R G B A, or R G B
+    header.append(3, '\0');              // deflate, the adaptive filters, no interlace
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", packed);
+    PutChunk(png, "IEND", {});
     return png;
 }
 

@@ -87,7 +87,13 @@ bool Accepts(int slot, const Chunk& c) {
 class Walk {
 public:
     Walk(LoadContext& ctx, HodModel& model, LoadOutcome& outcome, const std::atomic<bool>* cancel)
-        : ctx_(ctx), in_(ctx.fileNo), model_(model), outcome_(outcome), size_(in_.Size()), cancel_(cancel) {}
+        : ctx_(ctx),
+          in_(ctx.fileNo),
+          model_(model),
+          outcome_(outcome),
+          size_(in_.Size()),
+          cancel_(cancel),
+          textureCache_(ctx.options.extractGltf) {}
 
     void Run();
 
@@ -134,6 +140,8 @@ private:
     LoadOutcome& outcome_;
     const int64_t size_;
     const std::atomic<bool>* cancel_;
+    // The textures decoded and compressed once for the PNG files and the glTF.
+    TextureCache textureCache_;
 
     int64_t walkedTo_ = 0;
     bool stopped_ = false;  // the file ended inside a chunk, or the load was cancelled: nothing more to read
@@ -299,7 +307,7 @@ void Walk::Run() {
         model_.trailing = {in_.Buffer()->data() + at, static_cast<size_t>(size_ - at)};
     }
     // The whole model as one file, from what was read (after FORM INFO).
-    if (ctx_.options.extractGltf && !cancelled_) Step([&] { ExportGltf(ctx_, model_); }, walkedTo_);
+    if (ctx_.options.extractGltf && !cancelled_) Step([&] { ExportGltf(ctx_, model_, &textureCache_); }, walkedTo_);
     Finish();
 }
 
@@ -390,7 +398,7 @@ void Walk::ExtractTextures(size_t from) {
     if (!ctx_.options.extractTextures) return;
     for (size_t k = from; k < model_.textures.LMIP.size(); ++k) {
         const LMIPRecord& t = model_.textures.LMIP[k];
-        Step([&] { ExtractTexture(ctx_, t); }, t.offset);
+        Step([&] { ExtractTexture(ctx_, t, textureCache_, k); }, t.offset);
     }
 }
 

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libgl1-mesa-dri
   libsquish-dev
-  libtinygltf-dev nlohmann-json3-dev libstb-dev zlib1g-dev
+  libtinygltf-dev nlohmann-json3-dev libstb-dev zlib1g-dev libdeflate-dev
   xvfb xauth
   imagemagick assimp-utils
   clang libclang-rt-14-dev

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "base/Text.h"
+#include "export/PngFile.h"
 #include "model/Geometry.h"
 #include "model/TextureImage.h"
 #include "readers/IndexGroups.h"
@@ -339,6 +341,63 @@ TEST(GltfExport, WrittenAtTheEndOfTheLoad) {
     EXPECT_FALSE(refused.outcome.started);
     EXPECT_EQ(refused.outcome.error, "\"LoD to Extract\" text \"one\" is not a number");
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// The PNG files and the .glb's images of every sample, made from one decode
+// of each texture: each PNG file decodes to the texture's pixels, each image
+// of the .glb to its colours (opaque), and an opaque texture's image is its
+// PNG file, byte for byte.
+TEST(GltfSamples, PngFilesAndImagesDecodeToTheTexturesPixels) {
+    TESSARY_REQUIRE_SAMPLES();
+    size_t files = 0, shared = 0;
+    for (const auto& folder : {SamplesDir(), SamplesDir() / "more"})
+        for (const auto& e : fs::directory_iterator(folder)) {
+            if (e.path().extension() != ".hod") continue;
+            SCOPED_TRACE(e.path().filename().string());
+            TempDir dir;
+            LoadOptions options = GltfOnly();
+            options.extractTextures = true;
+            options.textureFormat = TextureFileFormat::Png;
+            RecordingSink sink;
+            LoadRequest request;
+            request.hodPath = e.path().string();
+            request.outputDir = dir.path();
+            const LoadOutcome outcome = LoadHOD(request, options, sink);
+            const Glb glb = ReadGlb(dir / (e.path().stem().string() + ".glb"));
+            std::map<std::string, std::string> images;  // the .glb's images by name
+            for (const tinygltf::Image& image : glb.m.images) {
+                const tinygltf::BufferView& v = glb.m.bufferViews.at(static_cast<size_t>(image.bufferView));
+                images[image.name].assign(reinterpret_cast<const char*>(glb.m.buffers[0].data.data() + v.byteOffset),
+                                          v.byteLength);
+            }
+            std::map<std::string, int> names;  // two textures of one file name: the later file stands
+            for (const LMIPRecord& t : outcome.model->textures.LMIP) ++names[TexturePngFileName(t.sDDSLongName)];
+            for (const LMIPRecord& t : outcome.model->textures.LMIP) {
+                SCOPED_TRACE(t.sDDSLongName);
+                const std::optional<TextureImage> decoded = DecodeTextureLevel(t, 0);
+                if (!decoded || names[TexturePngFileName(t.sDDSLongName)] > 1) continue;
+                const std::string file = ReadFile(dir / TexturePngFileName(t.sDDSLongName));
+                const std::optional<TextureImage> png = DecodePng(file);
+                ASSERT_TRUE(png);
+                EXPECT_EQ(png->width, decoded->width);
+                EXPECT_EQ(png->height, decoded->height);
+                EXPECT_TRUE(png->rgba == decoded->rgba);
+                ++files;
+                const auto image = images.find(Cp1252ToUtf8(t.sDDSLongName));
+                if (image == images.end()) continue;  // no material shows it
+                const std::optional<TextureImage> colours = DecodePng(image->second);
+                ASSERT_TRUE(colours);
+                TextureImage opaque = *decoded;
+                for (size_t k = 3; k < opaque.rgba.size(); k += 4) opaque.rgba[k] = 255;
+                EXPECT_TRUE(colours->rgba == opaque.rgba);
+                if (opaque.rgba == decoded->rgba) {
+                    EXPECT_TRUE(image->second == file);
+                    ++shared;
+                }
+            }
+        }
+    EXPECT_GT(files, 0u);
+    EXPECT_GT(shared, 0u);
 }
 
 }  // namespace
