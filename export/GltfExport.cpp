@@ -251,6 +251,10 @@ private:
 
     int View(const void* data, size_t bytes, int target);
     int AddAccessor(int view, int componentType, size_t count, int type);
+    // Bulk values that glTF has no place for, in the binary buffer: an
+    // object naming their accessor for the extras (an empty array for none).
+    template <typename T>
+    Value Bulk(const std::vector<T>& values, int componentType, int type);
     std::optional<tinygltf::Primitive> AddPrimitive(Part& part, const std::string& where);
     // A mesh from the parts on `node`; false when no part has a triangle.
     bool AddMesh(int node, const std::string& name, std::vector<Part>& parts, const std::string& where);
@@ -338,6 +342,13 @@ int Builder::AddAccessor(int view, int componentType, size_t count, int type) {
     a.type = type;
     gltf_.accessors.push_back(std::move(a));
     return static_cast<int>(gltf_.accessors.size() - 1);
+}
+
+template <typename T>
+Value Builder::Bulk(const std::vector<T>& values, int componentType, int type) {
+    if (values.empty()) return Value(Value::Array{});
+    const int view = View(values.data(), values.size() * sizeof(T), 0);
+    return Value(Value::Object{{"accessor", Int(AddAccessor(view, componentType, values.size(), type))}});
 }
 
 std::optional<tinygltf::Primitive> Builder::AddPrimitive(Part& part, const std::string& where) {
@@ -955,11 +966,10 @@ void Builder::AddCollision(const std::function<int(std::string_view)>& under) {
     }
     for (const BsrmRecord& b : model_.structure.BSRM) {
         const std::string name = Cp1252ToUtf8(b.sName) + " bounds";
-        const auto coords = [](const CoordRecords& r) {
-            Value::Array a;
-            for (const Coord c : r) a.insert(a.end(), {Num(c.x), Num(c.y), Num(c.z)});
-            return Value(std::move(a));
-        };
+        std::vector<Vec3> normals;
+        for (const Coord c : b.VNRM.vertices) normals.push_back({c.x, c.y, c.z});
+        std::vector<int16_t> indexes;
+        for (const int16_t i : b.SSUB.indexes) indexes.push_back(i);
         const int node = Child(under(b.sParent), name,
                                {{"hod", Value(std::string("BSRM"))},
                                 {"sName", Text(b.sName)},
@@ -970,11 +980,12 @@ void Builder::AddCollision(const std::function<int(std::string_view)>& under) {
                                 {"BSPH", SphereValue(b.BSPH)},
                                 {"TRIS.nValue", Int(b.TRIS.nValue)},
                                 {"VNRM.nValue", Int(b.VNRM.nValue)},
-                                {"VNRM.vertices", coords(b.VNRM.vertices)},
-                                {"VNRM.triangles", ArrayOf(Triangles(b.VNRM.triangles), [](uint32_t i) { return Int(i); })},
+                                {"VNRM.vertices", Bulk(normals, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3)},
+                                {"VNRM.triangles", Bulk(Triangles(b.VNRM.triangles), TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
+                                                        TINYGLTF_TYPE_SCALAR)},
                                 {"SSUB.nValue", Int(b.SSUB.nValue)},
                                 {"SSUB.nFlags", ArrayOf(b.SSUB.nFlags, [](int32_t f) { return Int(f); })},
-                                {"SSUB.indexes", ArrayOf(b.SSUB.indexes, [](int16_t i) { return Int(i); })}});
+                                {"SSUB.indexes", Bulk(indexes, TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_TYPE_SCALAR)}});
         std::vector<Part> parts{FromTriangleBlock(b.TRIS)};
         AddMesh(node, name, parts, "bounded part " + b.sName);
     }

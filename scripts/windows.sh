@@ -2,8 +2,8 @@
 # Builds the core, tessary-cli and the core's tests for Windows with MinGW-w64,
 # runs the tests under wine, and makes the ZIP of tessary-cli.exe and the README:
 #   build-win/tessary-VERSION-windows-x86_64.zip   (or $TESSARY_WINDOWS_BUILD_DIR)
-# The libraries Debian has no MinGW package of are made here: libsquish from
-# its Debian source (apt-get source, through this machine's own package
+# The libraries Debian has no MinGW package of are made here: libsquish and
+# libdeflate from their Debian sources (apt-get source, through this machine's own package
 # sources, without touching /etc/apt), nlohmann-json's headers copied as they are.
 # Set TESSARY_WINDOWS_TESTS=0 to build and pack without running the tests.
 set -euo pipefail
@@ -32,10 +32,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 mkdir -p "$deps"
 
-# libsquish, from the Debian source of the version this machine has.
-if [ ! -f "$deps/lib/libsquish.a" ]; then
-  src="$deps/src"
-  if ! ls -d "$src"/libsquish-*/ >/dev/null 2>&1; then
+# libsquish and libdeflate, from the Debian sources of the versions this machine has.
+src="$deps/src"
+if [ ! -f "$deps/lib/libsquish.a" ] || [ ! -f "$deps/lib/libdeflate.a" ]; then
+  if ! ls -d "$src"/libsquish-*/ "$src"/libdeflate-*/ >/dev/null 2>&1; then
     rm -rf "$src" && mkdir -p "$src/apt/lists/partial" "$src/apt/cache/archives/partial" "$src/apt/parts"
     # The machine's package sources, as source-package sources.
     : >"$src/apt/sources.list"
@@ -49,8 +49,10 @@ if [ ! -f "$deps/lib/libsquish.a" ]; then
               -o Dir::State::Lists="$src/apt/lists" -o Dir::Cache="$src/apt/cache" -o Debug::NoLocking=1
               -o APT::Sandbox::User="$(id -un)")
     apt-get "${apt_opts[@]}" -qq update >"$src/apt.log" 2>&1 || { cat "$src/apt.log"; exit 1; }
-    (cd "$src" && apt-get "${apt_opts[@]}" -qq source libsquish >>"$src/apt.log" 2>&1) || { cat "$src/apt.log"; exit 1; }
+    (cd "$src" && apt-get "${apt_opts[@]}" -qq source libsquish libdeflate >>"$src/apt.log" 2>&1) || { cat "$src/apt.log"; exit 1; }
   fi
+fi
+if [ ! -f "$deps/lib/libsquish.a" ]; then
   squish_src=$(ls -d "$src"/libsquish-*/ | head -n 1)
   cmake -S "$squish_src" -B "$deps/squish-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_SHARED_LIBS=OFF -DBUILD_SQUISH_WITH_OPENMP=OFF -DBUILD_SQUISH_EXTRA=OFF \
@@ -60,6 +62,19 @@ if [ ! -f "$deps/lib/libsquish.a" ]; then
   cmake --install "$deps/squish-build" >>"$deps/squish.log" 2>&1
   # Its CMake files install a shared-library layout under lib/; the static library is what the build takes.
   [ -f "$deps/lib/libsquish.a" ] || { echo "windows: libsquish.a was not built"; cat "$deps/squish.log"; exit 1; }
+fi
+
+# libdeflate: its library's sources compiled as they are, into a static library.
+if [ ! -f "$deps/lib/libdeflate.a" ]; then
+  deflate_src=$(ls -d "$src"/libdeflate-*/ | head -n 1)
+  rm -rf "$deps/deflate-build" && mkdir -p "$deps/deflate-build" "$deps/lib" "$deps/include"
+  for c in "$deflate_src"/lib/*.c "$deflate_src"/lib/*/*.c; do
+    o="$deps/deflate-build/$(basename "$(dirname "$c")")_$(basename "$c" .c).o"
+    x86_64-w64-mingw32-gcc-posix -O2 -I"$deflate_src" -c "$c" -o "$o" >>"$deps/deflate.log" 2>&1 ||
+      { cat "$deps/deflate.log"; exit 1; }
+  done
+  x86_64-w64-mingw32-ar rcs "$deps/lib/libdeflate.a" "$deps/deflate-build"/*.o
+  cp "$deflate_src/libdeflate.h" "$deps/include/"
 fi
 
 # nlohmann-json, tinygltf and stb_image_write: headers only, the same for every target.

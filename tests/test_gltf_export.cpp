@@ -15,6 +15,7 @@
 #include "readers/IndexGroups.h"
 #include "tests/PngSupport.h"
 #include "tests/test_gltf_fixtures.h"
+#include "tests/test_structure_fixtures.h"
 #include "tests/test_textures_fixtures.h"
 
 namespace tessary::test {
@@ -257,6 +258,32 @@ TEST(GltfExport, LightsMarkersDockPathsAndEngineShapesStandUnderTheirJoints) {
     ExpectNear(glb.WorldPoint(glb.Node("Shape1 point 1.1")), {-1, 0, -10});
     ExpectNear(glb.WorldPoint(glb.Node("Burn1 point 2")), {0, 0, -12});
     EXPECT_EQ(glb.Extras("Burn1").Get("value").Get<int>(), 1);
+}
+
+// A collision mesh and a bounded part are meshes of their own; the bounded
+// part's other arrays (its VNRM block, its SSUB indexes) stand in the binary
+// buffer, and its extras name their accessors.
+TEST(GltfExport, CollisionAndBoundedPartsKeepTheirBulkInTheBuffer) {
+    const HodBuilder hod = ShipModel([](HodBuilder&) {}, {{"Root", ""}}, [](HodBuilder& d) {
+        Cold(d, "Root", 3, 0, {0, 1, 2});
+        Bsrm(d, "part", 3, 0, 26, {0, 1, 1});
+    });
+    TempDir dir;
+    const Loaded l = LoadBytes(hod, dir, GltfOnly());
+    ASSERT_TRUE(l.outcome.completed) << l.outcome.Summary();
+    const Glb glb = ReadGlb(dir / "fixture.glb");
+    EXPECT_EQ(glb.ParentName("Root collision"), "Root");
+    EXPECT_GE(glb.m.nodes.at(static_cast<size_t>(glb.Node("Root collision"))).mesh, 0);
+    EXPECT_GE(glb.m.nodes.at(static_cast<size_t>(glb.Node("part bounds"))).mesh, 0);
+    const tinygltf::Value& extras = glb.Extras("part bounds");
+    const auto accessor = [&](const char* key) {
+        EXPECT_TRUE(extras.Get(key).IsObject()) << key;
+        return extras.Get(key).Get("accessor").Get<int>();
+    };
+    EXPECT_EQ(glb.Read<float>(accessor("VNRM.vertices")), (std::vector<float>{0, 0, 1}));
+    EXPECT_EQ(glb.Read<uint32_t>(accessor("VNRM.triangles")), std::vector<uint32_t>(9, 0));
+    EXPECT_EQ(glb.Read<int16_t>(accessor("SSUB.indexes")), std::vector<int16_t>(3, 0));
+    EXPECT_EQ(extras.Get("SSUB.nFlags").ArrayLen(), 3u);
 }
 
 // Triangles past the vertices or over NaN positions are left out and
