@@ -269,6 +269,14 @@ private:
     int EmissionFor(int diffuse, int glow, const std::string& materialName);
 
     void AddLevel(int levelNode, std::optional<int32_t> lod, bool withStructure);
+    // A level after the first: its meshes under its own node, each placed
+    // where its joint stands (the joints are the first level's).
+    void AddLaterLevel(int levelNode, int32_t lod);
+    // A mesh node placed at joint `joint`'s world transform (none: -1).
+    int PlacedChild(int parent, int joint, std::string name, Value::Object extras);
+    // The meshes, glow meshes and background meshes of level `lod`, each on
+    // the node nodeAt(its joint or -1, its name, its extras) makes.
+    void AddMeshes(int32_t lod, const std::function<int(int, std::string, Value::Object)>& nodeAt);
     void AddJoints(int levelNode, std::vector<int>& jointNodes);
     void AddNavLights(int levelNode, const std::vector<int>& jointNodes);
     void AddDockPaths(const std::function<int(std::string_view)>& under);
@@ -750,60 +758,11 @@ void Builder::AddLevel(int levelNode, std::optional<int32_t> lod, bool withStruc
         const int j = FindJoint(joints_, joint);
         return j >= 0 ? jointNodes[static_cast<size_t>(j)] : levelNode;
     };
-
-    if (lod) {
-        std::vector<MeshGeometry> meshes = MeshesAtLevel(model_, *lod, joints_);
-        size_t bytes = gltf_.buffers[0].data.size();
-        for (const MeshGeometry& m : meshes)
-            for (const MeshPrimitive& p : m.primitives) bytes += p.positions.size() * 32 + p.indices.size() * 4 + 16;
-        gltf_.buffers[0].data.reserve(bytes);
-        for (MeshGeometry& m : meshes) {
-            const int parent = m.joint >= 0 ? jointNodes[static_cast<size_t>(m.joint)] : levelNode;
-            const std::string name = Cp1252ToUtf8(m.name);
-            const int node = Child(parent, name, MeshExtras(model_, m));
-            std::vector<Part> parts;
-            for (MeshPrimitive& p : m.primitives) parts.push_back(FromPrimitive(std::move(p)));
-            AddMesh(node, name, parts, m.kind + " mesh " + m.name + " (level " + std::to_string(*lod) + ")");
-        }
-        for (const GlowRecord& g : model_.structure.GLOW) {
-            if (GlowLevel(g) != *lod) continue;
-            const std::string name = Cp1252ToUtf8(g.sName);
-            const int node = Child(under(g.sParent), name,
-                                   {{"hod", Value(std::string("GLOW"))},
-                                    {"sName", Text(g.sName)},
-                                    {"sParent", Text(g.sParent)},
-                                    {"nUnknown1", Int(g.nUnknown1)},
-                                    {"nUnknown2", Int(g.nUnknown2)},
-                                    {"nUnknown3", Int(g.nUnknown3)},
-                                    {"nLoD", Int(g.nLoD)},
-                                    {"nTextureGroups", Int(g.nTextureGroups)},
-                                    {"nTexture", Int(g.nTexture)},
-                                    {"nUnknown", Int(g.nUnknown)},
-                                    {"nNumVertices", Int(g.nNumVertices)},
-                                    {"nIndexGroups", Int(g.nIndexGroups)},
-                                    {"nType", Int(g.nType)},
-                                    {"nUnknown4", Int(g.nUnknown4)},
-                                    {"nNumIndexes", Int(g.nNumIndexes)}});
-            std::vector<Part> parts{FromMeshVertices(g.vertices, g.triangles)};
-            AddMesh(node, name, parts, "glow mesh " + g.sName);
-        }
-        for (size_t k = 0; k < model_.backgroundMeshes.size(); ++k) {
-            const BMSHRecord& b = model_.backgroundMeshes[k];
-            if (b.nLoD != *lod) continue;
-            const std::string name = "Background " + std::to_string(k + 1);
-            const int node = Child(levelNode, name,
-                                   {{"hod", Value(std::string("BMSH"))},
-                                    {"nLoD", Int(b.nLoD)},
-                                    {"groups", ArrayOf(b.groups, [](const TextureGroupRecord& g) {
-                                         return Value(Value::Object{{"nTexture", Int(g.nMaterial)},
-                                                                    {"nUnknown", Int(g.nUnknown)},
-                                                                    {"nNumVertices", Int(g.nNumVertices)}});
-                                     })}});
-            std::vector<Part> parts;
-            for (const TextureGroupRecord& g : b.groups) parts.push_back(FromBackgroundGroup(g));
-            AddMesh(node, name, parts, "background mesh " + std::to_string(k + 1));
-        }
-    }
+    if (lod)
+        AddMeshes(*lod, [&](int joint, std::string name, Value::Object extras) {
+            return Child(joint >= 0 ? jointNodes[static_cast<size_t>(joint)] : levelNode, std::move(name),
+                         std::move(extras));
+        });
     if (!withStructure) return;
 
     AddNavLights(levelNode, jointNodes);
@@ -828,6 +787,117 @@ void Builder::AddLevel(int levelNode, std::optional<int32_t> lod, bool withStruc
     AddDockPaths(under);
     AddEngineShapes(under);
     AddCollision(under);
+}
+
+void Builder::AddLaterLevel(int levelNode, int32_t lod) {
+    AddMeshes(lod, [&](int joint, std::string name, Value::Object extras) {
+        return PlacedChild(levelNode, joint, std::move(name), std::move(extras));
+    });
+}
+
+// The joint's world transform as translation, rotation and scale: exact
+// unless the joints above it scale unevenly and turn (a shear, which glTF's
+// nodes cannot hold), where the rotation is the nearest one.
+int Builder::PlacedChild(int parent, int joint, std::string name, Value::Object extras) {
+    if (joint >= 0) extras["joint"] = Text(joints_[static_cast<size_t>(joint)].name);
+    const int node = Child(parent, std::move(name), std::move(extras));
+    if (joint < 0) return node;
+    const Matrix4& w = joints_[static_cast<size_t>(joint)].world;
+    std::array<Vec3d, 3> axes;
+    Vec3d scale;
+    for (int c = 0; c < 3; ++c) {
+        axes[static_cast<size_t>(c)] = {w(0, c), w(1, c), w(2, c)};
+        const Vec3d& a = axes[static_cast<size_t>(c)];
+        scale[static_cast<size_t>(c)] = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    }
+    const auto cross = [](const Vec3d& a, const Vec3d& b) {
+        return Vec3d{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    const auto dot = [](const Vec3d& a, const Vec3d& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    if (dot(cross(axes[0], axes[1]), axes[2]) < 0) scale[0] = -scale[0];
+    Quaternion q{0, 0, 0, 1};
+    if (std::fabs(scale[0]) > 1e-12 && scale[1] > 1e-12 && scale[2] > 1e-12) {
+        // Orthonormal axes (Gram-Schmidt: the same axes where there is no shear).
+        Vec3d x = axes[0], y = axes[1];
+        for (double& v : x) v /= scale[0];
+        const double d = dot(x, y);
+        for (int k = 0; k < 3; ++k) y[static_cast<size_t>(k)] -= d * x[static_cast<size_t>(k)];
+        const double ly = std::sqrt(dot(y, y));
+        if (ly > 1e-12) {
+            for (double& v : y) v /= ly;
+            const Vec3d z = cross(x, y);
+            // The rotation matrix's columns x, y, z as a quaternion.
+            const double trace = x[0] + y[1] + z[2];
+            if (trace > 0) {
+                const double r = std::sqrt(1 + trace) * 2;
+                q = {(y[2] - z[1]) / r, (z[0] - x[2]) / r, (x[1] - y[0]) / r, r / 4};
+            } else if (x[0] > y[1] && x[0] > z[2]) {
+                const double r = std::sqrt(1 + x[0] - y[1] - z[2]) * 2;
+                q = {r / 4, (y[0] + x[1]) / r, (z[0] + x[2]) / r, (y[2] - z[1]) / r};
+            } else if (y[1] > z[2]) {
+                const double r = std::sqrt(1 + y[1] - x[0] - z[2]) * 2;
+                q = {(y[0] + x[1]) / r, r / 4, (z[1] + y[2]) / r, (z[0] - x[2]) / r};
+            } else {
+                const double r = std::sqrt(1 + z[2] - x[0] - y[1]) * 2;
+                q = {(z[0] + x[2]) / r, (z[1] + y[2]) / r, r / 4, (x[1] - y[0]) / r};
+            }
+        }
+    }
+    Place(node, {w(0, 3), w(1, 3), w(2, 3)}, q, scale, "joint " + joints_[static_cast<size_t>(joint)].name);
+    return node;
+}
+
+void Builder::AddMeshes(int32_t lod, const std::function<int(int, std::string, Value::Object)>& nodeAt) {
+    std::vector<MeshGeometry> meshes = MeshesAtLevel(model_, lod, joints_);
+    size_t bytes = gltf_.buffers[0].data.size();
+    for (const MeshGeometry& m : meshes)
+        for (const MeshPrimitive& p : m.primitives) bytes += p.positions.size() * 32 + p.indices.size() * 4 + 16;
+    gltf_.buffers[0].data.reserve(bytes);
+    for (MeshGeometry& m : meshes) {
+        const std::string name = Cp1252ToUtf8(m.name);
+        const int node = nodeAt(m.joint, name, MeshExtras(model_, m));
+        std::vector<Part> parts;
+        for (MeshPrimitive& p : m.primitives) parts.push_back(FromPrimitive(std::move(p)));
+        AddMesh(node, name, parts, m.kind + " mesh " + m.name + " (level " + std::to_string(lod) + ")");
+    }
+    for (const GlowRecord& g : model_.structure.GLOW) {
+        if (GlowLevel(g) != lod) continue;
+        const std::string name = Cp1252ToUtf8(g.sName);
+        const int node = nodeAt(FindJoint(joints_, g.sParent), name,
+                                {{"hod", Value(std::string("GLOW"))},
+                                 {"sName", Text(g.sName)},
+                                 {"sParent", Text(g.sParent)},
+                                 {"nUnknown1", Int(g.nUnknown1)},
+                                 {"nUnknown2", Int(g.nUnknown2)},
+                                 {"nUnknown3", Int(g.nUnknown3)},
+                                 {"nLoD", Int(g.nLoD)},
+                                 {"nTextureGroups", Int(g.nTextureGroups)},
+                                 {"nTexture", Int(g.nTexture)},
+                                 {"nUnknown", Int(g.nUnknown)},
+                                 {"nNumVertices", Int(g.nNumVertices)},
+                                 {"nIndexGroups", Int(g.nIndexGroups)},
+                                 {"nType", Int(g.nType)},
+                                 {"nUnknown4", Int(g.nUnknown4)},
+                                 {"nNumIndexes", Int(g.nNumIndexes)}});
+        std::vector<Part> parts{FromMeshVertices(g.vertices, g.triangles)};
+        AddMesh(node, name, parts, "glow mesh " + g.sName);
+    }
+    for (size_t k = 0; k < model_.backgroundMeshes.size(); ++k) {
+        const BMSHRecord& b = model_.backgroundMeshes[k];
+        if (b.nLoD != lod) continue;
+        const std::string name = "Background " + std::to_string(k + 1);
+        const int node = nodeAt(-1, name,
+                                {{"hod", Value(std::string("BMSH"))},
+                                 {"nLoD", Int(b.nLoD)},
+                                 {"groups", ArrayOf(b.groups, [](const TextureGroupRecord& g) {
+                                      return Value(Value::Object{{"nTexture", Int(g.nMaterial)},
+                                                                 {"nUnknown", Int(g.nUnknown)},
+                                                                 {"nNumVertices", Int(g.nNumVertices)}});
+                                  })}});
+        std::vector<Part> parts;
+        for (const TextureGroupRecord& g : b.groups) parts.push_back(FromBackgroundGroup(g));
+        AddMesh(node, name, parts, "background mesh " + std::to_string(k + 1));
+    }
 }
 
 void Builder::AddNavLights(int levelNode, const std::vector<int>& jointNodes) {
@@ -1063,10 +1133,20 @@ void Builder::Build(const GltfOptions& options) {
         std::sort(levels.begin(), levels.end());
         levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
         if (levels.empty()) levels.push_back(0);
+        // The first level shows; the others are folded to a point (a scale of
+        // 0), so that no viewer draws them over it: a scale of 1 on their node
+        // shows one. glTF viewers that import every scene (Blender) leave no
+        // other way to keep them in the file unseen.
         for (size_t k = 0; k < levels.size(); ++k) {
-            const int node = Child(top, "LOD" + std::to_string(levels[k]),
-                                   {{"hod", Value(std::string("level"))}, {"nLoD", Int(levels[k])}});
-            AddLevel(node, levels[k], k == 0);
+            Value::Object extras{{"hod", Value(std::string("level"))}, {"nLoD", Int(levels[k])}};
+            if (k > 0) extras["shown"] = Value(std::string("scale this node to 1 to see this level"));
+            const int node = Child(top, "LOD" + std::to_string(levels[k]), std::move(extras));
+            if (k == 0) {
+                AddLevel(node, levels[k], true);
+            } else {
+                gltf_.nodes[static_cast<size_t>(node)].scale = {0, 0, 0};
+                AddLaterLevel(node, levels[k]);
+            }
         }
     } else {
         std::optional<int32_t> lod;

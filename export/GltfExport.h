@@ -16,7 +16,9 @@ namespace tessary {
 //    primitive per texture group (positions, normals, texture coordinates
 //    as stored, 16-bit or 32-bit indices);
 //  - with every level, a node "LOD0", "LOD1", ... under the top node for
-//    each level, each holding the joints with that level's meshes;
+//    each level: the first holds the joints (once) with its meshes; each
+//    later one its meshes, each placed where its joint stands, and a scale
+//    of 0, so that viewers show the first level alone;
 //  - the materials with the diffuse texture as base colour and the glow
 //    texture as emission, embedded as PNG; their other layers in extras;
 //  - navigation lights as KHR_lights_punctual point lights on the joints of

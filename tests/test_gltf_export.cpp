@@ -141,19 +141,51 @@ TEST(GltfExport, TheChosenLevelOrEveryLevelUnderItsOwnNode) {
         }
         EXPECT_EQ(glb.ParentName("LOD0"), "fixture");
         EXPECT_EQ(glb.ParentName("LOD1"), "fixture");
-        // Each level has the joints of its own; the first level's Root comes first.
-        const int root0 = glb.Node("Root");
-        EXPECT_EQ(glb.m.nodes[static_cast<size_t>(glb.Parent(root0))].name, "LOD0");
+        // The joints once, in the first level; a later level's meshes under its
+        // own node, folded to a point so that it does not show over the first.
         int roots = 0;
-        for (size_t i = 0; i < glb.m.nodes.size(); ++i)
-            if (glb.m.nodes[i].name == "Root") {
-                ++roots;
-                if (static_cast<int>(i) != root0) {
-                    EXPECT_EQ(glb.m.nodes[static_cast<size_t>(glb.Parent(int(i)))].name, "LOD1");
-                }
-            }
-        EXPECT_EQ(roots, 2);
+        for (const tinygltf::Node& n : glb.m.nodes) roots += n.name == "Root";
+        EXPECT_EQ(roots, 1);
+        EXPECT_EQ(glb.ParentName("Root"), "LOD0");
+        EXPECT_TRUE(glb.m.nodes.at(static_cast<size_t>(glb.Node("LOD0"))).scale.empty());
+        EXPECT_EQ(glb.m.nodes.at(static_cast<size_t>(glb.Node("LOD1"))).scale, (std::vector<double>{0, 0, 0}));
+        EXPECT_EQ(glb.ParentName("Glow1"), "LOD1");
+        EXPECT_EQ(glb.Extras("Glow1").Get("joint").Get<std::string>(), "Gun");
+        EXPECT_EQ(glb.m.nodes.at(static_cast<size_t>(glb.Node("Glow1"))).translation, (std::vector<double>{0, 1, 2}));
     }
+}
+
+// A later level's mesh stands where its joint's whole chain puts it: the
+// node's own transform is the joint's world transform. Many joints and many
+// levels make nodes for the joints once and for each level's meshes.
+TEST(GltfExport, EveryLevelSharesTheJoints) {
+    const V a{1, 2, 3, 0, 0, 1, 0, 0}, b{4, 2, 3, 0, 0, 1, 1, 0}, c{1, 4, 3, 0, 0, 1, 0, 1};
+    const TexGroup one{0, 0x1B, {a, b, c}, {{kTriangleList, {0, 1, 2}}}};
+    std::vector<JointSpec> joints = {{"Root", "", {1, 0, 0}, {0.2f, 0, 0.3f}},
+                                     {"Arm", "Root", {1, -2, 3}, {0.3f, -0.7f, kQuarter}, {0.2f, 0, -0.4f}, {2, 2, 2}}};
+    for (int k = 0; k < 30; ++k) joints.push_back({"j" + std::to_string(k), k ? "j" + std::to_string(k - 1) : "Arm", {0, 1, 0}});
+    const int levels = 20;
+    const HodBuilder hod = ShipModel(
+        [&](HodBuilder& h) {
+            std::vector<Level> all;
+            for (int l = 0; l < levels; ++l) all.push_back({l, {one}});
+            WriteMULT(h, "j29", all, "tip");
+            WriteMULT(h, "Arm", {{0, {one}}, {1, {one}}}, "arm");
+        },
+        joints);
+    TempDir dir;
+    LoadBytes(hod, dir, GltfOnly("all"));
+    const Glb glb = ReadGlb(dir / "fixture.glb");
+    // The file's node, the joints, the levels' nodes and a node per mesh of each level.
+    EXPECT_EQ(glb.m.nodes.size(), 1 + joints.size() + levels + levels + 2);
+    int later = -1;
+    for (size_t i = 0; i < glb.m.nodes.size(); ++i)
+        if (glb.m.nodes[i].name == "arm" && static_cast<int>(i) != glb.Node("arm")) later = static_cast<int>(i);
+    ASSERT_GE(later, 0);
+    EXPECT_EQ(glb.m.nodes[static_cast<size_t>(glb.Parent(later))].name, "LOD1");
+    const auto world = glb.World(glb.Node("Arm"));
+    const auto local = glb.Local(later);
+    for (size_t k = 0; k < 16; ++k) EXPECT_NEAR(local[k], world[k], 1e-4) << k;
 }
 
 TEST(GltfExport, MaterialsTakeTheDiffuseAndTheGlowTexturesAndNameTheOtherLayers) {
