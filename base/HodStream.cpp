@@ -1,5 +1,7 @@
 #include "base/HodStream.h"
 
+#include "base/Text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -35,16 +37,16 @@ HodStream::HodStream(SharedBytes bytes)
 HodStream HodStream::Open(const std::filesystem::path& path) {
     std::error_code ec;
     if (path.empty()) throw HodError("no HOD file given", 0);
-    if (std::filesystem::is_directory(path, ec)) throw HodError("cannot open " + path.string() + ": is a folder", 0);
+    if (std::filesystem::is_directory(path, ec)) throw HodError("cannot open " + PathText(path) + ": is a folder", 0);
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw HodError("cannot open " + path.string() + ": " + std::strerror(errno), 0);
+    if (!in) throw HodError("cannot open " + PathText(path) + ": " + std::strerror(errno), 0);
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0) throw HodError("cannot read " + path.string(), 0);
+    if (size < 0) throw HodError("cannot read " + PathText(path), 0);
     in.seekg(0, std::ios::beg);
     Bytes bytes(static_cast<size_t>(size));
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        throw HodError("cannot read " + path.string(), 0);
+        throw HodError("cannot read " + PathText(path), 0);
     return HodStream(std::move(bytes));
 }
 

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "base/HodError.h"
+#include "base/Text.h"
 
 namespace tessary {
 
@@ -165,7 +166,7 @@ void OutputFile::Commit() {
 }
 
 void OutputFile::Fail(const std::string& what, const std::string& reason) {
-    std::string shown = target_.string();
+    std::string shown = PathText(target_);
     if (shown.size() > 300) shown = shown.substr(0, 160) + "..." + shown.substr(shown.size() - 60);
     throw HodError(what + " " + shown + ": " + reason, -1);
 }

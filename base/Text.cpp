@@ -75,4 +75,14 @@ std::string ToUpperAscii(std::string_view text) {
     return out;
 }
 
+std::string PathText(const std::filesystem::path& path) {
+    const std::u8string u = path.u8string();
+    std::string text(u.begin(), u.end());
+#ifdef _WIN32
+    for (char& c : text)
+        if (c == '/') c = '\\';
+#endif
+    return text;
+}
+
 }  // namespace tessary

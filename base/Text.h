@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,11 @@ std::string SafeFileName(std::string_view name);
 std::string SafeLineText(std::string_view name);
 
 std::string ToUpperAscii(std::string_view text);
+
+// A path as the program prints it (summary lines, messages, JSON): its UTF-8
+// text with one separator, the platform's own: a backslash on Windows, where
+// a folder typed with "/" would otherwise meet the backslashes of the names
+// found below it.
+std::string PathText(const std::filesystem::path& path);
 
 }  // namespace tessary

@@ -1,5 +1,7 @@
 #include "cli/Inputs.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
 #include <set>
 #include <system_error>
@@ -55,10 +57,7 @@ void CollectFolder(const fs::path& folder, Inputs& inputs) {
 
 }  // namespace
 
-std::string PathText(const fs::path& path) {
-    const std::u8string u = path.u8string();
-    return std::string(u.begin(), u.end());
-}
+std::string PathText(const fs::path& path) { return tessary::PathText(path); }
 
 bool HasHodExtension(const fs::path& path) {
     const std::string ext = PathText(path.extension());

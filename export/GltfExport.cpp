@@ -595,9 +595,8 @@ const std::optional<TextureImage>& Builder::Decoded(int lmip, const std::string&
 }
 
 uint64_t PixelHash(const TextureImage& image) {
-    uint64_t h = 14695981039346656037ull ^ (static_cast<uint64_t>(image.width) << 32 | static_cast<uint32_t>(image.height));
-    for (const uint8_t b : image.rgba) h = (h ^ b) * 1099511628211ull;
-    return h;
+    const std::string_view bytes(reinterpret_cast<const char*>(image.rgba.data()), image.rgba.size());
+    return std::hash<std::string_view>{}(bytes) ^ (static_cast<uint64_t>(image.width) << 32 | static_cast<uint32_t>(image.height));
 }
 
 int Builder::SamePixels(int lmip) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/Inputs.h"
 #include "tests/test_batch_fixtures.h"
 #include "tests/test_batch_support.h"
@@ -232,6 +234,37 @@ TEST(BatchRun, FourJobsGiveWhatOneJobGives) {
     EXPECT_TRUE(runs[1].out == runs[0].out) << "the logs differ";
     EXPECT_EQ(written[0].size(), 13u * 4);  // OBJ, MTL, DDS, debug file; the cut comes after the meshes
     EXPECT_TRUE(written[1] == written[0]) << "the files written differ";
+}
+
+// A folder typed with "/" prints, in the summary lines and the JSON, with one
+// separator: the platform's own (a backslash on Windows, where the names
+// found below the folder come with backslashes).
+TEST(BatchRun, PathsArePrintedWithOneSeparator) {
+    TempDir dir;
+    fs::create_directories(dir / "mod" / "a");
+    TurretModel().WriteTo(dir / "mod" / "a" / "one.hod");
+    TurretModel().WriteTo(dir / "mod" / "two.hod");
+    const std::string typed = (dir / "mod").generic_string();
+    const auto native = [](std::string text) {
+#ifdef _WIN32
+        std::replace(text.begin(), text.end(), '/', '\\');
+#endif
+        return text;
+    };
+    const BatchRun quiet = RunTool({"--quiet", typed}, dir);
+    const std::vector<std::string> lines = TextLines(quiet.err);
+    ASSERT_EQ(lines.size(), 3u) << quiet.err;
+    EXPECT_EQ(lines[0].substr(0, lines[0].find(": ")), native(typed + "/a/one.hod"));
+    EXPECT_EQ(lines[1].substr(0, lines[1].find(": ")), native(typed + "/two.hod"));
+    const BatchRun json = RunTool({"--json", "--extract-objects", "--output-dir", typed + "/out", typed}, dir);
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["files"][0]["path"], native(typed + "/a/one.hod"));
+    for (const auto& file : report["files"])
+        for (const auto& written : file["written"]) {
+            const std::string path = written.get<std::string>();
+            EXPECT_EQ(path, native(path));
+            EXPECT_EQ(path.find(native("/out/")), 0u + native(typed).size()) << path;
+        }
 }
 
 // The progress line goes to the error stream only when asked (a terminal),
