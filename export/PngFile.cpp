@@ -2,9 +2,12 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "base/HodError.h"
 #include "base/Text.h"
@@ -13,18 +16,55 @@ namespace tessary {
 
 namespace {
 
-// libdeflate's compressor, one per thread and kept: it holds its tables
-// (some hundred kilobytes), which a texture would otherwise allocate and free.
-struct CompressorDeleter {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+// libdeflate's compressors, kept for the next image: each holds its tables
+// (some hundred kilobytes), which an image would otherwise allocate and free.
+// A pool rather than one per thread: a thread_local object's destructor at
+// a thread's end is not dependable with MinGW's threads.
+class CompressorPool {
+public:
+    ~CompressorPool() {
+        for (libdeflate_compressor* c : free_) libdeflate_free_compressor(c);
+    }
+    libdeflate_compressor* Take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                libdeflate_compressor* c = free_.back();
+                free_.pop_back();
+                return c;
+            }
+        }
+        libdeflate_compressor* c = libdeflate_alloc_compressor(kPngCompressionLevel);
+        if (!c) throw HodError("the PNG encoder could not allocate its tables", -1);
+        return c;
+    }
+    void Give(libdeflate_compressor* c) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(c);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<libdeflate_compressor*> free_;
 };
 
-libdeflate_compressor* Compressor() {
-    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(kPngCompressionLevel));
-    if (!compressor) throw HodError("the PNG encoder could not allocate its tables", -1);
-    return compressor.get();
+CompressorPool& Compressors() {
+    static CompressorPool pool;
+    return pool;
 }
+
+// One compressor of the pool while it is held.
+class HeldCompressor {
+public:
+    HeldCompressor() : c_(Compressors().Take()) {}
+    ~HeldCompressor() { Compressors().Give(c_); }
+    HeldCompressor(const HeldCompressor&) = delete;
+    HeldCompressor& operator=(const HeldCompressor&) = delete;
+    libdeflate_compressor* get() const { return c_; }
+
+private:
+    libdeflate_compressor* c_;
+};
 
 void PutBig(std::string& out, uint32_t v) {
     const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
@@ -84,7 +124,8 @@ std::string EncodePng(const TextureImage& image, bool alpha) {
         }
     }
 
-    libdeflate_compressor* compressor = Compressor();
+    const HeldCompressor held;
+    libdeflate_compressor* compressor = held.get();
     std::string packed(libdeflate_zlib_compress_bound(compressor, raw.size()), '\0');
     const size_t packedSize = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), packed.data(), packed.size());
     if (packedSize == 0) throw HodError("the PNG encoder failed", -1);
