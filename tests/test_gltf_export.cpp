@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "base/Text.h"
 #include "export/PngFile.h"
@@ -186,6 +187,37 @@ TEST(GltfExport, EveryLevelSharesTheJoints) {
     const auto world = glb.World(glb.Node("Arm"));
     const auto local = glb.Local(later);
     for (size_t k = 0; k < 16; ++k) EXPECT_NEAR(local[k], world[k], 1e-4) << k;
+}
+
+// What a material gives off is made once for each distinct pair of pictures:
+// materials that pair one glow texture with diffuse textures of the same
+// pixels share one emission image; a diffuse of other pixels gets its own.
+TEST(GltfExport, OneEmissionImageForEachDistinctPairOfPictures) {
+    const V a{0, 0, 0, 0, 0, 1, 0, 0}, b{1, 0, 0, 0, 0, 1, 1, 0}, c{0, 1, 0, 0, 0, 1, 0, 1};
+    const int materials = 12;
+    const HodBuilder hod = ShipModel(
+        [&](HodBuilder& h) {
+            for (int m = 0; m < materials; ++m)
+                AddSTAT(h, "M" + std::to_string(m), "ship", {{5, 4, m + 1, "$diffuse"}, {5, 4, 0, "$glow"}});
+            AddSolid8888(h, "x/glow.psd[0]", {255, 128, 0, 255});
+            for (int m = 0; m < materials; ++m)  // all but the last of one colour
+                AddSolid8888(h, "x/paint" + std::to_string(m) + ".psd[0]",
+                             {40, 80, static_cast<uint8_t>(m + 1 < materials ? 200 : 100), 255});
+            std::vector<TexGroup> groups;
+            for (int m = 0; m < materials; ++m) groups.push_back({m, 0x1B, {a, b, c}, {{kTriangleList, {0, 1, 2}}}});
+            WriteMULT(h, "Root", {{0, groups}});
+        },
+        {{"Root", ""}});
+    TempDir dir;
+    LoadBytes(hod, dir, GltfOnly());
+    const Glb glb = ReadGlb(dir / "fixture.glb");
+    ASSERT_EQ(glb.m.materials.size(), size_t(materials));
+    std::set<int> emissions;
+    for (const tinygltf::Material& m : glb.m.materials) emissions.insert(m.emissiveTexture.index);
+    EXPECT_EQ(emissions.size(), 2u);
+    EXPECT_EQ(glb.m.materials[0].emissiveTexture.index, glb.m.materials[materials - 2].emissiveTexture.index);
+    EXPECT_NE(glb.m.materials[0].emissiveTexture.index, glb.m.materials[materials - 1].emissiveTexture.index);
+    EXPECT_EQ(glb.m.images.size(), size_t(materials + 2));  // each diffuse texture, two emissions
 }
 
 TEST(GltfExport, MaterialsTakeTheDiffuseAndTheGlowTexturesAndNameTheOtherLayers) {
