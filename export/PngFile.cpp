@@ -111,11 +111,13 @@ std::string EncodePng(const TextureImage& image, bool alpha) {
     // (none). On the textures of the real files, decoded from 4 x 4 blocks,
     // the deflate's matches find the repeats well without a filter; the Up
     // filter gives about as many bytes and costs a pass.
-    const size_t row = width * channels + 1;
-    std::string raw(row * height, '\0');
+    // Buffers left uninitialised: every byte is written before it is read.
+    const size_t row = width * channels + 1, rawSize = row * height;
+    const std::unique_ptr<char[]> raw(new char[rawSize]);
     const uint8_t* from = image.rgba.data();
     for (size_t y = 0; y < height; ++y) {
-        char* to = raw.data() + y * row + 1;
+        raw[y * row] = 0;
+        char* to = raw.get() + y * row + 1;
         if (alpha) {
             std::memcpy(to, from, width * 4);
             from += width * 4;
@@ -126,10 +128,10 @@ std::string EncodePng(const TextureImage& image, bool alpha) {
 
     const HeldCompressor held;
     libdeflate_compressor* compressor = held.get();
-    std::string packed(libdeflate_zlib_compress_bound(compressor, raw.size()), '\0');
-    const size_t packedSize = libdeflate_zlib_compress(compressor, raw.data(), raw.size(), packed.data(), packed.size());
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, rawSize);
+    const std::unique_ptr<char[]> packed(new char[bound]);
+    const size_t packedSize = libdeflate_zlib_compress(compressor, raw.get(), rawSize, packed.get(), bound);
     if (packedSize == 0) throw HodError("the PNG encoder failed", -1);
-    packed.resize(packedSize);
 
     std::string png;
     png.reserve(packedSize + 64);
@@ -141,7 +143,7 @@ std::string EncodePng(const TextureImage& image, bool alpha) {
     header += alpha ? '\x06' : '\x02';  // R G B A, or R G B
     header.append(3, '\0');              // deflate, the adaptive filters, no interlace
     PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", packed);
+    PutChunk(png, "IDAT", std::string_view(packed.get(), packedSize));
     PutChunk(png, "IEND", {});
     return png;
 }
