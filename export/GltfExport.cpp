@@ -1124,6 +1124,14 @@ void Builder::Build(const GltfOptions& options) {
     gltf_.scenes.push_back(std::move(scene));
     gltf_.defaultScene = 0;
     joints_ = JointHierarchy(model_.structure.DTRM);
+    // The materials' diffuse images, made side by side before the meshes ask for them.
+    std::vector<size_t> diffuse;
+    for (size_t m = 0; m < model_.materials.materials.size(); ++m) {
+        const int d = LayerTexture(TexturesOfMaterial(model_, static_cast<int32_t>(m)), "$diffuse");
+        if (d >= 0 && std::find(diffuse.begin(), diffuse.end(), static_cast<size_t>(d)) == diffuse.end())
+            diffuse.push_back(static_cast<size_t>(d));
+    }
+    cache_.Prepare(model_.textures.LMIP, diffuse, false, true);
 
     if (options.allLevels) {
         std::vector<int32_t> levels = LevelsOfDetail(model_);

@@ -40,21 +40,27 @@ std::shared_ptr<const std::string> TextureCache::Png(const LMIPRecord& texture, 
     return e.png[alpha];
 }
 
-void TextureCache::Prepare(const std::vector<LMIPRecord>& textures, size_t from, bool withAlpha, bool withoutAlpha) {
-    if (from >= textures.size() || (!withAlpha && !withoutAlpha)) return;
+void TextureCache::Prepare(const std::vector<LMIPRecord>& textures, const std::vector<size_t>& numbers,
+                           bool withAlpha, bool withoutAlpha) {
+    if (numbers.empty() || (!withAlpha && !withoutAlpha)) return;
     // Threads pay off for large textures only: a few tens of milliseconds of work.
     constexpr int64_t kPixelsForThreads = int64_t{1} << 20;
     int64_t pixels = 0;
-    for (size_t k = from; k < textures.size(); ++k)
+    size_t last = 0;
+    for (const size_t k : numbers) {
+        if (k >= textures.size()) return;
+        last = std::max(last, k);
         if (!textures[k].MIP.empty())
             pixels += int64_t{std::max(textures[k].MIP[0].nWidth, 0)} * std::max(textures[k].MIP[0].nHeight, 0);
-    const size_t count = textures.size() - from;
-    const unsigned threads = std::min<size_t>({count, std::max(1u, std::thread::hardware_concurrency()), 8});
+    }
+    const unsigned threads =
+        static_cast<unsigned>(std::min<size_t>({numbers.size(), std::max(1u, std::thread::hardware_concurrency()), 8}));
     if (pixels < kPixelsForThreads || threads < 2) return;
-    At(textures.size() - 1);  // every entry in place before the threads fill them
-    std::atomic<size_t> next{from};
+    At(last);  // every entry in place before the threads fill them
+    std::atomic<size_t> next{0};
     const auto work = [&] {
-        for (size_t k; (k = next++) < textures.size();) {
+        for (size_t i; (i = next++) < numbers.size();) {
+            const size_t k = numbers[i];
             try {
                 if (withAlpha) Png(textures[k], k, true);
                 if (withoutAlpha) Png(textures[k], k, false);

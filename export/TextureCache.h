@@ -32,12 +32,13 @@ public:
     // bytes for an opaque image); null when it cannot be decoded.
     std::shared_ptr<const std::string> Png(const LMIPRecord& texture, size_t number, bool alpha);
 
-    // Decodes textures `from` to the end of `textures` and makes the PNG
-    // images asked for (with alpha for the files, without for the glTF) on
-    // threads of their own, when there is enough work for them: what
-    // Image() and Png() then hand out at once. A texture that fails here is
-    // made again (and its error reported) when it is asked for.
-    void Prepare(const std::vector<LMIPRecord>& textures, size_t from, bool withAlpha, bool withoutAlpha);
+    // Decodes the textures numbered in `numbers` and makes the PNG images
+    // asked for (with alpha for the files, without for the glTF) on threads
+    // of their own, when there is enough work for them: what Image() and
+    // Png() then hand out at once. A texture that fails here is made again
+    // (and its error reported) when it is asked for.
+    void Prepare(const std::vector<LMIPRecord>& textures, const std::vector<size_t>& numbers, bool withAlpha,
+                 bool withoutAlpha);
 
     // Drops the texture's pixels and images unless the cache keeps them.
     void Release(size_t number);

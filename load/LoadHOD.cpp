@@ -397,7 +397,11 @@ void Walk::EndTextures(int64_t nextOffset) {
 void Walk::ExtractTextures(size_t from) {
     if (!ctx_.options.extractTextures) return;
     // The PNG files' images made side by side, then written in order.
-    if (ctx_.options.WritesPngTextures()) textureCache_.Prepare(model_.textures.LMIP, from, true, false);
+    if (ctx_.options.WritesPngTextures()) {
+        std::vector<size_t> numbers;
+        for (size_t k = from; k < model_.textures.LMIP.size(); ++k) numbers.push_back(k);
+        textureCache_.Prepare(model_.textures.LMIP, numbers, true, false);
+    }
     for (size_t k = from; k < model_.textures.LMIP.size(); ++k) {
         const LMIPRecord& t = model_.textures.LMIP[k];
         Step([&] { ExtractTexture(ctx_, t, textureCache_, k); }, t.offset);
