@@ -18,6 +18,7 @@
 #include "base/OutputFile.h"
 #include "base/Text.h"
 #include "base/Version.h"
+#include "export/GltfBackground.h"
 #include "export/GltfLibrary.h"
 #include "export/PngFile.h"
 #include "model/Geometry.h"
@@ -80,9 +81,10 @@ std::string Base64(std::span<const uint8_t> bytes) {
     return out;
 }
 
-// A chunk kept as it stands: its header and, when asked, its bytes.
+// A chunk kept as it stands: its header (the length as the file gives it,
+// big-endian) and, when asked, its bytes.
 Value ChunkValue(const RawChunk& c, bool withBytes) {
-    Value::Object o{{"sId", Text(c.sId)}, {"nLength", Int(c.nLength)}, {"offset", Int(c.offset)},
+    Value::Object o{{"sId", Text(c.sId)}, {"nLength", Int(SwapLong(c.nLength))}, {"offset", Int(c.offset)},
                     {"size", Int(static_cast<int64_t>(c.bytes.size()))}};
     if (!c.sType.empty()) o["sType"] = Text(c.sType);
     if (withBytes) o["bytes"] = Value(Base64(c.bytes));
@@ -165,36 +167,20 @@ Part FromTriangleBlock(const TriangleBlock& block) {
     return part;
 }
 
-float LittleFloat(const uint8_t* p) { return FloatAt(p); }
 
-// A background mesh's texture group: its vertices laid out by the format's
-// bits (position, normal, colour stored B G R A as the 8888 textures are,
-// texture coordinates; tangent and binormal are read past).
+// A background mesh's texture group (BackgroundGroupPart), its colours as
+// BlendedOverBlack gives them; its material is the one of all background
+// meshes, set when its mesh is added.
 Part FromBackgroundGroup(const TextureGroupRecord& group) {
+    BackgroundPart b = BackgroundGroupPart(group);
     Part part;
-    part.material = group.nMaterial;
-    const int32_t format = group.nUnknown;
-    const size_t size = group.Vertices.RecordSize();
-    const std::span<const uint8_t> bytes = group.Vertices.Bytes();
-    for (size_t at = 0; size > 0 && at + size <= bytes.size(); at += size) {
-        const uint8_t* p = bytes.data() + at;
-        if (format & 0x1) {
-            part.positions.push_back({LittleFloat(p), LittleFloat(p + 4), LittleFloat(p + 8)});
-            p += 16;
-        }
-        if (format & 0x2) {
-            part.normals.push_back({LittleFloat(p), LittleFloat(p + 4), LittleFloat(p + 8)});
-            p += 16;
-        }
-        if (format & 0x4) {
-            part.colours.push_back({p[2], p[1], p[0], p[3]});
-            p += 4;
-        }
-        if (format & 0x8) part.uvs.push_back({LittleFloat(p), LittleFloat(p + 4)});
-    }
-    size_t dropped = 0;
-    part.indices = TriangleIndices(group, part.positions.size(), dropped);
-    part.dropped = dropped;
+    part.positions = std::move(b.positions);
+    part.normals = std::move(b.normals);
+    part.uvs = std::move(b.uvs);
+    part.colours.reserve(b.colours.size());
+    for (const auto& c : b.colours) part.colours.push_back(BlendedOverBlack(c));
+    part.indices = std::move(b.indices);
+    part.dropped = b.dropped;
     return part;
 }
 
@@ -764,7 +750,8 @@ void Builder::AddLevel(int levelNode, std::optional<int32_t> lod, bool withStruc
                                      })}});
             std::vector<Part> parts;
             for (const TextureGroupRecord& g : b.groups) parts.push_back(FromBackgroundGroup(g));
-            AddMesh(node, name, parts, "background mesh " + std::to_string(k + 1));
+            if (AddMesh(node, name, parts, "background mesh " + std::to_string(k + 1)))
+                for (tinygltf::Primitive& p : gltf_.meshes.back().primitives) p.material = BackgroundMaterial(gltf_);
         }
     }
     if (!withStructure) return;
@@ -1039,6 +1026,11 @@ void Builder::Build(const GltfOptions& options) {
         AddLevel(top, lod, true);
     }
     AddBackgroundLights(top);
+    GltfStarTarget stars{gltf_, [&](const void* data, size_t bytes, int target) { return View(data, bytes, target); },
+                         [&](int parent, std::string name, Value::Object extras) {
+                             return Child(parent, std::move(name), std::move(extras));
+                         }};
+    AddStarSets(stars, top, StarSets(model_));
 
     for (size_t i = 0; i < gltf_.nodes.size(); ++i)
         if (!extras_[i].empty()) gltf_.nodes[i].extras = Value(std::move(extras_[i]));
