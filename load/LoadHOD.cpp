@@ -8,6 +8,7 @@
 #include "base/HodError.h"
 #include "base/LoadContext.h"
 #include "base/NumberFormat.h"
+#include "export/BackgroundObj.h"
 #include "export/ExtractTexture.h"
 #include "export/GltfExport.h"
 #include "export/ObjExport.h"
@@ -402,9 +403,13 @@ void Walk::WalkBGMS(const Chunk& form, int entry) {
     DebugPrint(ctx_, form.sId, " Length=", form.Length());
     DebugPrint(ctx_, form.sType);
     Children(form, entry, [&](const Chunk& c, int parent) {
-        if (c.Is("NRML", "BMSH"))
-            Read(c, parent, "ReadBGMS", [&](int) { model_.backgroundMeshes.push_back(ReadBackgroundMesh(ctx_, c)); });
-        else if (!ReadStars(c, parent))
+        if (c.Is("NRML", "BMSH")) {
+            if (Read(c, parent, "ReadBGMS", [&](int) { model_.backgroundMeshes.push_back(ReadBackgroundMesh(ctx_, c)); }))
+                Step([&] {
+                    ExportBackgroundMesh(ctx_, model_.backgroundMeshes.back(),
+                                         static_cast<int32_t>(model_.backgroundMeshes.size()), model_.textures);
+                });
+        } else if (!ReadStars(c, parent))
             Skip(c, parent);
     });
 }
