@@ -187,8 +187,8 @@ void BackgroundView::UpdateNote() {
                             for (const std::string& t : scene_.starTextures) all += (all.empty() ? "" : ", ") + t;
                             return all;
                         }()));
-        if (!lightsName_.isEmpty()) line += QString("; %1 lights of %2").arg(scene_.lights).arg(lightsName_);
         lines << line;
+        if (!lightsName_.isEmpty()) lines << QString("%1 lights of %2 (rings; arrows towards the centre)").arg(scene_.lights).arg(lightsName_);
         lines << QString("drag: turn, wheel: field of view %1\u00b0").arg(qRound(fov_ * 180 / kPi));
     }
     note_->setText(lines.join('\n'));
