@@ -102,6 +102,8 @@ BackgroundView::BackgroundView(QWidget* picture) : QOpenGLWidget(picture) {
 
 BackgroundView::~BackgroundView() {
     if (context() && context()->isValid()) {
+        // The context goes with the base class, after this part of the object.
+        disconnect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &BackgroundView::ContextGoing);
         makeCurrent();
         Release();
         doneCurrent();
