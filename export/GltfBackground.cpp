@@ -63,7 +63,7 @@ int BackgroundMaterial(tinygltf::Model& gltf) {
     UseExtension(gltf);
     tinygltf::Material m = UnlitMaterial("background");
     m.extras = Value(Value::Object{{"hod", Value(std::string("BGMS"))},
-                                   {"colours", Value(std::string("COLOR_0: the vertices' colours (stored A R G B) as the game adds them, blended over black"))}});
+                                   {"colours", Value(std::string("COLOR_0: the vertices' colours (stored A R G B) as the game adds them over black, linear"))}});
     gltf.materials.push_back(std::move(m));
     return static_cast<int>(gltf.materials.size() - 1);
 }
@@ -83,14 +83,16 @@ size_t AddStarSets(GltfStarTarget& target, int parent, const std::vector<StarSet
         const int node = target.child(parent, set.name, std::move(extras));
 
         std::vector<Vec3> positions;
-        std::vector<std::array<uint8_t, 4>> colours;
+        std::vector<std::array<float, 4>> colours;  // linear
         std::vector<Vec2> uvs;
         std::vector<uint32_t> indices;
         for (const StarPoint& s : set.stars) {
             if (!Finite(s.position)) continue;
+            const std::array<float, 4> colour{LinearFromSrgb(s.colour[0]), LinearFromSrgb(s.colour[1]),
+                                              LinearFromSrgb(s.colour[2]), s.colour[3] / 255.0f};
             if (set.texture.empty()) {
                 positions.push_back(s.position);
-                colours.push_back(s.colour);
+                colours.push_back(colour);
                 continue;
             }
             const Vec3& p = s.position;
@@ -104,7 +106,7 @@ size_t AddStarSets(GltfStarTarget& target, int parent, const std::vector<StarSet
             for (const auto& c : corners) {
                 positions.push_back({p[0] + h * (c[0] * u[0] + c[1] * v[0]), p[1] + h * (c[0] * u[1] + c[1] * v[1]),
                                      p[2] + h * (c[0] * u[2] + c[1] * v[2])});
-                colours.push_back(s.colour);
+                colours.push_back(colour);
                 uvs.push_back({(c[0] + 1) / 2, (1 - c[1]) / 2});
             }
             for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
@@ -122,8 +124,8 @@ size_t AddStarSets(GltfStarTarget& target, int parent, const std::vector<StarSet
         gltf.accessors[static_cast<size_t>(pos)].maxValues = {hi[0], hi[1], hi[2]};
         primitive.attributes["POSITION"] = pos;
         primitive.attributes["COLOR_0"] =
-            Accessor(gltf, target.view(colours.data(), colours.size() * 4, kVertices),
-                     TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, colours.size(), TINYGLTF_TYPE_VEC4, true);
+            Accessor(gltf, target.view(colours.data(), colours.size() * sizeof(colours[0]), kVertices),
+                     TINYGLTF_COMPONENT_TYPE_FLOAT, colours.size(), TINYGLTF_TYPE_VEC4);
         if (set.texture.empty()) {
             primitive.mode = TINYGLTF_MODE_POINTS;
             primitive.material = BackgroundMaterial(gltf);

@@ -11,8 +11,8 @@
 
 namespace tessary {
 
-// The material of background meshes: their vertex colours (COLOR_0) as they
-// are, unlit (KHR_materials_unlit), both sides, blended by their alpha.
+// The material of background meshes: their vertex colours (COLOR_0, as
+// LinearOverBlack gives them), unlit (KHR_materials_unlit), both sides, blended by their alpha.
 // Made once per model; returns its index.
 int BackgroundMaterial(tinygltf::Model& gltf);
 
@@ -31,7 +31,7 @@ struct GltfStarTarget {
 
 // Each star set as a node under `parent` with a mesh: point stars as one
 // POINTS primitive (positions, COLOR_0), textured stars as one quad per
-// star facing the centre (positions, COLOR_0, TEXCOORD_0) with a material
+// star facing the centre (positions, COLOR_0, TEXCOORD_0; colours linear) with a material
 // named after their texture (the file is the game's, not in the HOD file:
 // its name stands in the material's extras). A set without stars is a node
 // without a mesh. Returns the number of stars written.

@@ -120,7 +120,7 @@ struct Part {
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;
     std::vector<Vec2> uvs;
-    std::vector<std::array<uint8_t, 4>> colours;  // R G B A
+    std::vector<std::array<float, 4>> colours;  // R G B A, linear
     std::vector<uint32_t> indices;
     size_t dropped = 0;      // triangles already left out
     int32_t material = -1;   // the HOD material, -1 for none
@@ -169,7 +169,7 @@ Part FromTriangleBlock(const TriangleBlock& block) {
 
 
 // A background mesh's texture group (BackgroundGroupPart), its colours as
-// BlendedOverBlack gives them; its material is the one of all background
+// LinearOverBlack gives them; its material is the one of all background
 // meshes, set when its mesh is added.
 Part FromBackgroundGroup(const TextureGroupRecord& group) {
     BackgroundPart b = BackgroundGroupPart(group);
@@ -178,7 +178,7 @@ Part FromBackgroundGroup(const TextureGroupRecord& group) {
     part.normals = std::move(b.normals);
     part.uvs = std::move(b.uvs);
     part.colours.reserve(b.colours.size());
-    for (const auto& c : b.colours) part.colours.push_back(BlendedOverBlack(c));
+    for (const auto& c : b.colours) part.colours.push_back(LinearOverBlack(c));
     part.indices = std::move(b.indices);
     part.dropped = b.dropped;
     return part;
@@ -354,7 +354,7 @@ std::optional<tinygltf::Primitive> Builder::AddPrimitive(Part& part, const std::
     const bool hasColours = part.colours.size() == n;
     std::vector<Vec3> positions, normals;
     std::vector<Vec2> uvs;
-    std::vector<std::array<uint8_t, 4>> colours;
+    std::vector<std::array<float, 4>> colours;
     if (count == n) {
         // Every vertex used, in place: the arrays as they are.
         positions = std::move(part.positions);
@@ -444,12 +444,10 @@ std::optional<tinygltf::Primitive> Builder::AddPrimitive(Part& part, const std::
     if (hasUvs)
         primitive.attributes["TEXCOORD_0"] = AddAccessor(View(uvs.data(), uvs.size() * sizeof(Vec2), kArrayBuffer),
                                                          TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC2);
-    if (hasColours) {
-        const int a = AddAccessor(View(colours.data(), colours.size() * 4, kArrayBuffer),
-                                  TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, count, TINYGLTF_TYPE_VEC4);
-        gltf_.accessors[static_cast<size_t>(a)].normalized = true;
-        primitive.attributes["COLOR_0"] = a;
-    }
+    if (hasColours)
+        primitive.attributes["COLOR_0"] =
+            AddAccessor(View(colours.data(), colours.size() * sizeof(colours[0]), kArrayBuffer),
+                        TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC4);
     // 65535 stands for a restart in 16-bit indices: it is never an index.
     if (count <= 65535) {
         std::vector<uint16_t> shorts(kept.begin(), kept.end());

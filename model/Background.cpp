@@ -9,13 +9,16 @@ namespace tessary {
 
 std::array<uint8_t, 4> BackgroundColour(const uint8_t* stored) { return {stored[1], stored[2], stored[3], stored[0]}; }
 
-std::array<uint8_t, 4> BlendedOverBlack(const std::array<uint8_t, 4>& rgba) {
-    const unsigned a = std::max({rgba[0], rgba[1], rgba[2], rgba[3]});
-    if (a == 0) return {0, 0, 0, 0};
-    std::array<uint8_t, 4> out{};
-    for (int k = 0; k < 3; ++k) out[k] = static_cast<uint8_t>(std::min(255u, (rgba[k] * 255u + a / 2) / a));
-    out[3] = static_cast<uint8_t>(a);
-    return out;
+float LinearFromSrgb(uint8_t value) {
+    const double c = value / 255.0;
+    return static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+}
+
+std::array<float, 4> LinearOverBlack(const std::array<uint8_t, 4>& rgba) {
+    const float r = LinearFromSrgb(rgba[0]), g = LinearFromSrgb(rgba[1]), b = LinearFromSrgb(rgba[2]);
+    const float a = std::max({rgba[3] / 255.0f, r, g, b});
+    if (a <= 0) return {0, 0, 0, 0};
+    return {r / a, g / a, b / a, a};
 }
 
 BackgroundPart BackgroundGroupPart(const TextureGroupRecord& group) {

@@ -21,10 +21,15 @@ namespace tessary {
 std::array<uint8_t, 4> BackgroundColour(const uint8_t* stored);
 
 // The game adds a background's colours (the colour, and what stands behind
-// times 1 - alpha): on a vertex of alpha 0 the colour still shows. As a
-// colour blended by its alpha (glTF's "BLEND"), the same over black: alpha
-// the largest of alpha and the colour's channels, the colour divided by it.
-std::array<uint8_t, 4> BlendedOverBlack(const std::array<uint8_t, 4>& rgba);
+// times 1 - alpha): on a vertex of alpha 0 the colour still shows. glTF's
+// colours are linear and blended by straight alpha: the same over black is
+// the colour's bytes (display values, sRGB) as linear red, green, blue, an
+// alpha the largest of the stored alpha and those channels, and the channels
+// divided by it.
+std::array<float, 4> LinearOverBlack(const std::array<uint8_t, 4>& rgba);
+
+// A display value (sRGB) of 0..255 as linear 0..1.
+float LinearFromSrgb(uint8_t value);
 
 // One texture group of a background mesh: positions, normals (format bit
 // 0x2), colours (0x4), texture coordinates (0x8), one per vertex where the

@@ -29,10 +29,11 @@ TEST(GltfBackground, MeshesStarsAndTheirColoursWithTheirMaterials) {
     const tinygltf::Mesh& sky = glb.m.meshes.at(static_cast<size_t>(glb.m.nodes.at(size_t(glb.Node("Background 1"))).mesh));
     const tinygltf::Primitive& p = sky.primitives.at(0);
     const tinygltf::Accessor& colour = glb.m.accessors.at(size_t(p.attributes.at("COLOR_0")));
-    EXPECT_EQ(colour.componentType, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE);
-    EXPECT_TRUE(colour.normalized);
-    EXPECT_EQ(glb.Read<uint8_t>(p.attributes.at("COLOR_0")),
-              (std::vector<uint8_t>{85, 170, 255, 30, 40, 50, 60, 255, 0, 0, 0, 1}));
+    EXPECT_EQ(colour.componentType, TINYGLTF_COMPONENT_TYPE_FLOAT);
+    std::vector<float> expected;
+    for (const std::array<uint8_t, 4> c : {std::array<uint8_t, 4>{10, 20, 30, 0}, {40, 50, 60, 255}, {0, 0, 0, 1}})
+        for (float f : LinearOverBlack(c)) expected.push_back(f);
+    EXPECT_EQ(glb.Read<float>(p.attributes.at("COLOR_0")), expected);
     const tinygltf::Material& m = glb.m.materials.at(size_t(p.material));
     EXPECT_EQ(m.alphaMode, "BLEND");
     EXPECT_TRUE(m.doubleSided);
@@ -46,8 +47,9 @@ TEST(GltfBackground, MeshesStarsAndTheirColoursWithTheirMaterials) {
     const tinygltf::Primitive& points = glb.m.meshes.at(size_t(glb.m.nodes[size_t(field)].mesh)).primitives.at(0);
     EXPECT_EQ(points.mode, TINYGLTF_MODE_POINTS);
     EXPECT_EQ(glb.Read<float>(points.attributes.at("POSITION")), (std::vector<float>{0, 95, 0, -95, 0, 0}));
-    EXPECT_EQ(glb.Read<uint8_t>(points.attributes.at("COLOR_0")),
-              (std::vector<uint8_t>{128, 64, 255, 255, 230, 230, 230, 255}));
+    const float half = LinearFromSrgb(128), quarter = LinearFromSrgb(64), bright = LinearFromSrgb(230);
+    EXPECT_EQ(glb.Read<float>(points.attributes.at("COLOR_0")),
+              (std::vector<float>{half, quarter, 1, 1, bright, bright, bright, 1}));
     EXPECT_EQ(glb.Extras("Star field 1").Get("sizes").Get(1).GetNumberAsDouble(), 40.0);
 
     // The textured stars: a quad each, facing the centre, with a material named after their texture.

@@ -155,21 +155,27 @@ TEST(StarFields, ABackgroundWalksWithNothingSkippedAndIsWrittenBackByteForByte) 
     EXPECT_EQ(sets[1].texture, "B02.tga");
 }
 
-TEST(StarFields, ColoursBlendedOverBlackKeepWhatTheGameAdds) {
-    const struct {
-        std::array<uint8_t, 4> rgba, blended;
-    } cases[] = {
-        {{54, 82, 44, 0}, {168, 255, 137, 82}},  // alpha 0 (pale_green.hod's lit vertices): the colour shows
-        {{40, 50, 60, 255}, {40, 50, 60, 255}},  // opaque: as it is
-        {{0, 0, 0, 1}, {0, 0, 0, 1}},
-        {{0, 0, 0, 0}, {0, 0, 0, 0}},
+TEST(StarFields, ColoursOverBlackKeepWhatTheGameAddsInLinearLight) {
+    EXPECT_EQ(LinearFromSrgb(0), 0.0f);
+    EXPECT_EQ(LinearFromSrgb(255), 1.0f);
+    EXPECT_NEAR(LinearFromSrgb(128), 0.2158605f, 1e-6);
+    EXPECT_NEAR(LinearFromSrgb(10), 10 / 255.0 / 12.92, 1e-7);  // the straight part near black
+    const std::array<uint8_t, 4> cases[] = {
+        {54, 82, 44, 0},    // alpha 0 (pale_green.hod's lit vertices): the colour still shows
+        {40, 50, 60, 255},  // opaque
+        {0, 0, 0, 1},
+        {0, 0, 0, 0},
+        {255, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        const std::array<uint8_t, 4> b = BlendedOverBlack(c.rgba);
-        EXPECT_EQ(b, c.blended);
-        // Over black, colour times alpha gives back the colour added.
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k] * b[3] / 255.0, c.rgba[k], 1.0);
+        const std::array<float, 4> l = LinearOverBlack(c);
+        // Over black, colour times alpha is the colour added, in linear light; alpha never below the stored.
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(l[k] * l[3], LinearFromSrgb(c[k]), 1e-6);
+        for (int k = 0; k < 3; ++k) EXPECT_LE(l[k], 1.0f);
+        EXPECT_GE(l[3] + 1e-6f, c[3] / 255.0f);
     }
+    EXPECT_EQ(LinearOverBlack({40, 50, 60, 255})[3], 1.0f);
+    EXPECT_EQ(LinearOverBlack({255, 0, 0, 0}), (std::array<float, 4>{1, 0, 0, 1}));
 }
 
 // The stored order of the vertex colours, from the real files: every lit

@@ -109,7 +109,7 @@ def stars_as_squares():
         attribute = nodes.new("ShaderNodeVertexColor")
         attribute.layer_name = "stars"
         m.node_tree.links.new(attribute.outputs["Color"], emit.inputs["Color"])
-        emit.inputs["Strength"].default_value = 1.5
+        emit.inputs["Strength"].default_value = 1.0
         m.node_tree.links.new(emit.outputs["Emission"], out.inputs["Surface"])
         mesh.materials.append(m)
         squares = bpy.data.objects.new(ob.name + " squares", mesh)
@@ -131,6 +131,8 @@ if view == "centre":
     camera.location = Vector((0, 0, 0))
     camera.rotation_euler = direction.to_track_quat("-Z", "Y" if abs(direction.z) < 0.9 else "X").to_euler()
     camera.data.lens = float(option("--lens", "18"))
+    # The colours as the game shows them: no film curve over them.
+    scene.view_settings.view_transform = "Standard"
     camera.data.clip_start = size * 0.001
 else:
     direction = directions[view].normalized()
