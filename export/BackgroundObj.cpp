@@ -6,6 +6,7 @@
 #include "base/NumberFormat.h"
 #include "base/Text.h"
 #include "export/ObjExport.h"
+#include "export/PngFile.h"
 #include "model/Background.h"
 
 namespace tessary {
@@ -52,7 +53,9 @@ void ExportBackgroundMesh(LoadContext& ctx, const BMSHRecord& mesh, int32_t ordi
             const double number = group.nTexture <= last ? static_cast<double>(group.nTexture) : static_cast<double>(last);
             const TextureGroupEntry& entry = PickTextureGroup(ctx, textures, number - exportOptions.StartWith());
             obj.UseMaterial(entry.Name);
-            mtl->Entry(entry.Name, entry.FileName);
+            // As for a MULT mesh: the PNG file when the textures are written as PNG.
+            const bool png = ctx.options.extractTextures && ctx.options.WritesPngTextures();
+            mtl->Entry(entry.Name, png ? TexturePngFileName(entry.sDDSLongName) : entry.FileName);
         }
         const size_t n = part.positions.size();
         const bool colours = part.colours.size() == n, uvs = part.uvs.size() == n, normals = part.normals.size() == n;
