@@ -321,7 +321,8 @@ void Walk::TopLevel(const Chunk& c) {
     } else if (c.Is("FORM", "BGMS")) {
         sawBGMS_ = true;
         Read(c, -1, "ReadBGMS", [&](int entry) { WalkBGMS(c, entry); }, true);
-    } else if (ReadStars(c, -1)) {
+    } else if (c.Is("NRML", "STRF") || c.Is("FORM", "BGSG")) {
+        ReadStars(c, -1);
     } else if (c.Is("FORM", "DTRM")) {
         Read(c, -1, "ReadDTRM", [&](int entry) { WalkDTRM(c, entry); }, true);
     } else if (c.Is("FORM", "INFO")) {
