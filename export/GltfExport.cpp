@@ -19,6 +19,7 @@
 #include "base/OutputFile.h"
 #include "base/Text.h"
 #include "base/Version.h"
+#include "export/GltfBackground.h"
 #include "export/GltfLibrary.h"
 #include "export/PngFile.h"
 #include "model/Geometry.h"
@@ -81,9 +82,10 @@ std::string Base64(std::span<const uint8_t> bytes) {
     return out;
 }
 
-// A chunk kept as it stands: its header and, when asked, its bytes.
+// A chunk kept as it stands: its header (the length as the file gives it,
+// big-endian) and, when asked, its bytes.
 Value ChunkValue(const RawChunk& c, bool withBytes) {
-    Value::Object o{{"sId", Text(c.sId)}, {"nLength", Int(c.nLength)}, {"offset", Int(c.offset)},
+    Value::Object o{{"sId", Text(c.sId)}, {"nLength", Int(SwapLong(c.nLength))}, {"offset", Int(c.offset)},
                     {"size", Int(static_cast<int64_t>(c.bytes.size()))}};
     if (!c.sType.empty()) o["sType"] = Text(c.sType);
     if (withBytes) o["bytes"] = Value(Base64(c.bytes));
@@ -119,7 +121,7 @@ struct Part {
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;
     std::vector<Vec2> uvs;
-    std::vector<std::array<uint8_t, 4>> colours;  // R G B A
+    std::vector<std::array<float, 4>> colours;  // R G B A, linear
     std::vector<uint32_t> indices;
     size_t dropped = 0;      // triangles already left out
     int32_t material = -1;   // the HOD material, -1 for none
@@ -166,36 +168,20 @@ Part FromTriangleBlock(const TriangleBlock& block) {
     return part;
 }
 
-float LittleFloat(const uint8_t* p) { return FloatAt(p); }
 
-// A background mesh's texture group: its vertices laid out by the format's
-// bits (position, normal, colour stored B G R A as the 8888 textures are,
-// texture coordinates; tangent and binormal are read past).
+// A background mesh's texture group (BackgroundGroupPart), its colours as
+// LinearOverBlack gives them; its material is the one of all background
+// meshes, set when its mesh is added.
 Part FromBackgroundGroup(const TextureGroupRecord& group) {
+    BackgroundPart b = BackgroundGroupPart(group);
     Part part;
-    part.material = group.nMaterial;
-    const int32_t format = group.nUnknown;
-    const size_t size = group.Vertices.RecordSize();
-    const std::span<const uint8_t> bytes = group.Vertices.Bytes();
-    for (size_t at = 0; size > 0 && at + size <= bytes.size(); at += size) {
-        const uint8_t* p = bytes.data() + at;
-        if (format & 0x1) {
-            part.positions.push_back({LittleFloat(p), LittleFloat(p + 4), LittleFloat(p + 8)});
-            p += 16;
-        }
-        if (format & 0x2) {
-            part.normals.push_back({LittleFloat(p), LittleFloat(p + 4), LittleFloat(p + 8)});
-            p += 16;
-        }
-        if (format & 0x4) {
-            part.colours.push_back({p[2], p[1], p[0], p[3]});
-            p += 4;
-        }
-        if (format & 0x8) part.uvs.push_back({LittleFloat(p), LittleFloat(p + 4)});
-    }
-    size_t dropped = 0;
-    part.indices = TriangleIndices(group, part.positions.size(), dropped);
-    part.dropped = dropped;
+    part.positions = std::move(b.positions);
+    part.normals = std::move(b.normals);
+    part.uvs = std::move(b.uvs);
+    part.colours.reserve(b.colours.size());
+    for (const auto& c : b.colours) part.colours.push_back(LinearOverBlack(c));
+    part.indices = std::move(b.indices);
+    part.dropped = b.dropped;
     return part;
 }
 
@@ -394,7 +380,7 @@ std::optional<tinygltf::Primitive> Builder::AddPrimitive(Part& part, const std::
     const bool hasColours = part.colours.size() == n;
     std::vector<Vec3> positions, normals;
     std::vector<Vec2> uvs;
-    std::vector<std::array<uint8_t, 4>> colours;
+    std::vector<std::array<float, 4>> colours;
     if (count == n) {
         // Every vertex used, in place: the arrays as they are.
         positions = std::move(part.positions);
@@ -484,12 +470,10 @@ std::optional<tinygltf::Primitive> Builder::AddPrimitive(Part& part, const std::
     if (hasUvs)
         primitive.attributes["TEXCOORD_0"] = AddAccessor(View(uvs.data(), uvs.size() * sizeof(Vec2), kArrayBuffer),
                                                          TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC2);
-    if (hasColours) {
-        const int a = AddAccessor(View(colours.data(), colours.size() * 4, kArrayBuffer),
-                                  TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, count, TINYGLTF_TYPE_VEC4);
-        gltf_.accessors[static_cast<size_t>(a)].normalized = true;
-        primitive.attributes["COLOR_0"] = a;
-    }
+    if (hasColours)
+        primitive.attributes["COLOR_0"] =
+            AddAccessor(View(colours.data(), colours.size() * sizeof(colours[0]), kArrayBuffer),
+                        TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC4);
     // 65535 stands for a restart in 16-bit indices: it is never an index.
     if (count <= 65535) {
         std::vector<uint16_t> shorts(kept.begin(), kept.end());
@@ -895,7 +879,8 @@ void Builder::AddMeshes(int32_t lod, const std::function<int(int, std::string, V
                                   })}});
         std::vector<Part> parts;
         for (const TextureGroupRecord& g : b.groups) parts.push_back(FromBackgroundGroup(g));
-        AddMesh(node, name, parts, "background mesh " + std::to_string(k + 1));
+        if (AddMesh(node, name, parts, "background mesh " + std::to_string(k + 1)))
+            for (tinygltf::Primitive& p : gltf_.meshes.back().primitives) p.material = BackgroundMaterial(gltf_);
     }
 }
 
@@ -1163,6 +1148,11 @@ void Builder::Build(const GltfOptions& options) {
         AddLevel(top, lod, true);
     }
     AddBackgroundLights(top);
+    GltfStarTarget stars{gltf_, [&](const void* data, size_t bytes, int target) { return View(data, bytes, target); },
+                         [&](int parent, std::string name, Value::Object extras) {
+                             return Child(parent, std::move(name), std::move(extras));
+                         }};
+    AddStarSets(stars, top, StarSets(model_));
 
     for (size_t i = 0; i < gltf_.nodes.size(); ++i)
         if (!extras_[i].empty()) gltf_.nodes[i].extras = Value(std::move(extras_[i]));

@@ -8,6 +8,7 @@
 #include "base/HodError.h"
 #include "base/LoadContext.h"
 #include "base/NumberFormat.h"
+#include "export/BackgroundObj.h"
 #include "export/ExtractTexture.h"
 #include "export/GltfExport.h"
 #include "export/ObjExport.h"
@@ -26,6 +27,7 @@
 #include "readers/ReadMULT.h"
 #include "readers/ReadNAVL.h"
 #include "readers/ReadSTAT.h"
+#include "readers/ReadStars.h"
 #include "readers/ReadVARY.h"
 #include "readers/TopLevel.h"
 
@@ -120,6 +122,8 @@ private:
     void EndTextures(int64_t nextOffset);
     void ExtractTextures(size_t from);
     void WalkBGMS(const Chunk& form, int entry);
+    // A background's star fields (NRML STRF, FORM BGSG): true when `c` is one.
+    bool ReadStars(const Chunk& c, int parent);
     void WalkDTRM(const Chunk& form, int entry);
     void Finish();
 
@@ -325,6 +329,8 @@ void Walk::TopLevel(const Chunk& c) {
     } else if (c.Is("FORM", "BGMS")) {
         sawBGMS_ = true;
         Read(c, -1, "ReadBGMS", [&](int entry) { WalkBGMS(c, entry); }, true);
+    } else if (c.Is("NRML", "STRF") || c.Is("FORM", "BGSG")) {
+        ReadStars(c, -1);
     } else if (c.Is("FORM", "DTRM")) {
         Read(c, -1, "ReadDTRM", [&](int entry) { WalkDTRM(c, entry); }, true);
     } else if (c.Is("FORM", "INFO")) {
@@ -412,11 +418,25 @@ void Walk::WalkBGMS(const Chunk& form, int entry) {
     DebugPrint(ctx_, form.sId, " Length=", form.Length());
     DebugPrint(ctx_, form.sType);
     Children(form, entry, [&](const Chunk& c, int parent) {
-        if (c.Is("NRML", "BMSH"))
-            Read(c, parent, "ReadBGMS", [&](int) { model_.backgroundMeshes.push_back(ReadBackgroundMesh(ctx_, c)); });
-        else
+        if (c.Is("NRML", "BMSH")) {
+            if (Read(c, parent, "ReadBGMS", [&](int) { model_.backgroundMeshes.push_back(ReadBackgroundMesh(ctx_, c)); }))
+                Step([&] {
+                    ExportBackgroundMesh(ctx_, model_.backgroundMeshes.back(),
+                                         static_cast<int32_t>(model_.backgroundMeshes.size()), model_.textures);
+                });
+        } else if (!ReadStars(c, parent))
             Skip(c, parent);
     });
+}
+
+bool Walk::ReadStars(const Chunk& c, int parent) {
+    if (c.Is("NRML", "STRF"))
+        Read(c, parent, "ReadSTRF", [&](int) { model_.starFields.push_back(ReadSTRF(ctx_, c)); });
+    else if (c.Is("FORM", "BGSG"))
+        Read(c, parent, "ReadBGSG", [&](int) { model_.starGroups.push_back(ReadBGSG(ctx_, c)); });
+    else
+        return false;
+    return true;
 }
 
 // FORM DTRM: the joints, then the runs. A chunk that comes where a later run

@@ -53,6 +53,17 @@ struct Writer {
     void Row(std::string field, std::string value, int depth = 0) {
         rows.push_back({std::move(field), std::move(value), depth});
     }
+    // A star list: its count, then one line per star under it.
+    void Stars(int32_t count, const std::vector<Star>& stars) {
+        Row("Stars", std::to_string(count));
+        for (size_t k = 0; k < stars.size(); ++k) {
+            const Star& t = stars[k];
+            Row("Star " + std::to_string(k + 1),
+                Triple(t.Position[0], t.Position[1], t.Position[2]) + ", colour " +
+                    Triple(t.Colour[0], t.Colour[1], t.Colour[2]) + ", size " + Float(t.fSize),
+                1);
+        }
+    }
     void NameAndParent(const std::string& name, const std::string& parent, const char* parentField = "Parent") {
         Row("Name", name);
         Row(parentField, parent.empty() ? "(none)" : parent);
@@ -189,6 +200,10 @@ std::vector<HierarchyNode> HierarchyNodes(const HodModel& model) {
         for (size_t l = 0; l < s.NAVL[i].lights.size(); ++l)
             if (!jointNames.count(s.NAVL[i].lights[l].sName))
                 add(std::string(), s.NAVL[i].lights[l].sName, "navigation light", TreeNodeKind::NavLight, i, l);
+    for (size_t i = 0; i < model.starFields.size(); ++i)
+        add(std::string(), "Star field " + std::to_string(i + 1), "point stars", TreeNodeKind::StarField, i, 0);
+    for (size_t i = 0; i < model.starGroups.size(); ++i)
+        add(std::string(), model.starGroups[i].sTexture, "textured stars", TreeNodeKind::TexturedStars, i, 0);
     return nodes;
 }
 
@@ -232,6 +247,16 @@ std::vector<DetailRow> NodeDetails(const HodModel& model, const HierarchyNode& n
                 return {{"Navigation light", missing}};
             w.Row("Name", s.NAVL[node.index].lights[node.item].sName);
             w.Light(s.NAVL[node.index].lights[node.item], 0);
+            break;
+        case TreeNodeKind::StarField:
+            if (node.index >= model.starFields.size()) return {{"Star field", missing}};
+            w.Row("Version", std::to_string(SwapLong(model.starFields[node.index].nVersion)));
+            w.Stars(model.starFields[node.index].nNumStars, model.starFields[node.index].stars);
+            break;
+        case TreeNodeKind::TexturedStars:
+            if (node.index >= model.starGroups.size()) return {{"Textured stars", missing}};
+            w.Row("Texture", model.starGroups[node.index].sTexture);
+            w.Stars(model.starGroups[node.index].nNumStars, model.starGroups[node.index].stars);
             break;
     }
     return rows;

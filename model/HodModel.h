@@ -9,6 +9,7 @@
 #include "readers/MaterialRecords.h"
 #include "readers/MeshRecords.h"
 #include "readers/ReadBackground.h"
+#include "readers/ReadStars.h"
 #include "readers/StructureRecords.h"
 #include "readers/TextureRecords.h"
 #include "readers/TopLevel.h"
@@ -50,6 +51,8 @@ struct HodModel {
     StructureTables structure;
     std::vector<BMSHRecord> backgroundMeshes;
     std::vector<LiteRecord> lights;
+    std::vector<StrfRecord> starFields;   // NRML STRF: point stars
+    std::vector<BgsgRecord> starGroups;   // FORM BGSG: textured stars
     std::vector<RawChunk> unread;     // chunks no reader knows, kept as they stand
     std::vector<ChunkEntry> chunks;   // every chunk the walk met
     std::span<const uint8_t> trailing;  // the bytes after the last chunk, where no chunk begins

@@ -43,6 +43,8 @@ QIcon Swatch(const std::array<float, 3>& c) {
 ModelPage::ModelPage(const Controls& controls) : QObject(controls.page), controls_(controls) {
     view_ = new ModelView(controls.picture);
     view_->show();
+    background_ = new BackgroundView(controls.picture);
+    background_->hide();
 
     bar_ = new QWidget(controls.page);
     bar_->setObjectName("frModelView");
@@ -89,8 +91,24 @@ ModelPage::ModelPage(const Controls& controls) : QObject(controls.page), control
 
 ModelPage::~ModelPage() = default;
 
-void ModelPage::Show(const HodModel& model, const QString& lodText) {
+void ModelPage::Show(const HodModel& model, const QString& lodText, const std::filesystem::path& hodPath) {
     pickedRow_ = -1;
+    const bool background = model.kind == HodKind::Background;
+    background_->setVisible(background);
+    view_->setVisible(!background);
+    bar_->setVisible(!background);
+    if (background) {
+        view_->Clear();
+        const std::filesystem::path lightsFile = LightsFileOf(hodPath);
+        const std::shared_ptr<HodModel> lights = LoadLights(lightsFile);
+        background_->ShowBackground(model, ChooseLevel(lodText.toStdString()).level, lights.get(),
+                                    QString::fromStdString(lightsFile.filename().string()));
+        background_->raise();
+        if (controls_.polygons) controls_.polygons->setText(QString::number(background_->Scene().triangles));
+        if (controls_.textures) controls_.textures->setText(QString::number(background_->Scene().starTextures.size()));
+        return;
+    }
+    background_->Clear();
     const ModelView::Shown shown = view_->ShowModel(model, lodText);
     if (controls_.polygons) controls_.polygons->setText(QString::number(shown.triangles));
     if (controls_.textures) controls_.textures->setText(QString::number(shown.textures));
@@ -99,6 +117,7 @@ void ModelPage::Show(const HodModel& model, const QString& lodText) {
 void ModelPage::Clear() {
     pickedRow_ = -1;
     view_->Clear();
+    background_->Clear();
 }
 
 void ModelPage::MeshRowClicked(QTreeWidgetItem* row) {

@@ -7,9 +7,11 @@
 
 #include <QObject>
 #include <QString>
+#include <filesystem>
 #include <memory>
 
 #include "model/HodModel.h"
+#include "preview/BackgroundView.h"
 #include "preview/ModelView.h"
 
 class QAction;
@@ -41,8 +43,11 @@ public:
     QWidget* ToolBar() const { return bar_; }
     ModelView* View() const { return view_; }
 
-    // After a load: the model at the level `lodText` names, its counts in the boxes.
-    void Show(const HodModel& model, const QString& lodText);
+    // After a load: the model at the level `lodText` names, its counts in the
+    // boxes. A background is drawn from inside (BackgroundView), with the
+    // lights of its `_light` file beside `hodPath` when there is one.
+    void Show(const HodModel& model, const QString& lodText, const std::filesystem::path& hodPath = {});
+    BackgroundView* Background() const { return background_; }
     // When a load starts: an empty picture.
     void Clear();
 
@@ -57,6 +62,7 @@ private:
 
     Controls controls_;
     ModelView* view_ = nullptr;
+    BackgroundView* background_ = nullptr;
     QWidget* bar_ = nullptr;
     int pickedRow_ = -1;
 };

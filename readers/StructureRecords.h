@@ -389,6 +389,8 @@ enum class TreeNodeKind {
     Marker,          // a marker of a FORM MRKR
     DockPath,        // a path of a DOCK chunk
     NavLight,        // a navigation light of a NAVL chunk
+    StarField,       // a background's NRML STRF (index into HodModel::starFields)
+    TexturedStars,   // a background's FORM BGSG (index into HodModel::starGroups)
 };
 
 // One node of the hierarchy tree as a load made it, whether "Show Hierarchy"

@@ -125,6 +125,16 @@ inline std::filesystem::path SamplesDir() {
     return TESSARY_HOD_SAMPLES;
 }
 
+// The folder of the three newer real HOD files: $TESSARY_HOD_SAMPLES_NEW, else the configured one.
+inline std::filesystem::path NewSamplesDir() {
+    if (const char* env = std::getenv("TESSARY_HOD_SAMPLES_NEW"); env && *env) return env;
+#ifdef TESSARY_HOD_SAMPLES_NEW
+    return TESSARY_HOD_SAMPLES_NEW;
+#else
+    return SamplesDir().parent_path() / "hod-samples-new";
+#endif
+}
+
 #define TESSARY_REQUIRE_SAMPLES()                                                            \
     do {                                                                                     \
         if (!std::filesystem::is_directory(::tessary::test::SamplesDir()))                   \

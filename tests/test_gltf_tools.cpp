@@ -22,6 +22,9 @@
 #include "model/Geometry.h"
 #include "model/Placements.h"
 #include "readers/IndexGroups.h"
+#include "model/Background.h"
+#include "tests/PngSupport.h"
+#include "tests/test_background_fixtures.h"
 #include "tests/test_gltf_fixtures.h"
 #include "tests/test_textures_fixtures.h"
 
@@ -146,6 +149,12 @@ TEST(GltfValidator, EverySampleAndTheFixturesOfBadInputHaveNoErrors) {
     TwoLevelModelFile(dir / "levels.hod");
     LoadInto(dir / "levels.hod", dir.path(), GltfOnly("all"));
     files.push_back(dir / "levels.glb");
+    LoadBytes(StarryBackground(), dir, GltfOnly(), "stars.hod");
+    files.push_back(dir / "stars.glb");
+    if (const fs::path pale = NewSamplesDir() / "pale_green.hod"; fs::exists(pale)) {
+        LoadInto(pale, dir.path(), GltfOnly());
+        files.push_back(dir / "pale_green.glb");
+    }
 
     std::string command = "node " + Quoted(kChecks / "validate.js");
     for (const fs::path& f : files) command += " " + Quoted(f);
@@ -236,6 +245,10 @@ std::multiset<MeshObject> ExpectedMeshes(const HodModel& model, const std::strin
         }
         if (model.backgroundMeshes[k].nLoD == 0) add("Background " + std::to_string(k + 1), BlenderName(top), triangles);
     }
+    // Star fields: points without triangles; textured stars two a star.
+    for (const StarSet& set : StarSets(model))
+        if (!set.stars.empty())
+            out.emplace(BlenderName(set.name), BlenderName(top), set.texture.empty() ? 0 : 2 * set.stars.size());
     return out;
 }
 
@@ -308,6 +321,36 @@ TEST(GltfBlender, EverySampleImportsWithItsObjectsMeshesAndImages) {
         EXPECT_EQ(images, expected);
         EXPECT_EQ(expected.size(), glb.m.images.size());
     }
+}
+
+// Blender imports a background's .glb and a render from its centre shows
+// its sky: not one flat colour (black.hod: its stars over its black meshes).
+TEST(GltfBlender, ABackgroundRenderedFromItsCentreShowsItsSky) {
+    TESSARY_REQUIRE_SAMPLES();
+    TESSARY_REQUIRE_TOOL(Have("blender"), "blender");
+    const fs::path black = SamplesDir() / "black.hod";
+    if (!fs::exists(black)) GTEST_SKIP() << "no black.hod";
+    TempDir dir;
+    LoadInto(black, dir.path(), GltfOnly());
+    const fs::path png = dir / "centre.png";
+    int status = -1;
+    const std::string command = "blender -b --factory-startup --python-exit-code 1 --python " +
+                                Quoted(kChecks / "render.py") + " -- " + Quoted(dir / "black.glb") + " " +
+                                Quoted(png) + " --view centre --look 0,0,1 --size 160x120 --samples 4";
+    RunCommand(command + " >/dev/null 2>&1", &status);
+    ASSERT_EQ(status, 0) << command;
+    const std::optional<TextureImage> image = DecodePng(ReadFile(png));
+    ASSERT_TRUE(image.has_value());
+    std::set<std::array<uint8_t, 3>> colours;
+    size_t lit = 0;
+    for (size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
+        const std::array<uint8_t, 3> c{image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
+        colours.insert(c);
+        lit += c[0] + c[1] + c[2] > 60;
+    }
+    EXPECT_GT(colours.size(), 8u);
+    EXPECT_GT(lit, 20u);  // stars
+    EXPECT_LT(lit, image->rgba.size() / 4 / 4);  // on a dark sky
 }
 
 }  // namespace

@@ -17,13 +17,15 @@ namespace {
 
 struct Expected {
     int64_t vertices = 0;  // the "Vertex Indexes=" of the level-0 groups
+    bool background = false;  // "v x y z r g b", and "vn", "vt" only where the format has them
 };
 
 // The OBJ files the log says a load writes, with their vertex counts.
 std::map<std::string, Expected> ExpectedObjFiles(const std::vector<std::string>& log, const std::string& stem) {
     std::map<std::string, Expected> files;
     Expected* mesh = nullptr;
-    int ordinal = 0;
+    int ordinal = 0, backgrounds = 0;
+    bool inBackground = false;  // after the line "BGMS" of a background's form
     int32_t lod = 0;
     for (size_t i = 0; i < log.size(); ++i) {
         const std::string& line = log[i];
@@ -34,6 +36,16 @@ std::map<std::string, Expected> ExpectedObjFiles(const std::vector<std::string>&
                                           : stem + "_" + name + "_gobg.obj";
             files[file] = Expected{};  // a later GOBG mesh of the same name replaces the file
             mesh = &files[file];
+        } else if (line == "BGMS") {
+            inBackground = true;
+        } else if (inBackground && line.rfind("BMSH Length=", 0) == 0 && i + 1 < log.size() &&
+                   log[i + 1].rfind("LoD=0 ", 0) == 0) {
+            const std::string file = stem + "_background" + std::to_string(++backgrounds) + "_lod0.obj";
+            files[file] = Expected{0, true};
+            mesh = &files[file];
+        } else if (inBackground && line.rfind("BMSH Length=", 0) == 0) {
+            ++backgrounds;
+            mesh = nullptr;
         } else if (line.rfind("LoD=", 0) == 0) {
             lod = std::stoi(line.substr(4));
         } else if (mesh && lod == 0 && line.rfind("Texture=", 0) == 0) {
@@ -107,6 +119,38 @@ Imported AssimpInfo(const std::filesystem::path& obj, bool raw) {
     return got;
 }
 
+// A background mesh's OBJ file: every vertex "v x y z r g b", and assimp
+// reads the colours (its PLY export of the file has them, as written).
+void BackgroundObjHasItsColours(const std::filesystem::path& obj, const std::string& text) {
+    std::vector<std::array<double, 3>> colours;
+    for (const std::string& line : CrLfLines(text)) {
+        if (line.rfind("v ", 0) != 0) continue;
+        double x, y, z, r, g, b;
+        ASSERT_EQ(std::sscanf(line.c_str(), "v %lf %lf %lf %lf %lf %lf", &x, &y, &z, &r, &g, &b), 6) << line;
+        colours.push_back({r, g, b});
+    }
+    ASSERT_FALSE(colours.empty());
+    const std::filesystem::path ply = obj.parent_path() / (obj.stem().string() + ".ply");
+    const std::string command = "assimp export '" + obj.string() + "' '" + ply.string() + "' -fply >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string out = ReadFile(ply);
+    ASSERT_NE(out.find("property uchar red"), std::string::npos) << "no vertex colours in assimp's import";
+    // The first vertex assimp writes is the first corner of the first face.
+    long first = 0;
+    for (const std::string& line : CrLfLines(text))
+        if (line.rfind("f ", 0) == 0 && std::sscanf(line.c_str(), "f %ld", &first) == 1) break;
+    ASSERT_GT(first, 0);
+    const size_t body = out.find("end_header\n");
+    ASSERT_NE(body, std::string::npos);
+    double x, y, z;
+    int r, g, b;
+    ASSERT_EQ(std::sscanf(out.c_str() + body + 11, "%lf %lf %lf %d %d %d", &x, &y, &z, &r, &g, &b), 6);
+    const auto& c = colours.at(static_cast<size_t>(first - 1));
+    EXPECT_NEAR(r, c[0] * 255, 1);
+    EXPECT_NEAR(g, c[1] * 255, 1);
+    EXPECT_NEAR(b, c[2] * 255, 1);
+}
+
 // The OBJ files in a folder.
 std::vector<std::string> ObjFilesIn(const std::filesystem::path& dir) {
     std::vector<std::string> names;
@@ -120,10 +164,12 @@ TEST(MeshSamples, EveryObjFileLoadsWithTheLoggedCounts) {
     if (std::system("command -v assimp >/dev/null 2>&1") != 0) GTEST_SKIP() << "assimp is not installed";
 
     int checked = 0;
-    for (const std::filesystem::path& dir : {SamplesDir(), SamplesDir() / "more"}) {
+    for (const std::filesystem::path& dir : {SamplesDir(), SamplesDir() / "more", NewSamplesDir()}) {
         if (!std::filesystem::is_directory(dir)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
             if (entry.path().extension() != ".hod") continue;
+            // Of the newer samples, the background (the others are another walk's work).
+            if (dir == NewSamplesDir() && entry.path().filename() != "pale_green.hod") continue;
             SCOPED_TRACE(entry.path().filename().string());
             TempDir out;
             LoadOptions options;
@@ -148,9 +194,14 @@ TEST(MeshSamples, EveryObjFileLoadsWithTheLoggedCounts) {
                 ASSERT_TRUE(std::filesystem::exists(obj));
                 const std::string text = ReadFile(obj);
                 const int64_t faces = CountLines(text, "f ");
+                EXPECT_EQ(CountLines(text, "v "), counts.vertices);
+                if (counts.background) {
+                    BackgroundObjHasItsColours(obj, text);
+                    ++checked;
+                    continue;
+                }
                 const FaceKinds kinds = CountFaceKinds(text);
                 EXPECT_EQ(kinds.All(), faces) << "every face line has three corners";
-                EXPECT_EQ(CountLines(text, "v "), counts.vertices);
                 EXPECT_EQ(CountLines(text, "vn "), counts.vertices);
                 EXPECT_EQ(CountLines(text, "vt "), counts.vertices);
                 const Imported raw = AssimpInfo(obj, true);

@@ -96,6 +96,8 @@ std::vector<std::filesystem::path> Samples() {
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             if (entry.path().extension() == ".hod") samples.push_back(entry.path());
     }
+    // Of the newer samples, the background.
+    if (const auto pale = NewSamplesDir() / "pale_green.hod"; std::filesystem::exists(pale)) samples.push_back(pale);
     std::sort(samples.begin(), samples.end());
     return samples;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/Text.h"
 #include "tests/TestSupport.h"
 #include "tests/test_structure_fixtures.h"
@@ -258,11 +260,26 @@ TEST(StructureLoad, BackgroundWalksToItsEnd) {
     EXPECT_EQ(model.kind, HodKind::Background);
     EXPECT_EQ(model.version.nVersion, 1000);
     EXPECT_EQ(model.backgroundMeshes.size(), 32u);
-    ASSERT_EQ(model.unread.size(), 16u);
-    for (const RawChunk& c : model.unread) EXPECT_EQ(c.sType, "STRF");
-    long skipped = 0;
-    for (const std::string& line : s.sink.log) skipped += line.rfind("Skipped NRML STRF ", 0) == 0;
-    EXPECT_EQ(skipped, 16);
+    // Nothing skipped: its 16 star fields read, every star on the sphere of
+    // radius 95 but the first, a bright one nearer the centre.
+    EXPECT_TRUE(model.unread.empty());
+    for (const std::string& line : s.sink.log) EXPECT_NE(line.rfind("Skipped", 0), 0u) << line;
+    ASSERT_EQ(model.starFields.size(), 16u);
+    size_t stars = 0;
+    for (const StrfRecord& f : model.starFields) {
+        EXPECT_EQ(SwapLong(f.nVersion), 1000);
+        EXPECT_EQ(static_cast<size_t>(f.nNumStars), f.stars.size());
+        stars += f.stars.size();
+    }
+    EXPECT_EQ(stars, 1727u);
+    const Star& first = model.starFields[0].stars[0];
+    EXPECT_EQ(first.Position, (std::array<float, 3>{5, 5, 10}));
+    EXPECT_EQ(first.Colour, (std::array<float, 3>{0.9f, 0.9f, 0.9f}));
+    EXPECT_EQ(first.fSize, 40.0f);
+    const Star& second = model.starFields[0].stars[1];
+    EXPECT_NEAR(std::hypot(second.Position[0], second.Position[1], second.Position[2]), 95.0, 1e-3);
+    EXPECT_EQ(second.Colour[0], 126.0f / 255.0f);
+    EXPECT_EQ(second.fSize, 3.2f);
     EXPECT_EQ(test::Count(s.sink.log, "File kind: background model"), 1);
     EXPECT_EQ(s.sink.log.back(), "EOF");
 }

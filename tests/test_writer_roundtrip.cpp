@@ -544,7 +544,10 @@ const std::vector<ExactCase>& ExactCases() {
                      m.LongBE(1400).Long(0).Long(1).Long(3).Long(0x5).Long(1).Floats({1, 2, 3, 1}).Long(-1);
                      m.Short(1).Short(0x202).Short(0).Long(3).Short(0).Short(0).Short(0);
                  });
-                 f.Typed("NRML", "STRF", [](HodBuilder& c) { c.Raw("strf"); });
+             });
+             b.Typed("FORM", "BGSG", [](HodBuilder& f) { f.Long(5).Raw(std::string("B\0\0a\0", 5)).Long(0); });
+             b.Typed("NRML", "STRF", [](HodBuilder& c) {
+                 c.LongBE(1000).Long(1).Floats({1, 2, 3, 0.5f, 0.25f, 1, 3.2f}).Raw("trailing");
              });
              b.Typed("FORM", "HVMD", [](HodBuilder& h) {
                  h.Chunk("LITE", [](HodBuilder& c) {

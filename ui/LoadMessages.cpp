@@ -109,7 +109,7 @@ LoadMessage MessageFor(const LoadOutcome& o) {
         case LoadEnd::EndOfFile:
             if (o.model->kind == HodKind::Background) {
                 m.kind = LoadMessage::Kind::Note;
-                m.sentence = "A background model: its meshes are shown in the log only.";
+                m.sentence = "A background model: the Preview page shows it from inside.";
             } else if (o.model->kind == HodKind::Lights) {
                 m.kind = LoadMessage::Kind::Note;
                 m.sentence = "The lights of a background model: they are shown in the log only.";

@@ -245,7 +245,7 @@ frmHOD::frmHOD(QWidget* parent)
     connect(ui->txtLoD, &QLineEdit::textChanged, this, [this] {
         ViewOptionChanged(false);
         // The model preview draws the level the box names.
-        if (!IsLoading() && model_ && modelPage_) modelPage_->Show(*model_, ui->txtLoD->text());
+        if (!IsLoading() && model_ && modelPage_) modelPage_->Show(*model_, ui->txtLoD->text(), hodPath_);
     });
 
     drainTimer_.setInterval(kDrainMs);
@@ -703,7 +703,7 @@ void frmHOD::FinishLoad() {
     tessary::LoadOutcome outcome = worker_->TakeOutcome();
     worker_.reset();
     if (outcome.started) model_ = outcome.model;
-    if (outcome.started && modelPage_) modelPage_->Show(*model_, ui->txtLoD->text());
+    if (outcome.started && modelPage_) modelPage_->Show(*model_, ui->txtLoD->text(), hodPath_);
     // Columns wide enough for the names just read.
     ui->lstTextures->header()->resizeSections(QHeaderView::ResizeToContents);
     ui->lstMeshes->header()->resizeSections(QHeaderView::ResizeToContents);

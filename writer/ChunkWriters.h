@@ -36,6 +36,9 @@ void WriteVARY(ByteWriter& w, const VARYRecord& v, Rest rest = {});
 // A background's NRML BMSH, LITE.
 void WriteBackgroundMesh(ByteWriter& w, const BMSHRecord& b, Rest rest = {});
 void WriteLITE(ByteWriter& w, const LiteRecord& l, Rest rest = {});
+// A background's star fields: NRML STRF, FORM BGSG.
+void WriteSTRF(ByteWriter& w, const StrfRecord& s, Rest rest = {});
+void WriteBGSG(ByteWriter& w, const BgsgRecord& b, Rest rest = {});
 
 // The chunks of FORM DTRM: HIER (the joints of `dtrm`), ETSH, BURN, BNDV.
 void WriteHIER(ByteWriter& w, const DtrmRecord& dtrm, Rest rest = {});

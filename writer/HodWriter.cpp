@@ -66,6 +66,8 @@ private:
         vary_ = ByOffset(m_.meshes.VARY);
         lite_ = ByOffset(m_.lights);
         bgms_ = ByOffset(m_.backgroundMeshes);
+        strf_ = ByOffset(m_.starFields);
+        bgsg_ = ByOffset(m_.starGroups);
         etsh_ = ByOffset(m_.structure.DTRM.ETSH);
         burn_ = ByOffset(m_.structure.DTRM.BURN);
         bndv_ = ByOffset(m_.structure.DTRM.BNDV);
@@ -130,6 +132,8 @@ private:
         if (c.IsPlain("LITE")) return Write(Find(lite_, at), [&](auto& r) { WriteLITE(w_, r, e.rest); });
         if (c.Is("NRML", "BMSH"))
             return Write(Find(bgms_, at), [&](auto& r) { WriteBackgroundMesh(w_, r, e.rest); });
+        if (c.Is("NRML", "STRF")) return Write(Find(strf_, at), [&](auto& r) { WriteSTRF(w_, r, e.rest); });
+        if (c.Is("FORM", "BGSG")) return Write(Find(bgsg_, at), [&](auto& r) { WriteBGSG(w_, r, e.rest); });
         if (c.IsPlain("ETSH")) return Write(Find(etsh_, at), [&](auto& r) { WriteETSH(w_, r, e.rest); });
         if (c.IsPlain("BURN")) return Write(Find(burn_, at), [&](auto& r) { WriteBURN(w_, r, e.rest); });
         if (c.IsPlain("BNDV")) return Write(Find(bndv_, at), [&](auto& r) { WriteBNDV(w_, r, e.rest); });
@@ -194,6 +198,9 @@ private:
             for (const BMSHRecord& r : m_.backgroundMeshes) WriteBackgroundMesh(w_, r);
             w_.Close(at);
         }
+        // After the meshes' form, as real files hold them: the textured stars, then the point stars.
+        for (const BgsgRecord& r : m_.starGroups) WriteBGSG(w_, r);
+        for (const StrfRecord& r : m_.starFields) WriteSTRF(w_, r);
         const DtrmRecord& d = s.DTRM;
         const bool dtrm = !d.sFORM.empty() || !d.HIER.empty() || !d.ETSH.empty() || !d.BURN.empty() ||
                           !d.BNDV.empty() || !s.NAVL.empty() || !s.DOCK.empty() || !s.MRKR.empty() ||
@@ -226,6 +233,8 @@ private:
     std::unordered_map<int64_t, const VARYRecord*> vary_;
     std::unordered_map<int64_t, const LiteRecord*> lite_;
     std::unordered_map<int64_t, const BMSHRecord*> bgms_;
+    std::unordered_map<int64_t, const StrfRecord*> strf_;
+    std::unordered_map<int64_t, const BgsgRecord*> bgsg_;
     std::unordered_map<int64_t, const DetailEntry*> etsh_;
     std::unordered_map<int64_t, const BurnEntry*> burn_;
     std::unordered_map<int64_t, const BndvEntry*> bndv_;

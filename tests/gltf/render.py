@@ -2,10 +2,15 @@
 #   blender -b --factory-startup --python-exit-code 1 --python render.py -- \
 #       FILE.glb OUT.png [--view three-quarter|front|back|left|right|top|bottom]
 #       [--size WxH] [--samples N] [--distance D] [--points] [--helpers]
+#       [--view centre --look X,Y,Z --lens MM]
 # --points draws a small sphere at every marker, dock path point, engine
 # shape and burn point and navigation light (a colour per kind), to check
 # where they stand against the hull; --helpers also shows the glow,
 # collision and bounded-part meshes, which are hidden otherwise.
+# --view centre puts the camera at the origin, looking along --look (Blender's
+# axes; default -Y, the model's front), as a background is seen in the game;
+# the star fields' points (which Blender does not render) are drawn as small
+# squares in their colours facing the camera.
 import math
 import sys
 
@@ -72,19 +77,68 @@ if "--points" in args:
         bpy.ops.mesh.primitive_uv_sphere_add(radius=size * 0.008, location=ob.matrix_world.translation)
         bpy.context.active_object.data.materials.append(materials[k])
 
+def stars_as_squares():
+    # A point-only mesh (a POINTS primitive) becomes one square per point, in its colour, glowing.
+    for ob in list(scene.objects):
+        if ob.type != "MESH" or len(ob.data.polygons) > 0 or len(ob.data.vertices) == 0:
+            continue
+        colours = ob.data.color_attributes[0].data if len(ob.data.color_attributes) else None
+        verts, faces, cols = [], [], []
+        for i, v in enumerate(ob.data.vertices):
+            p = ob.matrix_world @ v.co
+            d = p.normalized()
+            u = d.cross(Vector((0, 0, 1)) if abs(d.z) < 0.9 else Vector((1, 0, 0))).normalized()
+            w = d.cross(u).normalized()
+            h = p.length * 0.004
+            base = len(verts)
+            verts += [p + h * (a * u + b * w) for a, b in ((-1, -1), (1, -1), (1, 1), (-1, 1))]
+            faces.append((base, base + 1, base + 2, base + 3))
+            c = colours[i].color if colours else (1, 1, 1, 1)
+            cols += [tuple(c)] * 4
+        mesh = bpy.data.meshes.new(ob.name + " squares")
+        mesh.from_pydata([tuple(v) for v in verts], [], faces)
+        attr = mesh.color_attributes.new("stars", "FLOAT_COLOR", "POINT")
+        for i, c in enumerate(cols):
+            attr.data[i].color = c
+        m = bpy.data.materials.new(ob.name + " glow")
+        m.use_nodes = True
+        nodes = m.node_tree.nodes
+        nodes.clear()
+        out = nodes.new("ShaderNodeOutputMaterial")
+        emit = nodes.new("ShaderNodeEmission")
+        attribute = nodes.new("ShaderNodeVertexColor")
+        attribute.layer_name = "stars"
+        m.node_tree.links.new(attribute.outputs["Color"], emit.inputs["Color"])
+        emit.inputs["Strength"].default_value = 1.0
+        m.node_tree.links.new(emit.outputs["Emission"], out.inputs["Surface"])
+        mesh.materials.append(m)
+        squares = bpy.data.objects.new(ob.name + " squares", mesh)
+        scene.collection.objects.link(squares)
+
+
 directions = {
     "three-quarter": Vector((0.9, -1.3, 0.7)), "front": Vector((0, -1, 0)), "back": Vector((0, 1, 0)),
     "left": Vector((1, 0, 0)), "right": Vector((-1, 0, 0)), "top": Vector((0, 0, 1)), "bottom": Vector((0, 0, -1)),
 }
 # Blender's importer turns glTF's +Y up into +Z up and glTF's +Z forward
 # into -Y: "front" looks at the model's front from ahead of it.
-direction = directions[view].normalized()
 camera = bpy.data.objects.new("camera", bpy.data.cameras.new("camera"))
 scene.collection.objects.link(camera)
 scene.camera = camera
-camera.location = centre + direction * size * float(option("--distance", "1.25"))
-camera.rotation_euler = (centre - camera.location).to_track_quat("-Z", "Z" if view in ("top", "bottom") else "Y").to_euler()
-camera.data.lens = 50
+if view == "centre":
+    stars_as_squares()
+    direction = Vector([float(v) for v in option("--look", "0,-1,0").split(",")]).normalized()
+    camera.location = Vector((0, 0, 0))
+    camera.rotation_euler = direction.to_track_quat("-Z", "Y" if abs(direction.z) < 0.9 else "X").to_euler()
+    camera.data.lens = float(option("--lens", "18"))
+    # The colours as the game shows them: no film curve over them.
+    scene.view_settings.view_transform = "Standard"
+    camera.data.clip_start = size * 0.001
+else:
+    direction = directions[view].normalized()
+    camera.location = centre + direction * size * float(option("--distance", "1.25"))
+    camera.rotation_euler = (centre - camera.location).to_track_quat("-Z", "Z" if view in ("top", "bottom") else "Y").to_euler()
+    camera.data.lens = 50
 camera.data.clip_end = size * 20
 
 if "--points" in args:
@@ -106,7 +160,9 @@ else:
     if scene.world is None:
         scene.world = bpy.data.worlds.new("world")
     scene.world.use_nodes = True
-    scene.world.node_tree.nodes["Background"].inputs["Color"].default_value = (0.18, 0.19, 0.21, 1)
+    # Seen from inside, nothing stands behind the sky: black, as in the game.
+    grey = (0, 0, 0, 1) if view == "centre" else (0.18, 0.19, 0.21, 1)
+    scene.world.node_tree.nodes["Background"].inputs["Color"].default_value = grey
     scene.world.node_tree.nodes["Background"].inputs["Strength"].default_value = 1.0
 scene.render.resolution_x, scene.render.resolution_y = width, height
 scene.render.resolution_percentage = 100

@@ -56,7 +56,7 @@ private slots:
         HodBuilder zeros;
         zeros.Zeros(5000);
         row("5,000 zero bytes", zeros, "Not a HOD file.");
-        row("a background", Background(), "A background model: its meshes are shown in the log only.");
+        row("a background", Background(), "A background model: the Preview page shows it from inside.");
         row("the lights of a background", BackgroundLights(),
             "The lights of a background model: they are shown in the log only.");
         HodBuilder cut = SmallModel();
@@ -109,7 +109,7 @@ private slots:
         QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("sentence");
         QTest::newRow("a ship") << "hgn_artillerysentinel.hod" << "";
-        QTest::newRow("a background") << "black.hod" << "A background model: its meshes are shown in the log only.";
+        QTest::newRow("a background") << "black.hod" << "A background model: the Preview page shows it from inside.";
         QTest::newRow("its lights") << "more/black_light.hod"
                                     << "The lights of a background model: they are shown in the log only.";
         QTest::newRow("cut in the owner chunk") << "more/vgr_cruse.hod"

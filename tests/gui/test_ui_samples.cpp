@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "model/Geometry.h"
+#include "preview/BackgroundView.h"
 #include "preview/ModelView.h"
 #include "tests/gui/GuiSupport.h"
 #include "ui/TabControl.h"
@@ -73,6 +74,23 @@ void TestSamples::showsWhatTheDriverReads() {
     QCOMPARE(w.StatusText(), sample + ": " + kind + expected.summary);
     QVERIFY(w.StatusText().endsWith(", " + log.last()));
 
+    if (kind.startsWith("background")) {
+        // Seen from inside: the triangles of its meshes of level 0, and a
+        // picture of more than one colour (its stars over its black sky).
+        const tessary::preview::BackgroundScene scene = tessary::preview::BuildBackgroundScene(*w.Model(), 0, nullptr);
+        QVERIFY(scene.triangles > 0 && scene.pointStars > 0);
+        QCOMPARE(Control<QLineEdit>(w, "txtNoOfPolygons")->text(), QString::number(scene.triangles));
+        Control<TabControl>(w, "SSTab1")->setCurrentIndex(0);
+        auto* view = Control<tessary::preview::BackgroundView>(w, "backgroundView");
+        QVERIFY(view->isVisible());
+        QVERIFY(!Control<tessary::preview::ModelView>(w, "modelView")->isVisible());
+        const QImage picture = view->grabFramebuffer();
+        QSet<QRgb> colours;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2) colours.insert(picture.pixel(x, y));
+        QVERIFY2(colours.size() > 10, qPrintable(QString::number(colours.size())));
+        return;
+    }
     // The Preview page: the triangles of level 0, as the model's own meshes
     // count them, and a picture that shows them.
     size_t triangles = 0;
