@@ -339,7 +339,7 @@ TEST(ExtractTexture, FailedExtractionIsReportedAndTheWalkGoesOn) {
 
 // ---- Real files ----
 
-bool HaveImageMagick() { return std::system("command -v convert >/dev/null 2>&1 && command -v identify >/dev/null 2>&1") == 0; }
+bool HaveImageMagick() { return test::HaveCommand("convert") && test::HaveCommand("identify"); }
 
 // ImageMagick reads "[n]" at the end of a name as a frame number unless the
 // format is named first ("dds:NAME").
@@ -381,11 +381,11 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
         {"more/vgr_cruse.hod", 2},
         {"more/zzz_blackhole.hod", 0},  // its material's layers hold values
     };
-    const bool imageMagick = HaveImageMagick();
+    TESSARY_REQUIRE_TOOL(HaveImageMagick(), "imagemagick");
     for (const auto& [file, count] : expected) {
         SCOPED_TRACE(file);
         const fs::path hod = test::SamplesDir() / file;
-        if (!fs::exists(hod)) continue;
+        if (!test::SampleThere(hod)) continue;
         TempDir dir;
         LoadOptions options;
         options.extractTextures = true;
@@ -424,7 +424,6 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
             const fs::path png = dir / TexturePngFileName(t.sDDSLongName);
             ASSERT_TRUE(fs::exists(written)) << written;
             ASSERT_TRUE(fs::exists(png)) << png;
-            if (!imageMagick) continue;
             const std::string format = t.sType == "8888" ? "tga" : "dds";
             for (const auto& [file, kind] : {std::pair{written, format}, std::pair{png, std::string("png")}})
                 EXPECT_EQ(RunCommand("identify -format '%w x %h' " + Quoted(kind, file) + " 2>/dev/null"),
@@ -432,13 +431,12 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
                     << file;
         }
     }
-    if (!imageMagick) GTEST_SKIP() << "ImageMagick (convert, identify) is not installed: files not decoded";
 }
 
 // The same check for a TGA built here, for when the samples are absent: ImageMagick
 // loads it at its size.
 TEST(TexturesOnRealFiles, TgaFileLoadsAtItsSize) {
-    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick (convert, identify) is not installed";
+    TESSARY_REQUIRE_TOOL(HaveImageMagick(), "imagemagick");
     HodBuilder b;
     AddLMIP(b, "x/paint.abc[1]", "8888", {{64, 32, 8192, 0x80}, {32, 16, 2048}});
     TempDir dir;

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -38,9 +40,13 @@ inline QString SamplePath(const char* name) {
     return QString::fromStdString((SamplesDir() / name).string());
 }
 
-#define TESSARY_REQUIRE_SAMPLE(path)                                           \
-    do {                                                                       \
-        if (!QFileInfo::exists(path)) QSKIP(qPrintable("no HOD sample " + (path))); \
+// Skips when the samples folder is absent; fails naming the sample when the
+// folder is there without it.
+#define TESSARY_REQUIRE_SAMPLE(path)                                                                  \
+    do {                                                                                              \
+        if (!std::filesystem::is_directory(::tessary::test::SamplesDir()))                            \
+            QSKIP(qPrintable(QString::fromStdString("no HOD samples at " + ::tessary::test::SamplesDir().string()))); \
+        QVERIFY2(QFileInfo::exists(path), qPrintable("the samples folder holds no " + (path)));       \
     } while (0)
 
 // Writes the fixture as `name` in `dir` and returns its path.
@@ -179,12 +185,13 @@ inline DriverView DriverRead(const QString& path, bool showHierarchy = false, co
 
 // Waits for the next modal dialog of type `Dialog` and hands it to `answer`,
 // which must close it. Start it before the call that opens the dialog; it
-// gives up after a few seconds, or when stopped.
+// waits until it is stopped or destroyed. Another modal window that comes up
+// first fails the test at once, with its text, and is closed, so that a test
+// never hangs on a dialog nobody answers.
 template <typename Dialog>
 class AnswerModal {
 public:
     explicit AnswerModal(std::function<void(Dialog*)> answer) : answer_(std::move(answer)) {
-        clock_.start();
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start(10);
     }
@@ -193,18 +200,27 @@ public:
 
 private:
     void Poll() {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer_.stop();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        timer_.stop();
+        if (auto* dialog = qobject_cast<Dialog*>(modal)) {
             answered_ = true;
             answer_(dialog);
-        } else if (clock_.elapsed() > 5000) {
-            timer_.stop();
+            return;
         }
+        QString text = QString(modal->metaObject()->className()) + " \"" + modal->windowTitle() + "\"";
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) text += ": " + box->text();
+        QTest::qFail(qPrintable(QString("a modal window came up instead of a ") + Dialog::staticMetaObject.className() +
+                                ": " + text),
+                     __FILE__, __LINE__);
+        if (auto* other = qobject_cast<QDialog*>(modal))
+            other->reject();
+        else
+            modal->close();
     }
 
     std::function<void(Dialog*)> answer_;
     QTimer timer_;
-    QElapsedTimer clock_;
     bool answered_ = false;
 };
 
