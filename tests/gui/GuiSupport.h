@@ -7,8 +7,8 @@
 // the code under test opens.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -20,10 +20,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "base/RecordingSink.h"
 #include "base/Text.h"
@@ -32,6 +35,7 @@
 #include "tests/HodBuilder.h"
 #include "tests/gui/GuiSettings.h"
 #include "tests/TestSupport.h"
+#include "ui/LoadWorker.h"
 #include "ui/frmHOD.h"
 
 namespace tessary::test {
@@ -182,6 +186,26 @@ inline DriverView DriverRead(const QString& path, bool showHierarchy = false, co
     view.summary = QString::fromStdString(outcome.Summary());
     return view;
 }
+
+// Holds the next load at its first progress report past `bytes` until the
+// load is asked to stop (by Cancel, Esc or the window closing): a test acts
+// on a load that surely still runs, whatever the machine's speed.
+class HoldLoad {
+public:
+    explicit HoldLoad(int64_t bytes) {
+        LoadWorker::progressHook = [this, bytes](int64_t walked, const std::atomic<bool>& cancel) {
+            if (walked < bytes || held_.exchange(true)) return;
+            while (!cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+    ~HoldLoad() { LoadWorker::progressHook = nullptr; }
+    HoldLoad(const HoldLoad&) = delete;
+    HoldLoad& operator=(const HoldLoad&) = delete;
+    bool Held() const { return held_.load(); }
+
+private:
+    std::atomic<bool> held_{false};
+};
 
 // Waits for the next modal dialog of type `Dialog` and hands it to `answer`,
 // which must close it. Start it before the call that opens the dialog; it

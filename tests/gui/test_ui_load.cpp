@@ -12,13 +12,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "tests/gui/GuiSupport.h"
 #include "tests/gui/test_preview_support.h"
-#include "ui/LoadWorker.h"
 
 using namespace tessary::test;
 
@@ -54,26 +50,6 @@ HodBuilder ManyMeshes(int count) {
     Info(b, "Owner");
     return b;
 }
-
-// Holds the next load at its first progress report past `bytes` until the
-// load is asked to stop (by Cancel, Esc or the window closing): a test acts
-// on a load that surely still runs, whatever the machine's speed.
-class HoldLoad {
-public:
-    explicit HoldLoad(int64_t bytes) {
-        tessary::LoadWorker::progressHook = [this, bytes](int64_t walked, const std::atomic<bool>& cancel) {
-            if (walked < bytes || held_.exchange(true)) return;
-            while (!cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
-    }
-    ~HoldLoad() { tessary::LoadWorker::progressHook = nullptr; }
-    HoldLoad(const HoldLoad&) = delete;
-    HoldLoad& operator=(const HoldLoad&) = delete;
-    bool Held() const { return held_.load(); }
-
-private:
-    std::atomic<bool> held_{false};
-};
 
 // Every file in `dir` but the HOD file is an export with all its lines: an
 // OBJ file with every vertex and face of its mesh, its MTL file.
