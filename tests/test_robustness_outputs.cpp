@@ -1,8 +1,8 @@
 // What a load writes: only inside its output folder whatever the file names
 // its meshes and textures, never a line of OBJ/MTL text broken by a name,
 // never through a link or other thing planted at a name it writes, never a
-// cut file in place of a complete one, and a batch that goes on past a file
-// that fails.
+// cut file in place of a complete one. (A batch that goes on past a file that
+// fails: BatchRun.FailingFilesInTheMiddleDoNotStopTheOthers.)
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -381,40 +381,6 @@ TEST(RobustnessOutputs, ExportThatFailsPartWayKeepsTheEarlierFile) {
                                               : "the failed write was not reported as a ReadMULT error");
     EXPECT_EQ(test::ReadFile(obj), complete);
     for (const std::string& path : Tree(dir.path())) EXPECT_EQ(path.find(".tmp-"), std::string::npos) << path;
-}
-
-// A batch reads every file: one cut short and one with a byte after its last
-// chunk do not stop the files after them; the exit status is that of the worst.
-TEST(RobustnessOutputs, BatchGoesOnPastAFileThatFails) {
-    TempDir dir;
-    const HodBuilder whole = Model({"Hull"});
-    const std::string size = std::to_string(whole.Size());
-    whole.WriteTo(dir / "a.hod");
-    HodBuilder cut = whole;
-    cut.MutableBytes().resize(whole.Size() / 2);
-    cut.WriteTo(dir / "b.hod");
-    HodBuilder extra = whole;
-    extra.Byte(0);
-    extra.WriteTo(dir / "c.hod");
-    whole.WriteTo(dir / "d.hod");
-    std::string command = std::string("'") + TESSARY_CLI + "' --quiet";
-    for (const char* name : {"a.hod", "b.hod", "c.hod", "d.hod"}) command += " '" + (dir / name).string() + "'";
-    command += " 2>'" + (dir / "err.txt").string() + "'";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
-    const std::string err = test::ReadFile(dir / "err.txt");
-    EXPECT_NE(err.find("a.hod: walked " + size + " of " + size + " bytes, EOF\n"), std::string::npos) << err;
-    const size_t b = err.find("b.hod: walked ");
-    ASSERT_NE(b, std::string::npos) << err;
-    EXPECT_NE(err.substr(b, err.find('\n', b) - b).find(" bytes, cut short: the file ends inside "), std::string::npos)
-        << err;
-    EXPECT_NE(err.find("c.hod: walked " + size + " of " + std::to_string(whole.Size() + 1) +
-                       " bytes, 1 byte left over after the last chunk, at offset " + size + "\n"),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find("d.hod: walked " + size + " of " + size + " bytes, EOF\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("4 files: 2 read to EOF, 1 with bytes left over, 1 failed\n"), std::string::npos) << err;
 }
 
 }  // namespace
