@@ -187,37 +187,6 @@ private slots:
         QCOMPARE(RecentMenu(w), QStringList({"&1 second.hod", "&2 first.hod"}));
     }
 
-    // A screenshot opens a file with options of its own and leaves the
-    // settings kept as they were: the recent files, the options, nothing added.
-    void screenshotLeavesTheKeptSettings() {
-        QTemporaryDir dir;
-        const QString hod = WriteFixture(TwoLevelShip(), dir, "ship.hod");
-        const QString config = dir.filePath("config");
-        const QString kept = config + "/Tessary/Tessary.conf";
-        {
-            QSettings settings(kept, QSettings::IniFormat);
-            settings.setValue("files/recent", QStringList{dir.filePath("old.hod")});
-        }
-        QFile before(kept);
-        QVERIFY(before.open(QIODevice::ReadOnly));
-        const QByteArray bytes = before.readAll();
-        QVERIFY(bytes.contains("old.hod"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", config);
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(TESSARY_WINDOW_PROGRAM, {"--screenshot", dir.filePath("shot.png"), "--show-hierarchy", hod});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
-        QVERIFY(QFileInfo::exists(dir.filePath("shot.png")));
-        QFile after(kept);
-        QVERIFY(after.open(QIODevice::ReadOnly));
-        QCOMPARE(after.readAll(), bytes);
-        QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Tessary"});
-        QCOMPARE(QDir(config + "/Tessary").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{"Tessary.conf"});
-    }
-
     // A recent file that has gone is dropped from the list when it fails to open.
     void aRecentFileThatIsGone() {
         QTemporaryDir dir;
@@ -331,6 +300,39 @@ private slots:
         QCOMPARE(Control<QLabel>(w, "lblLoD")->toolTip(), lod->toolTip());
         Open(w, WriteFixture(SmallModel(), dir, "empty.hod"));
         QCOMPARE(lod->toolTip(), QString("This file has no levels of detail"));
+    }
+
+    // A screenshot opens a file with options of its own and leaves the
+    // settings kept as they were: the recent files, the options, nothing added.
+    // (The tests that start the program come last: under ThreadSanitizer a
+    // process that has forked may start no thread, and a load starts one.)
+    void screenshotLeavesTheKeptSettings() {
+        QTemporaryDir dir;
+        const QString hod = WriteFixture(TwoLevelShip(), dir, "ship.hod");
+        const QString config = dir.filePath("config");
+        const QString kept = config + "/Tessary/Tessary.conf";
+        {
+            QSettings settings(kept, QSettings::IniFormat);
+            settings.setValue("files/recent", QStringList{dir.filePath("old.hod")});
+        }
+        QFile before(kept);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        QVERIFY(bytes.contains("old.hod"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TESSARY_WINDOW_PROGRAM, {"--screenshot", dir.filePath("shot.png"), "--show-hierarchy", hod});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(dir.filePath("shot.png")));
+        QFile after(kept);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+        QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Tessary"});
+        QCOMPARE(QDir(config + "/Tessary").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"Tessary.conf"});
     }
 
     // The usage and the version come without a display.
