@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "cli/JsonReport.h"
 #include "tests/test_batch_fixtures.h"
 #include "tests/test_batch_support.h"
@@ -86,10 +88,17 @@ TEST(BatchJson, MatchesTheModelsOfTheSamples) {
     ASSERT_EQ(summaries.size(), files.size() + 1) << r.err;
     EXPECT_EQ(doc.at("status"), r.status);
 
-    // The files the folder holds, and how each ends when loaded by itself.
+    // The files the folder holds, by their paths below it, and how each ends
+    // when loaded by itself.
+    const std::string folder = P(test::SamplesDir());
+    const auto below = [&](std::string path) {
+        if (path.rfind(folder, 0) == 0) path.erase(0, folder.size() + 1);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    };
     std::vector<std::string> paths;
     for (const auto& e : fs::recursive_directory_iterator(test::SamplesDir()))
-        if (e.is_regular_file() && e.path().extension() == ".hod") paths.push_back(P(e.path()));
+        if (e.is_regular_file() && e.path().extension() == ".hod") paths.push_back(below(P(e.path())));
     std::sort(paths.begin(), paths.end());
     ASSERT_EQ(files.size(), paths.size());
     int eof = 0, leftOver = 0, failed = 0;
@@ -98,7 +107,7 @@ TEST(BatchJson, MatchesTheModelsOfTheSamples) {
         const json& f = files[i];
         const std::string path = f.at("path");
         SCOPED_TRACE(path);
-        EXPECT_EQ(path, paths[i]);
+        EXPECT_EQ(below(path), paths[i]);
         EXPECT_EQ(summaries[i], path + ": " + f.at("summary").get<std::string>());
         RecordingSink sink;
         LoadRequest request;
@@ -121,7 +130,7 @@ TEST(BatchJson, MatchesTheModelsOfTheSamples) {
         if (o.model->meshes.VARY.empty()) {
             EXPECT_EQ(c.at("levels"), levels.size());
         }
-        byName[fs::relative(path, test::SamplesDir()).generic_string()] = f;
+        byName[below(path)] = f;
     }
     EXPECT_EQ(doc.at("totals"), (json{{"files", paths.size()}, {"eof", eof}, {"leftOver", leftOver}, {"failed", failed}}));
     EXPECT_EQ(r.status, failed > 0 ? 1 : leftOver > 0 ? 3 : 0);
