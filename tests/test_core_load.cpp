@@ -156,7 +156,7 @@ void ExpectOnlyTheReportWithEveryOption(const std::filesystem::path& hod, const 
     EXPECT_EQ(LoadHOD(request, every, sink).error, report);
     EXPECT_TRUE(sink.textures.empty() && sink.meshes.empty() && sink.tree.empty());
     std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(out.path())) files.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(out.path())) files.push_back(e.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{hod.stem().string() + "_debug.txt"});
     EXPECT_EQ(test::ReadFile(out / (hod.stem().string() + "_debug.txt")), report + "\r\n");
 }
@@ -556,7 +556,7 @@ TEST(LoadDriver, OptionTextThatIsNoNumberIsRefusedBeforeReading) {
         EXPECT_EQ(sink.log, std::vector<std::string>{"previous load"});
         // Nothing written: no debug file, no export.
         std::vector<std::string> files;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
         EXPECT_EQ(files, std::vector<std::string>{"ship.hod"});
     }
 }

@@ -130,7 +130,8 @@ std::map<std::string, std::filesystem::path> Samples() {
     for (const auto& dir : {SamplesDir(), SamplesDir() / "more"}) {
         if (!std::filesystem::is_directory(dir)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(dir))
-            if (entry.path().extension() == ".hod") samples[entry.path().stem().string()] = entry.path();
+            if (entry.path().extension() == ".hod" && !samples.emplace(entry.path().stem().string(), entry.path()).second)
+                ADD_FAILURE() << "two samples named " << entry.path().stem().string() << ": their references would meet";
     }
     return samples;
 }
