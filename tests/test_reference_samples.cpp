@@ -2,8 +2,9 @@
 // whole log, the tree, the rows and the list of every file a load with every
 // option on writes are held in tests/reference/<sample>.txt; the text files it
 // writes (OBJ, MTL, the debug log) in tests/reference/<sample>/ as they are, so
-// that a change reads as a diff; the others (DDS, TGA, PNG, glTF) by size and
-// hash in the list. A change of the walk or an export that changes any of it
+// that a change reads as a diff; the others by hash in the list: DDS and TGA
+// files by size and bytes, PNG files by what they show and the glTF file by
+// what it holds (their bytes depend on the build's deflate). A change of the walk or an export that changes any of it
 // fails here. The reference folder is walked: a sample missing from the samples
 // folder fails, as does a sample without a reference.
 //
@@ -20,8 +21,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "tests/PngSupport.h"
 #include "tests/TestSupport.h"
 
 namespace tessary::test {
@@ -59,6 +65,51 @@ std::string Hex64(uint64_t v) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
     return buf;
+}
+
+// A PNG file by what it shows: its size and its pixels' hash. Its bytes
+// depend on the build's deflate (zlib's where there is one, stb's otherwise).
+std::string PngContent(std::string_view bytes) {
+    const std::optional<TextureImage> image = DecodePng(bytes);
+    if (!image) return "no PNG " + Hex64(Fnv1a64(bytes));
+    return "png " + std::to_string(image->width) + " x " + std::to_string(image->height) + " " +
+           Hex64(Fnv1a64(std::string_view(reinterpret_cast<const char*>(image->rgba.data()), image->rgba.size())));
+}
+
+// A glTF file by what it holds: its JSON less where its buffer views lie, and
+// each view's bytes, the PNG images' by what they show.
+std::string GlbContent(std::string_view bytes) {
+    const auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    nlohmann::json doc;
+    std::string_view bin;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const size_t length = std::min<size_t>(u32(at), bytes.size() - at - 8);
+        const std::string_view data = bytes.substr(at + 8, length);
+        if (u32(at + 4) == 0x4E4F534Au) doc = nlohmann::json::parse(data, nullptr, false);  // "JSON"
+        if (u32(at + 4) == 0x004E4942u) bin = data;                                          // "BIN"
+        at += 8 + length;
+    }
+    if (!doc.is_object()) return "no glTF " + Hex64(Fnv1a64(bytes));
+    std::set<size_t> images;
+    for (const auto& image : doc.value("images", nlohmann::json::array()))
+        if (image.contains("bufferView")) images.insert(image["bufferView"].get<size_t>());
+    std::string content;
+    const nlohmann::json views = doc.value("bufferViews", nlohmann::json::array());
+    for (size_t i = 0; i < views.size(); ++i) {
+        nlohmann::json view = views[i];
+        const size_t offset = view.value("byteOffset", size_t{0}), length = view.value("byteLength", size_t{0});
+        const std::string_view data = offset <= bin.size() ? bin.substr(offset, length) : std::string_view();
+        view.erase("byteOffset");
+        view.erase("byteLength");
+        content += view.dump() + (images.count(i) ? PngContent(data) : Hex64(Fnv1a64(data))) + "\n";
+    }
+    doc.erase("bufferViews");
+    doc.erase("buffers");
+    return "glb " + Hex64(Fnv1a64(doc.dump() + "\n" + content));
 }
 
 // What a load writes that is kept as text in the reference.
@@ -104,19 +155,23 @@ Reference ReferenceRun(const std::filesystem::path& hod) {
         text += Escaped(r.name) + " | " + Escaped(r.type) + " | " + Escaped(r.format) + " | " + r.size + "\n";
     text += "== meshes\n";
     for (const MeshRow& r : sink.meshes) text += Escaped(r.name) + " | " + r.lod + " | " + Escaped(r.type) + "\n";
-    text += "== files (text files in " + hod.stem().string() + "/, the others by size and hash)\n";
+    text += "== files (text files in " + hod.stem().string() + "/, the others by hash)\n";
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(out.path())) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
         std::string bytes = ReadFile(file);
         const std::string name = file.filename().string();
-        text += Escaped(name) + " " + std::to_string(bytes.size()) + " ";
-        if (IsTextOutput(file)) {
-            text += "text\n";
+        const std::string ext = file.extension().string();
+        if (ext == ".png") {
+            text += Escaped(name) + " " + PngContent(bytes) + "\n";
+        } else if (ext == ".glb") {
+            text += Escaped(name) + " " + GlbContent(bytes) + "\n";
+        } else if (IsTextOutput(file)) {
+            text += Escaped(name) + " " + std::to_string(bytes.size()) + " text\n";
             ref.textFiles[name] = std::move(bytes);
         } else {
-            text += Hex64(Fnv1a64(bytes)) + "\n";
+            text += Escaped(name) + " " + std::to_string(bytes.size()) + " " + Hex64(Fnv1a64(bytes)) + "\n";
         }
     }
     return ref;
