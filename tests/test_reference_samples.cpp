@@ -76,8 +76,18 @@ std::string PngContent(std::string_view bytes) {
            Hex64(Fnv1a64(std::string_view(reinterpret_cast<const char*>(image->rgba.data()), image->rgba.size())));
 }
 
-// A glTF file by what it holds: its JSON less where its buffer views lie, and
-// each view's bytes, the PNG images' by what they show.
+// Every number of a JSON document as a float: the last bits of a double
+// worked out with sin and cos differ between C libraries (glibc's, MinGW's).
+void AsFloats(nlohmann::json& j) {
+    if (j.is_number_float()) {
+        j = static_cast<double>(static_cast<float>(j.get<double>()));
+    } else if (j.is_structured()) {
+        for (auto& item : j) AsFloats(item);
+    }
+}
+
+// A glTF file by what it holds: its JSON (numbers as floats) less where its
+// buffer views lie, and each view's bytes, the PNG images' by what they show.
 std::string GlbContent(std::string_view bytes) {
     const auto u32 = [&](size_t at) {
         uint32_t v = 0;
@@ -109,6 +119,7 @@ std::string GlbContent(std::string_view bytes) {
     }
     doc.erase("bufferViews");
     doc.erase("buffers");
+    AsFloats(doc);
     return "glb " + Hex64(Fnv1a64(doc.dump() + "\n" + content));
 }
 
