@@ -187,23 +187,27 @@ inline DriverView DriverRead(const QString& path, bool showHierarchy = false, co
     return view;
 }
 
-// Holds the next load at its first progress report past `bytes` until the
-// load is asked to stop (by Cancel, Esc or the window closing): a test acts
-// on a load that surely still runs, whatever the machine's speed.
+// Holds the next load (once armed: at once, or by Arm()) at its first
+// progress report past `bytes` until the load is asked to stop (by Cancel,
+// Esc or the window closing): a test acts on a load that surely still runs,
+// whatever the machine's speed. Declare it before the window, so that the
+// window and its load are gone when the hook is.
 class HoldLoad {
 public:
-    explicit HoldLoad(int64_t bytes) {
+    explicit HoldLoad(int64_t bytes, bool armed = true) : armed_(armed) {
         LoadWorker::progressHook = [this, bytes](int64_t walked, const std::atomic<bool>& cancel) {
-            if (walked < bytes || held_.exchange(true)) return;
+            if (!armed_.load() || walked < bytes || held_.exchange(true)) return;
             while (!cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
     }
     ~HoldLoad() { LoadWorker::progressHook = nullptr; }
     HoldLoad(const HoldLoad&) = delete;
     HoldLoad& operator=(const HoldLoad&) = delete;
+    void Arm() { armed_.store(true); }
     bool Held() const { return held_.load(); }
 
 private:
+    std::atomic<bool> armed_;
     std::atomic<bool> held_{false};
 };
 

@@ -166,23 +166,22 @@ private slots:
         QTemporaryDir dir;
         const QString first = WriteFixture(TwoLevelShip("First"), dir, "first.hod");
         const QString second = WriteFixture(TwoLevelShip("Second"), dir, "second.hod");
+        HoldLoad hold(1, false);
         frmHOD w;
         w.show();
         Open(w, first);
         auto* menu = Control<QMenu>(w, "mnuFileRecent");
         QVERIFY(menu->isEnabled());
-        {
-            HoldLoad hold(1);
-            w.OpenFile(second);
-            QTRY_VERIFY(hold.Held());
-            QVERIFY(!menu->isEnabled());
-            QCOMPARE(RecentMenu(w), QStringList({"&1 first.hod"}));
-            menu->actions().first()->trigger();
-            QCOMPARE(QString::fromStdString(w.HodPath()), second);
-            QVERIFY(w.IsLoading());
-            w.CancelLoad();
-            QVERIFY(w.WaitForLoad());
-        }
+        hold.Arm();
+        w.OpenFile(second);
+        QTRY_VERIFY(hold.Held());
+        QVERIFY(!menu->isEnabled());
+        QCOMPARE(RecentMenu(w), QStringList({"&1 first.hod"}));
+        menu->actions().first()->trigger();
+        QCOMPARE(QString::fromStdString(w.HodPath()), second);
+        QVERIFY(w.IsLoading());
+        w.CancelLoad();
+        QVERIFY(w.WaitForLoad());
         QVERIFY(menu->isEnabled());
         QCOMPARE(RecentMenu(w), QStringList({"&1 second.hod", "&2 first.hod"}));
     }

@@ -122,6 +122,8 @@ private slots:
         QFETCH(bool, byEscape);
         QTemporaryDir dir;
         const QString path = WriteFixture(ManyMeshes(kMeshes), dir, "big.hod");
+        // Held a quarter of the way through, the first meshes in.
+        HoldLoad hold(QFileInfo(path).size() / 4);
         frmHOD w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -131,8 +133,6 @@ private slots:
         auto* progress = Control<QProgressBar>(w, "prgBar");
         QList<int> values;
         QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) { values << v; });
-        // Held a quarter of the way through, the first meshes in.
-        HoldLoad hold(QFileInfo(path).size() / 4);
         w.OpenFile(path);
         QTRY_VERIFY_WITH_TIMEOUT(hold.Held(), 60000);
         QTRY_VERIFY(Control<QTreeWidget>(w, "lstMeshes")->topLevelItemCount() > 0);
