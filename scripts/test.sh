@@ -76,4 +76,10 @@ started=$SECONDS
 "$root/scripts/package.sh" --check
 echo "package: $((SECONDS - started)) s"
 
+# A check whose tool the setup script could not install was skipped: the run
+# is not whole, and says so.
+if [ -s "$root/tests/gltf/.missing" ]; then
+  echo "== the tests ran, but these checks did not (scripts/setup.sh could not install their tools): $(tr '\n' ' ' <"$root/tests/gltf/.missing")"
+  exit 1
+fi
 echo "== all tests passed"

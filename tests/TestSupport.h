@@ -141,4 +141,43 @@ inline std::filesystem::path NewSamplesDir() {
             GTEST_SKIP() << "no HOD samples at " << ::tessary::test::SamplesDir().string(); \
     } while (0)
 
+// A sample the test names: false, with a failure naming it, when the samples
+// folder is there without it (an absent folder skips the test before).
+inline bool SampleThere(const std::filesystem::path& path) {
+    if (std::filesystem::exists(path)) return true;
+    ADD_FAILURE() << "the samples folder holds no " << path.string();
+    return false;
+}
+
+// The tools scripts/setup.sh installs for the checks (assimp, ImageMagick,
+// Blender, the glTF validator): one it tried and could not install is named
+// in tests/gltf/.missing, and its check is skipped; one absent for no known
+// reason fails the check.
+inline bool SetupCouldNotInstall(const std::string& tool) {
+#ifdef _WIN32
+    // The Windows build's tests run under wine, without the setup script's tools.
+    (void)tool;
+    return true;
+#else
+    std::ifstream in(std::filesystem::path(TESSARY_SOURCE_DIR) / "tests" / "gltf" / ".missing");
+    std::string line;
+    while (std::getline(in, line))
+        if (line == tool) return true;
+    return false;
+#endif
+}
+
+inline bool HaveCommand(const std::string& command) {
+    return std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+#define TESSARY_REQUIRE_TOOL(present, tool)                                                                        \
+    do {                                                                                                           \
+        if (!(present)) {                                                                                          \
+            if (::tessary::test::SetupCouldNotInstall(tool))                                                       \
+                GTEST_SKIP() << (tool) << " could not be installed by scripts/setup.sh";                           \
+            FAIL() << (tool) << " is not installed: run scripts/setup.sh";                                         \
+        }                                                                                                          \
+    } while (0)
+
 }  // namespace tessary::test

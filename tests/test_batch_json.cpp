@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "cli/JsonReport.h"
 #include "tests/test_batch_fixtures.h"
 #include "tests/test_batch_support.h"
@@ -35,8 +37,46 @@ std::string FormatOfRow(const std::string& column) {
     return open == std::string::npos ? column : column.substr(open + 1, column.size() - open - 2);
 }
 
+// What the samples hold, figures fixed here rather than worked out by the
+// report's own formulas; they agree with the logs (a joint per "Offset" line,
+// a texture per LMIP chunk, a mesh per MULT or GOBG chunk, the dock paths of
+// "DOCK Num Dock Paths=") and with the samples' notes.
+struct SampleCounts {
+    const char* name;
+    const char* kind;
+    const char* outcome;
+    int meshes, levels, textures, joints, markers, lights, navLights, dockPaths;
+    std::map<std::string, int> formats;
+};
+
+const std::vector<SampleCounts>& KnownSamples() {
+    static const std::vector<SampleCounts> known = {
+        // name                          kind          outcome      mesh lvl tex joint mrk lit nav dock
+        {"black.hod",                    "background", "eof",        32, 0,  0,  0,   0,  0,  0,  0, {}},
+        {"hgn_artillerysentinel.hod",    "ship",       "eof",         2, 1,  5,  43,  7,  0,  5,  1, {{"DXT5", 5}}},
+        {"hgn_massiveturret.hod",        "ship",       "eof",         7, 1,  9,  30,  5,  0,  4,  0, {{"DXT5", 9}}},
+        {"hgn_monitor_ptrt.hod",         "ship",       "eof",         4, 4, 11,  8,   4,  0,  0,  0, {{"DXT5", 11}}},
+        {"hgn_planet_uranus.hod",        "ship",       "eof",         1, 1,  2,  37,  4,  0,  0,  0, {{"DXT5", 2}}},
+        {"hgn_plasma_inhibitor.hod",     "ship",       "eof",         1, 3,  4,  31, 10,  0,  7,  0, {{"DXT3", 4}}},
+        {"vgr_lc_engine.hod",            "ship",       "eof",         1, 1,  0,  1,   0,  0,  0,  0, {}},
+        {"vgr_minelayerdrone.hod",       "ship",       "eof",         2, 4,  4,  15,  4,  0,  0,  0, {{"DXT3", 1}, {"DXT5", 3}}},
+        {"vgr_smallsmallmissile.hod",    "ship",       "eof",         1, 3,  2,  2,   0,  0,  0,  0, {{"DXT5", 2}}},
+        {"vgr_weaponplatform_lance.hod", "ship",       "eof",         8, 3,  8,  15,  5,  0,  3,  0, {{"DXT3", 2}, {"DXT5", 6}}},
+        {"more/black_light.hod",         "lights",     "eof",         0, 0,  0,  0,   0,  1,  0,  0, {}},
+        {"more/hgn_a_rapid.hod",         "ship",       "eof",         5, 1,  4,  21,  0,  0,  0,  0, {{"8888", 2}, {"DXT5", 2}}},
+        {"more/hgn_battleshipyard.hod",  "ship",       "eof",         2, 1, 15, 199, 30,  0,  8,  8, {{"DXT3", 12}, {"DXT5", 3}}},
+        {"more/hgn_cf_rapid1.hod",       "ship",       "left-over",   5, 1,  4,  21,  0,  0,  0,  0, {{"8888", 2}, {"DXT5", 2}}},
+        {"more/hgn_civilmodule1.hod",    "ship",       "eof",         2, 1,  2,  3,   0,  0,  2,  0, {{"DXT1", 1}, {"DXT5", 1}}},
+        {"more/vgr_cruse.hod",           "ship",       "cut-short",   2, 2,  2,  14,  7,  0,  8,  0, {{"DXT5", 2}}},
+        {"more/zzz_blackhole.hod",       "ship",       "eof",         1, 1,  0,  1,   1,  0,  0,  0, {}},
+    };
+    return known;
+}
+
 // Every real sample, both folders at once on four jobs: one object per file in
-// the order of their paths, each matching a load of the file on its own.
+// the order of their paths, each matching a load of the file on its own; the
+// samples whose contents are known, with their figures; the totals those of
+// the files the folder holds.
 TEST(BatchJson, MatchesTheModelsOfTheSamples) {
     TESSARY_REQUIRE_SAMPLES();
     TempDir dir;
@@ -47,19 +87,33 @@ TEST(BatchJson, MatchesTheModelsOfTheSamples) {
     const std::vector<std::string> summaries = TextLines(r.err);
     ASSERT_EQ(summaries.size(), files.size() + 1) << r.err;
     EXPECT_EQ(doc.at("status"), r.status);
-    EXPECT_EQ(doc.at("totals").at("files"), files.size());
 
+    // The files the folder holds, by their paths below it, and how each ends
+    // when loaded by itself.
+    const std::string folder = P(test::SamplesDir());
+    const auto below = [&](std::string path) {
+        if (path.rfind(folder, 0) == 0) path.erase(0, folder.size() + 1);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    };
+    std::vector<std::string> paths;
+    for (const auto& e : fs::recursive_directory_iterator(test::SamplesDir()))
+        if (e.is_regular_file() && e.path().extension() == ".hod") paths.push_back(below(P(e.path())));
+    std::sort(paths.begin(), paths.end());
+    ASSERT_EQ(files.size(), paths.size());
+    int eof = 0, leftOver = 0, failed = 0;
     std::map<std::string, json> byName;
     for (size_t i = 0; i < files.size(); ++i) {
         const json& f = files[i];
         const std::string path = f.at("path");
         SCOPED_TRACE(path);
+        EXPECT_EQ(below(path), paths[i]);
         EXPECT_EQ(summaries[i], path + ": " + f.at("summary").get<std::string>());
         RecordingSink sink;
         LoadRequest request;
         request.hodPath = path;
         const LoadOutcome o = LoadHOD(request, {}, sink);
-        const HodModel& m = *o.model;
+        ++(o.end == LoadEnd::EndOfFile ? eof : o.end == LoadEnd::LeftOver ? leftOver : failed);
         EXPECT_EQ(f.at("summary"), o.Summary());
         EXPECT_EQ(f.at("status"), o.ExitStatus());
         EXPECT_EQ(f.at("walked"), o.walked);
@@ -73,53 +127,57 @@ TEST(BatchJson, MatchesTheModelsOfTheSamples) {
         EXPECT_EQ(c.at("textureFormats"), json(formats));
         std::set<std::string> levels;
         for (const MeshRow& row : sink.meshes) levels.insert(row.lod);
-        if (m.meshes.VARY.empty()) {
+        if (o.model->meshes.VARY.empty()) {
             EXPECT_EQ(c.at("levels"), levels.size());
         }
-        // What the model holds.
-        EXPECT_EQ(c.at("meshes"), m.meshes.MULT.size() + m.meshes.GOBG.size() + m.meshes.VARY.size() +
-                                      m.backgroundMeshes.size());
-        EXPECT_EQ(c.at("joints"), m.structure.DTRM.HIER.size());
-        EXPECT_EQ(c.at("markers"), m.structure.MRKR.size());
-        EXPECT_EQ(c.at("lights"), m.lights.size());
-        size_t nav = 0, paths = 0;
-        for (const NavlRecord& n : m.structure.NAVL) nav += n.lights.size();
-        for (const DockRecord& d : m.structure.DOCK) paths += d.paths.size();
-        EXPECT_EQ(c.at("navLights"), nav);
-        EXPECT_EQ(c.at("dockPaths"), paths);
-        byName[fs::path(path).filename().string()] = f;
+        byName[below(path)] = f;
     }
-    // What the samples' notes say of some of them.
-    ASSERT_EQ(byName.size(), 17u);
-    const auto counts = [&](const char* name) { return byName.at(name).at("counts"); };
-    EXPECT_EQ(byName.at("vgr_lc_engine.hod").at("kind"), "ship");
-    EXPECT_EQ(counts("vgr_lc_engine.hod").at("meshes"), 1);
-    EXPECT_EQ(counts("vgr_lc_engine.hod").at("textures"), 0);
-    EXPECT_EQ(byName.at("black.hod").at("kind"), "background");
-    EXPECT_GT(counts("black.hod").at("meshes"), 0);
-    EXPECT_EQ(byName.at("black_light.hod").at("kind"), "lights");
-    EXPECT_GT(counts("black_light.hod").at("lights"), 0);
-    EXPECT_TRUE(counts("hgn_civilmodule1.hod").at("textureFormats").contains("DXT1"));
-    EXPECT_TRUE(counts("hgn_a_rapid.hod").at("textureFormats").contains("8888"));
-    EXPECT_TRUE(counts("vgr_weaponplatform_lance.hod").at("textureFormats").contains("DXT3"));
-    for (const char* key : {"dockPaths", "markers", "navLights", "joints"})
-        EXPECT_GT(counts("hgn_artillerysentinel.hod").at(key), 0) << key;
+    EXPECT_EQ(doc.at("totals"), (json{{"files", paths.size()}, {"eof", eof}, {"leftOver", leftOver}, {"failed", failed}}));
+    EXPECT_EQ(r.status, failed > 0 ? 1 : leftOver > 0 ? 3 : 0);
 
-    const json& leftOver = byName.at("hgn_cf_rapid1.hod");
-    EXPECT_EQ(leftOver.at("outcome"), "left-over");
-    EXPECT_EQ(leftOver.at("status"), 3);
-    EXPECT_EQ(leftOver.at("bytesLeft"), 1);
-    EXPECT_EQ(leftOver.at("error"), (json{{"text", "1 byte left over after the last chunk, at offset 262118"},
-                                         {"reader", nullptr},
-                                         {"offset", 262118}}));
-    const json& cut = byName.at("vgr_cruse.hod");
-    EXPECT_EQ(cut.at("outcome"), "cut-short");
-    EXPECT_EQ(cut.at("error").at("reader"), "ReadINFO");
-    EXPECT_EQ(cut.at("error").at("offset"), 627863);
-    EXPECT_EQ(byName.at("hgn_plasma_inhibitor.hod").at("outcome"), "eof");
-    EXPECT_EQ(byName.at("hgn_plasma_inhibitor.hod").at("error"), nullptr);
-    EXPECT_EQ(doc.at("totals"), (json{{"files", 17}, {"eof", 15}, {"leftOver", 1}, {"failed", 1}}));
-    EXPECT_EQ(r.status, 1);
+    for (const SampleCounts& k : KnownSamples()) {
+        SCOPED_TRACE(k.name);
+        const auto it = byName.find(k.name);
+        if (it == byName.end()) {
+            ADD_FAILURE() << "the samples folder holds no " << k.name;
+            continue;
+        }
+        const json& f = it->second;
+        EXPECT_EQ(f.at("kind"), k.kind);
+        EXPECT_EQ(f.at("outcome"), k.outcome);
+        EXPECT_EQ(f.at("counts"), (json{{"meshes", k.meshes},
+                                        {"levels", k.levels},
+                                        {"textures", k.textures},
+                                        {"textureFormats", k.formats},
+                                        {"joints", k.joints},
+                                        {"markers", k.markers},
+                                        {"lights", k.lights},
+                                        {"navLights", k.navLights},
+                                        {"dockPaths", k.dockPaths}}));
+    }
+
+    const auto known = [&](const char* name) -> const json& {
+        static const json none;
+        const auto it = byName.find(name);
+        return it == byName.end() ? none : it->second;
+    };
+    const json& leftOverFile = known("more/hgn_cf_rapid1.hod");
+    if (!leftOverFile.is_null()) {
+        EXPECT_EQ(leftOverFile.at("status"), 3);
+        EXPECT_EQ(leftOverFile.at("bytesLeft"), 1);
+        EXPECT_EQ(leftOverFile.at("error"), (json{{"text", "1 byte left over after the last chunk, at offset 262118"},
+                                                 {"reader", nullptr},
+                                                 {"offset", 262118}}));
+    }
+    const json& cut = known("more/vgr_cruse.hod");
+    if (!cut.is_null()) {
+        EXPECT_EQ(cut.at("error").at("reader"), "ReadINFO");
+        EXPECT_EQ(cut.at("error").at("offset"), 627863);
+    }
+    const json& whole = known("hgn_plasma_inhibitor.hod");
+    if (!whole.is_null()) {
+        EXPECT_EQ(whole.at("error"), nullptr);
+    }
 }
 
 // Errors as the document gives them: the reader and the offset of a chunk

@@ -3,8 +3,12 @@
 // the middle, the progress line.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -134,10 +138,11 @@ TEST(BatchFolders, OutputFolderOfEachFile) {
     }
 }
 
-// A folder of turrets with a cut one, one that is no HOD file and one with a
-// byte after its last chunk in the middle: the others are read and written
-// all the same, every summary line stands in the order of the files, and each
-// error is printed once.
+// Turrets with a cut one, one that is no HOD file and one with a byte after
+// its last chunk in the middle, given as a folder or file by file, run by
+// the command line's code or by the program itself: the others are read and
+// written all the same, every summary line stands in the order of the files,
+// each error is printed once, and the exit status is that of the worst.
 TEST(BatchRun, FailingFilesInTheMiddleDoNotStopTheOthers) {
     TempDir dir;
     const fs::path mod = dir / "mod";
@@ -156,21 +161,54 @@ TEST(BatchRun, FailingFilesInTheMiddleDoNotStopTheOthers) {
     whole.WriteTo(mod / "5.hod");
     const std::string size = std::to_string(whole.Size()), more = std::to_string(whole.Size() + 1);
 
-    const BatchRun r = RunTool({"--quiet", "--jobs", "3", "--extract-textures", "--output-dir", P(dir / "out"), P(mod)}, dir);
-    EXPECT_EQ(r.status, 1);
-    const std::vector<std::string> err = TextLines(r.err);
-    ASSERT_EQ(err.size(), 6u) << r.err;
-    EXPECT_EQ(err[0], P(mod / "1.hod") + ": walked " + size + " of " + size + " bytes, EOF");
-    EXPECT_EQ(err[1].rfind(P(mod / "2.hod") + ": walked ", 0), 0u) << err[1];
-    EXPECT_NE(err[1].find(" bytes, cut short: the file ends inside "), std::string::npos) << err[1];
-    EXPECT_EQ(err[2], P(mod / "3.hod") + ": walked 0 of 12 bytes, not a HOD file: it does not begin with FORM VERS");
-    EXPECT_EQ(err[3], P(mod / "4.hod") + ": walked " + size + " of " + more +
-                          " bytes, 1 byte left over after the last chunk, at offset " + size);
-    EXPECT_EQ(err[4], P(mod / "5.hod") + ": walked " + size + " of " + size + " bytes, EOF");
-    EXPECT_EQ(err[5], "5 files: 2 read to EOF, 1 with bytes left over, 2 failed");
-    for (const char* name : {"1", "4", "5"})
-        EXPECT_TRUE(fs::is_regular_file(dir / "out" / name / "turret[0].DDS")) << name;
-    EXPECT_FALSE(fs::exists(dir / "out" / "3")) << "a folder left for a file that wrote nothing";
+    std::vector<std::string> oneByOne;
+    for (const char* name : {"1.hod", "2.hod", "3.hod", "4.hod", "5.hod"}) oneByOne.push_back(P(mod / name));
+    const struct {
+        const char* what;
+        std::vector<std::string> inputs;
+        bool program;  // the tessary-cli program in a process of its own
+    } cases[] = {
+        {"a folder on three jobs", {"--jobs", "3", P(mod)}, false},
+        {"the files one by one", oneByOne, false},
+#ifndef _WIN32  // through a POSIX shell
+        {"the program, the files one by one", oneByOne, true},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "out");
+        std::vector<std::string> args = {"--quiet", "--extract-textures", "--output-dir", P(dir / "out")};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        BatchRun r;
+#ifndef _WIN32
+        if (c.program) {
+            std::string command = std::string("'") + TESSARY_CLI + "'";
+            for (const std::string& a : args) command += " '" + a + "'";
+            command += " 2>'" + P(dir / "err.txt") + "' >/dev/null";
+            const int raw = std::system(command.c_str());
+            ASSERT_TRUE(WIFEXITED(raw));
+            r.status = WEXITSTATUS(raw);
+            r.err = test::ReadFile(dir / "err.txt");
+        } else
+#endif
+        {
+            r = RunTool(args, dir);
+        }
+        EXPECT_EQ(r.status, 1);
+        const std::vector<std::string> err = TextLines(r.err);
+        ASSERT_EQ(err.size(), 6u) << r.err;
+        EXPECT_EQ(err[0], P(mod / "1.hod") + ": walked " + size + " of " + size + " bytes, EOF");
+        EXPECT_EQ(err[1].rfind(P(mod / "2.hod") + ": walked ", 0), 0u) << err[1];
+        EXPECT_NE(err[1].find(" bytes, cut short: the file ends inside "), std::string::npos) << err[1];
+        EXPECT_EQ(err[2], P(mod / "3.hod") + ": walked 0 of 12 bytes, not a HOD file: it does not begin with FORM VERS");
+        EXPECT_EQ(err[3], P(mod / "4.hod") + ": walked " + size + " of " + more +
+                              " bytes, 1 byte left over after the last chunk, at offset " + size);
+        EXPECT_EQ(err[4], P(mod / "5.hod") + ": walked " + size + " of " + size + " bytes, EOF");
+        EXPECT_EQ(err[5], "5 files: 2 read to EOF, 1 with bytes left over, 2 failed");
+        for (const char* name : {"1", "4", "5"})
+            EXPECT_TRUE(fs::is_regular_file(dir / "out" / name / "turret[0].DDS")) << name;
+        EXPECT_FALSE(fs::exists(dir / "out" / "3")) << "a folder left for a file that wrote nothing";
+    }
 }
 
 // The output folder cannot be made (a file stands there): nothing is read.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <random>
 
 #include "base/DebugLog.h"
 #include "readers/TopLevel.h"
@@ -140,6 +141,26 @@ TEST(LoadDriver, MeshRunEndsWhereFormDtrmBegins) {
     }
 }
 
+// A file that is no HOD file loaded with every option on: nothing shown, the
+// debug file alone written, holding the report.
+void ExpectOnlyTheReportWithEveryOption(const std::filesystem::path& hod, const std::string& report) {
+    TempDir out;
+    LoadOptions every;
+    every.extractObjects = every.extractTextures = every.showHierarchy = every.debugToFile = true;
+    every.extractGltf = true;
+    every.textureFormat = TextureFileFormat::Both;
+    RecordingSink sink;
+    LoadRequest request;
+    request.hodPath = hod.string();
+    request.outputDir = out.path();
+    EXPECT_EQ(LoadHOD(request, every, sink).error, report);
+    EXPECT_TRUE(sink.textures.empty() && sink.meshes.empty() && sink.tree.empty());
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(out.path())) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{hod.stem().string() + "_debug.txt"});
+    EXPECT_EQ(test::ReadFile(out / (hod.stem().string() + "_debug.txt")), report + "\r\n");
+}
+
 // How the walk ends, on whole small files: the outcome, the exit status of
 // the command line, the lines that show it and the log's last line.
 TEST(LoadDriver, OutcomeOfTheWalk) {
@@ -170,6 +191,18 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
         HodBuilder text;
         text.Raw("FORMs are filled in by hand.\r\nVERSION 2\r\n");
         rows.push_back({"a text file", text, LoadEnd::NotHod, notHod, 0, 0, {notHod}, true});
+        rows.back().errorAt = 0;
+        std::mt19937 rng(20240611);
+        std::vector<uint8_t> noise(4096);
+        for (uint8_t& byte : noise) byte = static_cast<uint8_t>(rng());
+        HodBuilder random;
+        random.Raw(noise);
+        rows.push_back({"4,096 random bytes", random, LoadEnd::NotHod, notHod, 0, 0, {notHod}, true});
+        rows.back().errorAt = 0;
+        HodBuilder nameFirst;  // the two forms a file begins with, the other way round
+        nameFirst.Typed("FORM", "NAME", [](HodBuilder& c) { c.Raw("Model"); });
+        nameFirst.Typed("FORM", "VERS", [](HodBuilder& c) { c.Long(512); });
+        rows.push_back({"FORM NAME before FORM VERS", nameFirst, LoadEnd::NotHod, notHod, 0, 0, {notHod}, true});
         rows.back().errorAt = 0;
         HodBuilder nrml;  // whole chunks, but not the version form
         nrml.Typed("NRML", "VERS", [](HodBuilder& c) { c.Long(512); });
@@ -298,6 +331,10 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
             EXPECT_EQ(log, r.lines);
         } else {
             EXPECT_EQ(log.front(), "FORM Length=8");
+        }
+        if (r.end == LoadEnd::NotHod) {
+            EXPECT_TRUE(o.model->chunks.empty());
+            ExpectOnlyTheReportWithEveryOption(l.hodPath, r.error);
         }
     }
 }
@@ -517,7 +554,10 @@ TEST(LoadDriver, OptionTextThatIsNoNumberIsRefusedBeforeReading) {
         EXPECT_EQ(outcome.end, LoadEnd::NotStarted);
         EXPECT_EQ(outcome.error, c.refusal);
         EXPECT_EQ(sink.log, std::vector<std::string>{"previous load"});
-        EXPECT_FALSE(std::filesystem::exists(dir / "ship_debug.txt"));
+        // Nothing written: no debug file, no export.
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{"ship.hod"});
     }
 }
 

@@ -3,7 +3,8 @@
 // input, and Blender's glTF importer over every sample, against the model.
 // The validator and Blender are installed by scripts/setup.sh; a check is
 // skipped only where that script could not install its tool (it lists those
-// in tests/gltf/.missing), and fails where the tool is simply absent.
+// in tests/gltf/.missing), and fails where the tool is simply absent
+// (TESSARY_REQUIRE_TOOL).
 
 #include <gtest/gtest.h>
 
@@ -53,26 +54,7 @@ std::string Quoted(const fs::path& p) {
     return out + "'";
 }
 
-bool Have(const std::string& command) { return std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// The tools the setup script tried and could not install.
-bool SetupCouldNotInstall(const std::string& tool) {
-    std::ifstream in(kChecks / ".missing");
-    std::string line;
-    while (std::getline(in, line))
-        if (line == tool) return true;
-    return false;
-}
-
-// Skips (the setup script could not install the tool) or fails (it is absent
-// for no known reason) when `present` is false.
-#define TESSARY_REQUIRE_TOOL(present, tool)                                                                   \
-    do {                                                                                                      \
-        if (!(present)) {                                                                                     \
-            if (SetupCouldNotInstall(tool)) GTEST_SKIP() << tool << " could not be installed by scripts/setup.sh"; \
-            FAIL() << tool << " is not installed: run scripts/setup.sh";                                      \
-        }                                                                                                     \
-    } while (0)
+bool Have(const std::string& command) { return HaveCommand(command); }
 
 std::vector<fs::path> Samples() {
     std::vector<fs::path> samples;

@@ -502,9 +502,10 @@ TEST(ReadMULT, VertexNumbersPast16BitsFailOnlyTheChosenLevelsExport) {
     }
 }
 
-// Option texts that are not numbers are refused before the load reads
-// anything; when the export meets one, or a material outside the table, it
-// fails naming the reader and leaves no cut file.
+// When the export meets an option text that is no number (a load refuses
+// those before it reads anything: LoadDriver.OptionTextThatIsNoNumber...), or
+// a material outside the table, it fails naming the reader and leaves no cut
+// file.
 TEST(ReadMULT, BadOptionsEndTheExportWithAReport) {
     struct Case {
         std::string lodText, startWith;
@@ -528,23 +529,6 @@ TEST(ReadMULT, BadOptionsEndTheExportWithAReport) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(r.h.ctx.reader, std::string("ReadMULT"));
         EXPECT_TRUE(FilesIn(r.dir.path()).empty());
-    }
-    for (const Case& c : {cases[0], cases[1]}) {
-        SCOPED_TRACE(c.message);
-        HodBuilder b;
-        b.Start();
-        WriteMULT(b, "Hull", TwoLevels());
-        EndMeshModel(b);
-        TempDir dir;
-        LoadOptions options;
-        options.extractObjects = true;
-        options.lodText = c.lodText;
-        options.startWithText = c.startWith;
-        const Loaded l = LoadFixture(b, dir, options);
-        EXPECT_FALSE(l.outcome.started);
-        EXPECT_EQ(l.outcome.error, c.message);
-        EXPECT_TRUE(l.sink.log.empty());
-        EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"fixture.hod"});
     }
 }
 

@@ -161,7 +161,7 @@ std::vector<std::string> ObjFilesIn(const std::filesystem::path& dir) {
 
 TEST(MeshSamples, EveryObjFileLoadsWithTheLoggedCounts) {
     TESSARY_REQUIRE_SAMPLES();
-    if (std::system("command -v assimp >/dev/null 2>&1") != 0) GTEST_SKIP() << "assimp is not installed";
+    TESSARY_REQUIRE_TOOL(HaveCommand("assimp"), "assimp");
 
     int checked = 0;
     for (const std::filesystem::path& dir : {SamplesDir(), SamplesDir() / "more", NewSamplesDir()}) {
@@ -218,7 +218,8 @@ TEST(MeshSamples, EveryObjFileLoadsWithTheLoggedCounts) {
             }
         }
     }
-    if (checked == 0) GTEST_SKIP() << "no load reached a mesh chunk";
+    // The samples hold meshes: a walk that stops before all of them fails here.
+    EXPECT_GT(checked, 0) << "no load of the samples reached a mesh chunk";
     std::printf("checked %d OBJ files\n", checked);
 }
 

@@ -1,8 +1,8 @@
 // What a load writes: only inside its output folder whatever the file names
 // its meshes and textures, never a line of OBJ/MTL text broken by a name,
 // never through a link or other thing planted at a name it writes, never a
-// cut file in place of a complete one, and a batch that goes on past a file
-// that fails.
+// cut file in place of a complete one. (A batch that goes on past a file that
+// fails: BatchRun.FailingFilesInTheMiddleDoNotStopTheOthers.)
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -43,11 +43,12 @@ void WriteVary(HodBuilder& b, const std::string& name) {
 
 // A complete model: one DXT5 texture, one MULT mesh (and with `vary` one VARY
 // mesh) per name, a hierarchy whose joints carry the same names, and the
-// owner form.
-HodBuilder Model(const std::vector<std::string>& names, size_t vertices = 3, bool vary = false) {
+// owner form; with `tga` an 8888 texture "paint" too.
+HodBuilder Model(const std::vector<std::string>& names, size_t vertices = 3, bool vary = false, bool tga = false) {
     HodBuilder b;
     b.Start();
     for (size_t i = 0; i < names.size(); ++i) test::AddSmallDXT5(b, "x/" + names[i] + ".abc[" + std::to_string(i % 10) + "]");
+    if (tga) test::AddLMIP(b, "x/paint.abc[1]", "8888", {{2, 2, 16, 0x40}});
     test::TexGroup group;
     for (size_t v = 0; v < vertices; ++v) group.vertices.push_back({float(v), 1, 2, 0, 0, 1, 0.5f, 0.25f});
     group.indexGroups = {{0x202, {0, 1, 2}}};
@@ -69,8 +70,16 @@ LoadOptions EveryOption() {
     return o;
 }
 
+// Every option on and every kind of file written: the glTF file, and PNG files beside the DDS and TGA ones.
+LoadOptions EveryOutput() {
+    LoadOptions o = EveryOption();
+    o.extractGltf = true;
+    o.textureFormat = TextureFileFormat::Both;
+    return o;
+}
+
 LoadOutcome LoadInto(const HodBuilder& b, const TempDir& dir, RecordingSink* log = nullptr,
-                     const std::string& name = "model.hod") {
+                     const std::string& name = "model.hod", const LoadOptions& options = EveryOption()) {
     b.WriteTo(dir / name);
     test::SaveFixtureCopy(b);
     std::filesystem::create_directories(dir / "out");
@@ -79,7 +88,7 @@ LoadOutcome LoadInto(const HodBuilder& b, const TempDir& dir, RecordingSink* log
     LoadRequest request;
     request.hodPath = (dir / name).string();
     request.outputDir = dir / "out";
-    return LoadHOD(request, EveryOption(), sink);
+    return LoadHOD(request, options, sink);
 }
 
 // A name with its control characters as \xNN, for messages.
@@ -223,19 +232,21 @@ struct KnownSuffixes {
 };
 
 // A link, a hard link, a folder or a FIFO planted at the name of any file a
-// load writes (OBJ, MTL, DDS, the debug file), or at its temporary name:
+// load writes (OBJ, MTL, DDS, TGA, PNG, glTF, the debug file), or at its temporary name:
 // nothing outside the output folder changes, nothing hangs, and the file is
 // either put in place as a plain file of the same bytes as a clean load's, or
 // its export fails with a report, the planted thing left as it was.
 TEST(RobustnessOutputs, ThingsPlantedAtTheNamesALoadWritesRedirectNothing) {
-    const HodBuilder model = Model({"Hull"});
+    const HodBuilder model = Model({"Hull"}, 3, false, true);
     TempDir cleanDir;
-    const LoadOutcome clean = LoadInto(model, cleanDir);
+    const LoadOutcome clean = LoadInto(model, cleanDir, nullptr, "model.hod", EveryOutput());
     ASSERT_TRUE(clean.completed) << clean.error;
     std::vector<std::string> targets;
     for (const std::filesystem::path& p : clean.written) targets.push_back(p.filename().string());
     std::sort(targets.begin(), targets.end());
-    ASSERT_EQ(targets.size(), 4u);  // the DDS, the debug file, the MTL and the OBJ
+    EXPECT_EQ(targets, (std::vector<std::string>{"Hull[0].DDS", "Hull[0].png", "model.glb", "model_Hull_1_lod0.obj",
+                                                 "model_Hull_lod0.mtl", "model_debug.txt", "paint[1].TGA",
+                                                 "paint[1].png"}));
 
     KnownSuffixes suffixes;
     for (const std::string& target : targets)
@@ -261,7 +272,7 @@ TEST(RobustnessOutputs, ThingsPlantedAtTheNamesALoadWritesRedirectNothing) {
                 const auto plantedBefore = Snapshot(dir / "out", "");
 
                 RecordingSink sink;
-                const LoadOutcome o = LoadInto(model, dir, &sink);
+                const LoadOutcome o = LoadInto(model, dir, &sink, "model.hod", EveryOutput());
 
                 EXPECT_EQ(Snapshot(dir.path(), "out"), outsideBefore);
                 EXPECT_FALSE(std::filesystem::exists(dir / "outside" / "new.txt"));
@@ -370,40 +381,6 @@ TEST(RobustnessOutputs, ExportThatFailsPartWayKeepsTheEarlierFile) {
                                               : "the failed write was not reported as a ReadMULT error");
     EXPECT_EQ(test::ReadFile(obj), complete);
     for (const std::string& path : Tree(dir.path())) EXPECT_EQ(path.find(".tmp-"), std::string::npos) << path;
-}
-
-// A batch reads every file: one cut short and one with a byte after its last
-// chunk do not stop the files after them; the exit status is that of the worst.
-TEST(RobustnessOutputs, BatchGoesOnPastAFileThatFails) {
-    TempDir dir;
-    const HodBuilder whole = Model({"Hull"});
-    const std::string size = std::to_string(whole.Size());
-    whole.WriteTo(dir / "a.hod");
-    HodBuilder cut = whole;
-    cut.MutableBytes().resize(whole.Size() / 2);
-    cut.WriteTo(dir / "b.hod");
-    HodBuilder extra = whole;
-    extra.Byte(0);
-    extra.WriteTo(dir / "c.hod");
-    whole.WriteTo(dir / "d.hod");
-    std::string command = std::string("'") + TESSARY_CLI + "' --quiet";
-    for (const char* name : {"a.hod", "b.hod", "c.hod", "d.hod"}) command += " '" + (dir / name).string() + "'";
-    command += " 2>'" + (dir / "err.txt").string() + "'";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
-    const std::string err = test::ReadFile(dir / "err.txt");
-    EXPECT_NE(err.find("a.hod: walked " + size + " of " + size + " bytes, EOF\n"), std::string::npos) << err;
-    const size_t b = err.find("b.hod: walked ");
-    ASSERT_NE(b, std::string::npos) << err;
-    EXPECT_NE(err.substr(b, err.find('\n', b) - b).find(" bytes, cut short: the file ends inside "), std::string::npos)
-        << err;
-    EXPECT_NE(err.find("c.hod: walked " + size + " of " + std::to_string(whole.Size() + 1) +
-                       " bytes, 1 byte left over after the last chunk, at offset " + size + "\n"),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find("d.hod: walked " + size + " of " + size + " bytes, EOF\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("4 files: 2 read to EOF, 1 with bytes left over, 1 failed\n"), std::string::npos) << err;
 }
 
 }  // namespace

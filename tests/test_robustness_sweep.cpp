@@ -444,54 +444,6 @@ TEST(Robustness, EveryCutAndLyingLengthOfASmallModelEndsWithItsReport) {
     ExpectSound(cases);
 }
 
-// Files that do not begin with FORM VERS: nothing is read, and the one line
-// of the log, of the debug file and of the outcome says so.
-TEST(Robustness, FilesThatAreNotHodFilesEndWithNothingRead) {
-    std::mt19937 rng(20240611);
-    std::string random(4096, '\0');
-    for (char& c : random) c = static_cast<char>(rng());
-    HodBuilder nameFirst;
-    nameFirst.Typed("FORM", "NAME", [](HodBuilder& n) { n.Raw("Model"); });
-    nameFirst.Typed("FORM", "VERS", [](HodBuilder& v) { v.Long(512); });
-    const struct {
-        const char* what;
-        std::string bytes;
-    } cases[] = {
-        {"5000 zero bytes", std::string(5000, '\0')},
-        {"a text file", "FORM VERS 512\nThis is not a model, only a note about one.\n"},
-        {"random bytes", random},
-        {"FORM NAME before FORM VERS",
-         std::string(reinterpret_cast<const char*>(nameFirst.Bytes().data()), nameFirst.Size())},
-    };
-    const std::string report = "not a HOD file: it does not begin with FORM VERS";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        {
-            std::ofstream out(dir / "in.hod", std::ios::binary);
-            out << c.bytes;
-        }
-        std::filesystem::create_directories(dir / "out");
-        RecordingSink sink;
-        LoadRequest request;
-        request.hodPath = (dir / "in.hod").string();
-        request.outputDir = dir / "out";
-        const LoadOutcome o = LoadHOD(request, EveryOption(), sink);
-        EXPECT_EQ(o.end, LoadEnd::NotHod);
-        EXPECT_FALSE(o.completed);
-        EXPECT_EQ(o.error, report);
-        EXPECT_EQ(o.ExitStatus(), 1);
-        EXPECT_EQ(o.Summary(), "walked 0 of " + std::to_string(c.bytes.size()) + " bytes, " + report);
-        EXPECT_EQ(sink.log, std::vector<std::string>{report});
-        EXPECT_TRUE(o.model->chunks.empty());
-        EXPECT_TRUE(sink.textures.empty() && sink.meshes.empty() && sink.tree.empty());
-        std::vector<std::string> written;
-        for (const auto& e : std::filesystem::directory_iterator(dir / "out")) written.push_back(e.path().filename());
-        EXPECT_EQ(written, std::vector<std::string>{"in_debug.txt"});
-        EXPECT_EQ(test::ReadFile(dir / "out" / "in_debug.txt"), report + "\r\n");
-    }
-}
-
 // A count inside one chunk that its bytes do not hold fails that chunk's
 // reader inside the chunk; the walk goes on at its end, and every chunk after
 // it is read, logged and kept.

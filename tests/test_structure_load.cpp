@@ -148,11 +148,12 @@ SampleLoad LoadSample(const std::filesystem::path& path) {
     return s;
 }
 
-// The sample of that name, the test skipped when it is absent.
+// The sample of that name: the test skipped when the samples are absent,
+// failed naming it when they are there without it.
 #define TESSARY_REQUIRE_SAMPLE(path, name)                 \
     TESSARY_REQUIRE_SAMPLES();                             \
     const std::filesystem::path path = Sample(name);       \
-    if (path.empty()) GTEST_SKIP() << "no " << (name)
+    ASSERT_FALSE(path.empty()) << "the samples folder holds no " << (name)
 
 // The main acceptance check: each ship, subsystem and missile file is walked
 // to its last byte, the owner name read last ending there, every chunk of

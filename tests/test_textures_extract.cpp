@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,18 +182,31 @@ TEST(ExtractTexture, EachDxtFormatIsWrittenInItsOwnFormatOthersAreLogged) {
     EXPECT_EQ(has("Unknown texture format -  cannot extract"), 1);
 }
 
-// PNG files hold the first level as the model decodes it, for every format;
-// "both" writes the DDS or TGA file beside it.
+// PNG files hold the first level decoded, for every format; "both" writes the
+// DDS or TGA file beside it. Every byte of a level is the same, so each
+// block's pixels are worked out here by hand: both 565 colours of a block are
+// that byte twice (r, g, b widened by repeating their top bits), its indices
+// that byte again; DXT3's alpha is 4 bits a pixel (x 17), DXT5's two alphas
+// are equal, and its 3-bit indices pick 0 (index 6) at every eighth pixel.
 TEST(ExtractTexture, PngFilesHoldTheFirstLevelDecoded) {
+    using Pixel = std::array<uint8_t, 4>;
     struct Case {
         const char* type;
         FixtureLevel top;
         const char* other;  // the DDS or TGA file "both" writes too
+        std::function<Pixel(int x, int y)> pixel;
     } cases[] = {
-        {"DXT1", {8, 4, 16, 0x5A}, "t[1].DDS"},
-        {"DXT3", {4, 8, 32, 0xC3}, "t[1].DDS"},
-        {"DXT5", {4, 4, 16, 0x96}, "t[1].DDS"},
-        {"8888", {2, 3, 24, 0x7E}, "t[1].TGA"},
+        // 0x5A5A: r 11, g 18, b 26; indices 2 2 1 1 of a block of three colours
+        // (c0 = c1), all of them c0.
+        {"DXT1", {8, 4, 16, 0x5A}, "t[1].DDS", [](int, int) { return Pixel{90, 73, 214, 255}; }},
+        // 0xC3C3: r 24, g 30, b 3; alpha nibbles 3 and 12 in turn along a row.
+        {"DXT3", {4, 8, 32, 0xC3}, "t[1].DDS",
+         [](int x, int) { return Pixel{198, 121, 24, uint8_t(x % 2 ? 204 : 51)}; }},
+        // 0x9696: r 18, g 52, b 22; the alpha indices 6 2 2 3 1 5 5 4, again
+        // from the ninth pixel: 6 is 0 where the two alphas are equal.
+        {"DXT5", {4, 4, 16, 0x96}, "t[1].DDS",
+         [](int x, int y) { return Pixel{148, 211, 181, uint8_t((y * 4 + x) % 8 == 0 ? 0 : 150)}; }},
+        {"8888", {2, 3, 24, 0x7E}, "t[1].TGA", [](int, int) { return Pixel{126, 126, 126, 126}; }},
     };
     for (const Case& c : cases)
         for (const TextureFileFormat format : {TextureFileFormat::Png, TextureFileFormat::Both}) {
@@ -207,13 +221,15 @@ TEST(ExtractTexture, PngFilesHoldTheFirstLevelDecoded) {
                 format == TextureFileFormat::Png ? std::set<std::string>{"t[1].png"}
                                                  : std::set<std::string>{"t[1].png", c.other};
             EXPECT_EQ(FilesIn(dir.path()), files);
-            const std::optional<TextureImage> expected = DecodeTextureLevel(h.model.textures.LMIP.at(0), 0);
-            ASSERT_TRUE(expected);
+            std::vector<uint8_t> expected;
+            for (int y = 0; y < c.top.height; ++y)
+                for (int x = 0; x < c.top.width; ++x)
+                    for (const uint8_t v : c.pixel(x, y)) expected.push_back(v);
             const std::optional<TextureImage> png = test::DecodePng(test::ReadFile(dir / "t[1].png"));
             ASSERT_TRUE(png);
             EXPECT_EQ(png->width, c.top.width);
             EXPECT_EQ(png->height, c.top.height);
-            EXPECT_EQ(png->rgba, expected->rgba);
+            EXPECT_EQ(png->rgba, expected);
             const std::string line = "Extracted t[1].png (" + std::to_string(c.top.width) + " x " +
                                      std::to_string(c.top.height) + ")";
             EXPECT_EQ(std::count(h.sink.log.begin(), h.sink.log.end(), line), 1);
@@ -339,7 +355,7 @@ TEST(ExtractTexture, FailedExtractionIsReportedAndTheWalkGoesOn) {
 
 // ---- Real files ----
 
-bool HaveImageMagick() { return std::system("command -v convert >/dev/null 2>&1 && command -v identify >/dev/null 2>&1") == 0; }
+bool HaveImageMagick() { return test::HaveCommand("convert") && test::HaveCommand("identify"); }
 
 // ImageMagick reads "[n]" at the end of a name as a frame number unless the
 // format is named first ("dds:NAME").
@@ -381,11 +397,11 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
         {"more/vgr_cruse.hod", 2},
         {"more/zzz_blackhole.hod", 0},  // its material's layers hold values
     };
-    const bool imageMagick = HaveImageMagick();
+    TESSARY_REQUIRE_TOOL(HaveImageMagick(), "imagemagick");
     for (const auto& [file, count] : expected) {
         SCOPED_TRACE(file);
         const fs::path hod = test::SamplesDir() / file;
-        if (!fs::exists(hod)) continue;
+        if (!test::SampleThere(hod)) continue;
         TempDir dir;
         LoadOptions options;
         options.extractTextures = true;
@@ -424,7 +440,6 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
             const fs::path png = dir / TexturePngFileName(t.sDDSLongName);
             ASSERT_TRUE(fs::exists(written)) << written;
             ASSERT_TRUE(fs::exists(png)) << png;
-            if (!imageMagick) continue;
             const std::string format = t.sType == "8888" ? "tga" : "dds";
             for (const auto& [file, kind] : {std::pair{written, format}, std::pair{png, std::string("png")}})
                 EXPECT_EQ(RunCommand("identify -format '%w x %h' " + Quoted(kind, file) + " 2>/dev/null"),
@@ -432,13 +447,12 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
                     << file;
         }
     }
-    if (!imageMagick) GTEST_SKIP() << "ImageMagick (convert, identify) is not installed: files not decoded";
 }
 
 // The same check for a TGA built here, for when the samples are absent: ImageMagick
 // loads it at its size.
 TEST(TexturesOnRealFiles, TgaFileLoadsAtItsSize) {
-    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick (convert, identify) is not installed";
+    TESSARY_REQUIRE_TOOL(HaveImageMagick(), "imagemagick");
     HodBuilder b;
     AddLMIP(b, "x/paint.abc[1]", "8888", {{64, 32, 8192, 0x80}, {32, 16, 2048}});
     TempDir dir;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "tests/test_core_fixtures.h"
@@ -50,6 +51,7 @@ TEST(WriteHodCommand, UsageErrorsExitWithTwoAndWriteNothing) {
     const HodBuilder model = test::SmallModel();
     model.WriteTo(f.in / "a.hod");
     const std::string a = Quote(f.in / "a.hod");
+    std::filesystem::create_directory_symlink(f.in, f.dir / "alias");
     const struct {
         std::string args;
         std::string message;
@@ -59,6 +61,9 @@ TEST(WriteHodCommand, UsageErrorsExitWithTwoAndWriteNothing) {
         {"--write-hod " + a + " --set-owner", "tessary-cli: --set-owner needs a value"},
         // The file's own folder, named another way: a file is never written over in place.
         {"--write-hod --output-dir " + Quote(f.out / ".." / "in") + " " + a,
+         "tessary-cli: --write-hod: the output folder is the folder of " + (f.in / "a.hod").string()},
+        // ... and through a link to it.
+        {"--write-hod --output-dir " + Quote(f.dir / "alias") + " " + a,
          "tessary-cli: --write-hod: the output folder is the folder of " + (f.in / "a.hod").string()},
     };
     for (const auto& c : cases) {
@@ -102,6 +107,41 @@ TEST(WriteHodCommand, WritesEachFileUpToWhatWasReadAndSaysSo) {
     EXPECT_EQ(written, std::string(whole.Bytes().begin(), whole.Bytes().begin() + (whole.Size() - 29)));
     EXPECT_EQ(RefusedBy(test::LoadBytes(Bytes(written.begin(), written.end()))), std::nullopt);
     EXPECT_EQ(test::FilesIn(f.out), (std::vector<std::string>{"cut", "whole"}));
+}
+
+// A link planted at the name --write-hod writes, to a file outside the output
+// folder or to none: the link is replaced by the written file, its target
+// left as it was. A folder there is refused with a report.
+TEST(WriteHodCommand, ALinkPlantedAtItsNameRedirectsNothing) {
+    const HodBuilder model = test::SmallModel();
+    const std::string bytes(model.Bytes().begin(), model.Bytes().end());
+    enum class Plant { Link, DanglingLink, HardLink, Folder };
+    for (const Plant plant : {Plant::Link, Plant::DanglingLink, Plant::HardLink, Plant::Folder}) {
+        SCOPED_TRACE(static_cast<int>(plant));
+        Folders f;
+        model.WriteTo(f.in / "a.hod");
+        { std::ofstream(f.dir / "victim.txt") << "victim's own bytes"; }
+        const std::filesystem::path at = f.out / "a.hod";
+        switch (plant) {
+            case Plant::Link: std::filesystem::create_symlink(f.dir / "victim.txt", at); break;
+            case Plant::DanglingLink: std::filesystem::create_symlink(f.dir / "new.txt", at); break;
+            case Plant::HardLink: std::filesystem::create_hard_link(f.dir / "victim.txt", at); break;
+            case Plant::Folder: std::filesystem::create_directory(at); break;
+        }
+        const CliRun r = RunCli("--quiet --write-hod --output-dir " + Quote(f.out) + " " + Quote(f.in / "a.hod"), f.dir);
+        EXPECT_EQ(test::ReadFile(f.dir / "victim.txt"), "victim's own bytes");
+        EXPECT_FALSE(std::filesystem::exists(f.dir / "new.txt"));
+        if (plant == Plant::Folder) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find((f.in / "a.hod").string() + ": "), std::string::npos) << r.err;
+            EXPECT_TRUE(std::filesystem::is_directory(at));
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(at)));
+            EXPECT_EQ(test::ReadFile(at), bytes);
+        }
+        EXPECT_EQ(test::FilesIn(f.out), std::vector<std::string>{"a.hod"});
+    }
 }
 
 TEST(WriteHodCommand, SetOwnerWritesTheNewOwner) {

@@ -80,7 +80,7 @@ TEST(WriterSamples, EverySampleThatWalksToItsEndIsWrittenBackByteForByte) {
 TEST(WriterSamples, TheSampleCutInsideItsOwnerIsWrittenUpToItsInfoForm) {
     TESSARY_REQUIRE_SAMPLES();
     const auto hod = test::SamplesDir() / "more" / "vgr_cruse.hod";
-    if (!std::filesystem::exists(hod)) GTEST_SKIP() << "no " << hod;
+    if (!test::SampleThere(hod)) return;
     const LoadOutcome read = LoadBytes(FileBytes(hod));
     ASSERT_EQ(read.end, LoadEnd::CutShort);
     const WrittenHod written = WriteHOD(*read.model);
@@ -120,7 +120,7 @@ TEST(WriterSamples, CutAndCorruptedCopiesAreWrittenAsFilesThatReadWhole) {
     for (const char* name : {"vgr_lc_engine.hod", "vgr_smallsmallmissile.hod", "more/black_light.hod",
                              "more/zzz_blackhole.hod", "more/hgn_civilmodule1.hod"}) {
         const auto hod = test::SamplesDir() / name;
-        if (!std::filesystem::exists(hod)) continue;
+        if (!test::SampleThere(hod)) continue;
         const LoadOutcome original = LoadBytes(FileBytes(hod));
         for (auto& [what, bytes] : CutAndCorrupted(*original.model)) {
             SCOPED_TRACE(std::string(name) + ", " + what);
@@ -152,7 +152,7 @@ TEST(WriterSamples, ANewOwnerChangesTheOwnerAndNothingElse) {
     // One owner alone in its form, one after a warning.
     for (const char* name : {"vgr_lc_engine.hod", "hgn_planet_uranus.hod"}) {
         const auto hod = test::SamplesDir() / name;
-        if (!std::filesystem::exists(hod)) continue;
+        if (!test::SampleThere(hod)) continue;
         SCOPED_TRACE(name);
         const LoadOutcome read = LoadBytes(FileBytes(hod));
         HodModel edited = *read.model;

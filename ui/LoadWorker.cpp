@@ -79,6 +79,10 @@ public:
     void SetProgress(int64_t walked, int64_t total) override {
         worker_.walked_.store(walked, std::memory_order_relaxed);
         worker_.total_.store(total, std::memory_order_relaxed);
+        if (progressHook) {
+            HandOver();
+            progressHook(walked, worker_.cancel_);
+        }
     }
     void ProcessEvents() override { HandOver(); }
 
@@ -101,6 +105,8 @@ private:
     LoadBatch local_;
     size_t linesInLoad_ = 0;
 };
+
+std::function<void(int64_t, const std::atomic<bool>&)> LoadWorker::progressHook;
 
 LoadWorker::LoadWorker(LoadRequest request, LoadOptions options)
     : request_(std::move(request)), options_(std::move(options)) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,6 +61,13 @@ public:
     bool Finished() const;
     // The load's outcome, once Finished(); the thread is joined first.
     LoadOutcome TakeOutcome();
+
+    // For tests: called on the load's thread at each progress report, once
+    // what the load showed so far is handed over, with the bytes walked and
+    // the load's cancel flag. It may hold the load there, e.g. until a cancel
+    // is asked, so that a test acts while a load surely runs. Set it before a
+    // load starts and clear it after the load has ended.
+    static std::function<void(int64_t walked, const std::atomic<bool>& cancel)> progressHook;
 
 private:
     class Sink;

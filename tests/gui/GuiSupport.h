@@ -7,8 +7,10 @@
 // the code under test opens.
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -18,10 +20,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "base/RecordingSink.h"
 #include "base/Text.h"
@@ -30,6 +35,7 @@
 #include "tests/HodBuilder.h"
 #include "tests/gui/GuiSettings.h"
 #include "tests/TestSupport.h"
+#include "ui/LoadWorker.h"
 #include "ui/frmHOD.h"
 
 namespace tessary::test {
@@ -38,9 +44,13 @@ inline QString SamplePath(const char* name) {
     return QString::fromStdString((SamplesDir() / name).string());
 }
 
-#define TESSARY_REQUIRE_SAMPLE(path)                                           \
-    do {                                                                       \
-        if (!QFileInfo::exists(path)) QSKIP(qPrintable("no HOD sample " + (path))); \
+// Skips when the samples folder is absent; fails naming the sample when the
+// folder is there without it.
+#define TESSARY_REQUIRE_SAMPLE(path)                                                                  \
+    do {                                                                                              \
+        if (!std::filesystem::is_directory(::tessary::test::SamplesDir()))                            \
+            QSKIP(qPrintable(QString::fromStdString("no HOD samples at " + ::tessary::test::SamplesDir().string()))); \
+        QVERIFY2(QFileInfo::exists(path), qPrintable("the samples folder holds no " + (path)));       \
     } while (0)
 
 // Writes the fixture as `name` in `dir` and returns its path.
@@ -177,14 +187,39 @@ inline DriverView DriverRead(const QString& path, bool showHierarchy = false, co
     return view;
 }
 
+// Holds the next load (once armed: at once, or by Arm()) at its first
+// progress report past `bytes` until the load is asked to stop (by Cancel,
+// Esc or the window closing): a test acts on a load that surely still runs,
+// whatever the machine's speed. Declare it before the window, so that the
+// window and its load are gone when the hook is.
+class HoldLoad {
+public:
+    explicit HoldLoad(int64_t bytes, bool armed = true) : armed_(armed) {
+        LoadWorker::progressHook = [this, bytes](int64_t walked, const std::atomic<bool>& cancel) {
+            if (!armed_.load() || walked < bytes || held_.exchange(true)) return;
+            while (!cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+    ~HoldLoad() { LoadWorker::progressHook = nullptr; }
+    HoldLoad(const HoldLoad&) = delete;
+    HoldLoad& operator=(const HoldLoad&) = delete;
+    void Arm() { armed_.store(true); }
+    bool Held() const { return held_.load(); }
+
+private:
+    std::atomic<bool> armed_;
+    std::atomic<bool> held_{false};
+};
+
 // Waits for the next modal dialog of type `Dialog` and hands it to `answer`,
 // which must close it. Start it before the call that opens the dialog; it
-// gives up after a few seconds, or when stopped.
+// waits until it is stopped or destroyed. Another modal window that comes up
+// first fails the test at once, with its text, and is closed, so that a test
+// never hangs on a dialog nobody answers.
 template <typename Dialog>
 class AnswerModal {
 public:
     explicit AnswerModal(std::function<void(Dialog*)> answer) : answer_(std::move(answer)) {
-        clock_.start();
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start(10);
     }
@@ -193,18 +228,27 @@ public:
 
 private:
     void Poll() {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer_.stop();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        timer_.stop();
+        if (auto* dialog = qobject_cast<Dialog*>(modal)) {
             answered_ = true;
             answer_(dialog);
-        } else if (clock_.elapsed() > 5000) {
-            timer_.stop();
+            return;
         }
+        QString text = QString(modal->metaObject()->className()) + " \"" + modal->windowTitle() + "\"";
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) text += ": " + box->text();
+        QTest::qFail(qPrintable(QString("a modal window came up instead of a ") + Dialog::staticMetaObject.className() +
+                                ": " + text),
+                     __FILE__, __LINE__);
+        if (auto* other = qobject_cast<QDialog*>(modal))
+            other->reject();
+        else
+            modal->close();
     }
 
     std::function<void(Dialog*)> answer_;
     QTimer timer_;
-    QElapsedTimer clock_;
     bool answered_ = false;
 };
 

@@ -88,7 +88,11 @@ int main(int argc, char** argv) {
     std::printf("  status: %s\n", qPrintable(w.StatusText()));
     std::sort(times.begin(), times.end());
     std::sort(waits.begin(), waits.end());
-    std::printf("median %.1f ms, best %.1f ms, worst %.1f ms; the longest wait of an event: median %.0f ms, worst %.0f ms\n",
-                times[times.size() / 2], times.front(), times.back(), waits[waits.size() / 2], waits.back());
+    // The window's longest wait as a share of the open, both of this run: a
+    // load that held the window's thread would come near 100 %.
+    std::printf("median %.1f ms, best %.1f ms, worst %.1f ms; the longest wait of an event: median %.0f ms, worst %.0f ms"
+                " (%.0f %% of the median open)\n",
+                times[times.size() / 2], times.front(), times.back(), waits[waits.size() / 2], waits.back(),
+                100.0 * waits[waits.size() / 2] / times[times.size() / 2]);
     return 0;
 }

@@ -31,8 +31,12 @@ private slots:
         QFETCH(QString, texture);
         QFETCH(int, format);
         const std::filesystem::path hod = SamplesDir() / sample.toStdString();
-        if (!std::filesystem::exists(hod)) QSKIP("no HOD samples");
-        if (QStandardPaths::findExecutable("convert").isEmpty()) QSKIP("ImageMagick is not installed");
+        TESSARY_REQUIRE_SAMPLES_QT();
+        QVERIFY2(std::filesystem::exists(hod), qPrintable("the samples folder holds no " + sample));
+        if (QStandardPaths::findExecutable("convert").isEmpty()) {
+            if (SetupCouldNotInstall("imagemagick")) QSKIP("ImageMagick could not be installed by scripts/setup.sh");
+            QFAIL("ImageMagick is not installed: run scripts/setup.sh");
+        }
         TempDir dir;
         LoadOptions options;
         options.extractTextures = true;

@@ -1,7 +1,8 @@
 // The window's habits: files dropped on it, recent files and options kept
 // from one start to the next, the caption, the log's search, the output
 // folder and what an extraction wrote there, the levels of detail a file has,
-// and `tessary --help` without a display.
+// `tessary --help` without a display, and a screenshot that leaves the
+// settings kept.
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QUrl>
@@ -157,6 +159,33 @@ private slots:
         QVERIFY(QFileInfo::exists(dir.filePath("m5_debug.txt")));
     }
 
+    // While a load runs the recent files wait: the menu is disabled and a
+    // recent file opens nothing; once the load has ended the menu is back,
+    // the file loaded first in it.
+    void recentFilesWaitDuringALoad() {
+        QTemporaryDir dir;
+        const QString first = WriteFixture(TwoLevelShip("First"), dir, "first.hod");
+        const QString second = WriteFixture(TwoLevelShip("Second"), dir, "second.hod");
+        HoldLoad hold(1, false);
+        frmHOD w;
+        w.show();
+        Open(w, first);
+        auto* menu = Control<QMenu>(w, "mnuFileRecent");
+        QVERIFY(menu->isEnabled());
+        hold.Arm();
+        w.OpenFile(second);
+        QTRY_VERIFY(hold.Held());
+        QVERIFY(!menu->isEnabled());
+        QCOMPARE(RecentMenu(w), QStringList({"&1 first.hod"}));
+        menu->actions().first()->trigger();
+        QCOMPARE(QString::fromStdString(w.HodPath()), second);
+        QVERIFY(w.IsLoading());
+        w.CancelLoad();
+        QVERIFY(w.WaitForLoad());
+        QVERIFY(menu->isEnabled());
+        QCOMPARE(RecentMenu(w), QStringList({"&1 second.hod", "&2 first.hod"}));
+    }
+
     // A recent file that has gone is dropped from the list when it fails to open.
     void aRecentFileThatIsGone() {
         QTemporaryDir dir;
@@ -270,6 +299,39 @@ private slots:
         QCOMPARE(Control<QLabel>(w, "lblLoD")->toolTip(), lod->toolTip());
         Open(w, WriteFixture(SmallModel(), dir, "empty.hod"));
         QCOMPARE(lod->toolTip(), QString("This file has no levels of detail"));
+    }
+
+    // A screenshot opens a file with options of its own and leaves the
+    // settings kept as they were: the recent files, the options, nothing added.
+    // (The tests that start the program come last: under ThreadSanitizer a
+    // process that has forked may start no thread, and a load starts one.)
+    void screenshotLeavesTheKeptSettings() {
+        QTemporaryDir dir;
+        const QString hod = WriteFixture(TwoLevelShip(), dir, "ship.hod");
+        const QString config = dir.filePath("config");
+        const QString kept = config + "/Tessary/Tessary.conf";
+        {
+            QSettings settings(kept, QSettings::IniFormat);
+            settings.setValue("files/recent", QStringList{dir.filePath("old.hod")});
+        }
+        QFile before(kept);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        QVERIFY(bytes.contains("old.hod"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TESSARY_WINDOW_PROGRAM, {"--screenshot", dir.filePath("shot.png"), "--show-hierarchy", hod});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(dir.filePath("shot.png")));
+        QFile after(kept);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+        QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Tessary"});
+        QCOMPARE(QDir(config + "/Tessary").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"Tessary.conf"});
     }
 
     // The usage and the version come without a display.

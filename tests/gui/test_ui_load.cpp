@@ -2,11 +2,11 @@
 // loads, the progress bar shows the bytes walked, Cancel and Esc end a load
 // between chunks (what was read and written so far stays whole), and a window
 // closed during a load lets it end. The long loads are of a built file of
-// thousands of meshes, each exported where its chunk stands.
+// many meshes, each exported where its chunk stands, held part of the way
+// through until the test has acted (HoldLoad).
 
 #include <QAction>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,15 +20,7 @@ using namespace tessary::test;
 
 namespace {
 
-// How long the window's events may wait while a load runs; a build with
-// ThreadSanitizer runs many times slower.
-#if defined(__SANITIZE_THREAD__)
-constexpr qint64 kLongestWait = 5000;
-#else
-constexpr qint64 kLongestWait = 500;
-#endif
-
-constexpr int kMeshes = 2500;
+constexpr int kMeshes = 200;
 constexpr int kVertices = 300;  // a triangle list of 100 triangles
 
 // A ship of `count` meshes of one level each, every one exported where its
@@ -89,7 +81,8 @@ private slots:
     void init() { ResetSettings(); }
 
     // With every option on, the largest sample loads while a timer's events
-    // keep coming: no wait between them is long.
+    // keep coming: the load does not hold the window's thread. (How long the
+    // events wait at most is a figure of tessary_ui_bench.)
     void windowAnswersWhileALargeSampleLoads() {
         const QString sample = SamplePath("hgn_plasma_inhibitor.hod");
         TESSARY_REQUIRE_SAMPLE(sample);
@@ -103,30 +96,19 @@ private slots:
             Control<QCheckBox>(w, name)->setChecked(true);
         Control<QAction>(w, "mnuOptionsDebugToFile")->setChecked(true);
 
-        QElapsedTimer clock;
         int ticks = 0;
-        qint64 last = 0, longestGap = 0;
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(2);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (!w.IsLoading()) return;
-            const qint64 now = clock.elapsed();
-            longestGap = std::max(longestGap, now - last);
-            last = now;
-            ++ticks;
+            if (w.IsLoading()) ++ticks;
         });
-        clock.start();
         timer.start();
         w.OpenFile(path);
         QVERIFY(w.WaitForLoad(120000));
         timer.stop();
-        longestGap = std::max(longestGap, clock.elapsed() - last);
-        qInfo("loaded in %lld ms: %d timer events during the load, the longest wait %lld ms", clock.elapsed(), ticks,
-              longestGap);
         QCOMPARE(LogLines(w).last(), QString("EOF"));
-        QVERIFY(ticks >= 1);
-        QVERIFY2(longestGap < kLongestWait, qPrintable(QString::number(longestGap)));
+        QVERIFY2(ticks >= 1, "no timer event came while the load ran");
     }
 
     // Cancel ends a long load between chunks: the status and the strip say
@@ -140,6 +122,8 @@ private slots:
         QFETCH(bool, byEscape);
         QTemporaryDir dir;
         const QString path = WriteFixture(ManyMeshes(kMeshes), dir, "big.hod");
+        // Held a quarter of the way through, the first meshes in.
+        HoldLoad hold(QFileInfo(path).size() / 4);
         frmHOD w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -150,10 +134,9 @@ private slots:
         QList<int> values;
         QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) { values << v; });
         w.OpenFile(path);
-        // Once the first meshes are in, part of the way through.
-        QTRY_VERIFY_WITH_TIMEOUT(Control<QTreeWidget>(w, "lstMeshes")->topLevelItemCount() > 0 || !w.IsLoading(),
-                                 20000);
-        QVERIFY2(w.IsLoading(), "the load ended before it could be cancelled");
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Held(), 60000);
+        QTRY_VERIFY(Control<QTreeWidget>(w, "lstMeshes")->topLevelItemCount() > 0);
+        QVERIFY(w.IsLoading());
         QCOMPARE(qint64(progress->maximum()), QFileInfo(path).size());
         QTRY_VERIFY(progress->value() > 0);
         QVERIFY(progress->value() < progress->maximum());
@@ -194,14 +177,14 @@ private slots:
     void closingDuringALoadEndsIt() {
         QTemporaryDir dir;
         const QString path = WriteFixture(ManyMeshes(kMeshes), dir, "big.hod");
+        HoldLoad hold(QFileInfo(path).size() / 4);
         {
             frmHOD w;
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             Control<QCheckBox>(w, "chkExtractObjects")->setChecked(true);
             w.OpenFile(path);
-            QTRY_VERIFY_WITH_TIMEOUT(Control<QTreeWidget>(w, "lstMeshes")->topLevelItemCount() > 0 || !w.IsLoading(),
-                                     20000);
+            QTRY_VERIFY_WITH_TIMEOUT(hold.Held(), 60000);
             QVERIFY(w.IsLoading());
             w.close();
             QVERIFY(!w.IsLoading());

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "model/Geometry.h"
 #include "preview/BackgroundView.h"
 #include "preview/ModelView.h"
 #include "tests/gui/GuiSupport.h"
@@ -27,26 +26,33 @@ void TestSamples::showsWhatTheDriverReads_data() {
     QTest::addColumn<QString>("sample");
     QTest::addColumn<QString>("kind");    // what the status bar says of a file that is no ship
     QTest::addColumn<QString>("ending");  // how the log's last line begins
-    for (const char* name : {"vgr_lc_engine.hod", "vgr_smallsmallmissile.hod", "hgn_monitor_ptrt.hod",
-                             "vgr_weaponplatform_lance.hod", "vgr_minelayerdrone.hod", "hgn_artillerysentinel.hod",
-                             "hgn_planet_uranus.hod", "hgn_massiveturret.hod", "hgn_plasma_inhibitor.hod",
-                             "more/hgn_a_rapid.hod", "more/hgn_civilmodule1.hod", "more/hgn_battleshipyard.hod",
-                             "more/zzz_blackhole.hod"})
-        QTest::newRow(name) << SamplePath(name) << "" << "EOF";
-    QTest::newRow("black.hod") << SamplePath("black.hod") << "background model, " << "EOF";
+    QTest::addColumn<int>("triangles");   // of level 0: the face lines of its OBJ files
+    const struct {
+        const char* name;
+        int triangles;
+    } ships[] = {
+        {"vgr_lc_engine.hod", 40},         {"vgr_smallsmallmissile.hod", 44},     {"hgn_monitor_ptrt.hod", 514},
+        {"vgr_weaponplatform_lance.hod", 621}, {"vgr_minelayerdrone.hod", 374},  {"hgn_artillerysentinel.hod", 1518},
+        {"hgn_planet_uranus.hod", 980},    {"hgn_massiveturret.hod", 1040},      {"hgn_plasma_inhibitor.hod", 7660},
+        {"more/hgn_a_rapid.hod", 1490},    {"more/hgn_civilmodule1.hod", 148},   {"more/hgn_battleshipyard.hod", 4036},
+        {"more/zzz_blackhole.hod", 12},
+    };
+    for (const auto& ship : ships) QTest::newRow(ship.name) << SamplePath(ship.name) << "" << "EOF" << ship.triangles;
+    QTest::newRow("black.hod") << SamplePath("black.hod") << "background model, " << "EOF" << 256;
     QTest::newRow("more/black_light.hod") << SamplePath("more/black_light.hod") << "lights of a background, "
-                                          << "EOF";
+                                          << "EOF" << 0;
     // One byte after the owner chunk; a file that ends inside it.
     QTest::newRow("more/hgn_cf_rapid1.hod") << SamplePath("more/hgn_cf_rapid1.hod") << ""
-                                            << "1 byte left over after the last chunk, at offset ";
+                                            << "1 byte left over after the last chunk, at offset " << 1490;
     QTest::newRow("more/vgr_cruse.hod") << SamplePath("more/vgr_cruse.hod") << ""
-                                        << "cut short: the file ends inside FORM INFO ";
+                                        << "cut short: the file ends inside FORM INFO " << 1606;
 }
 
 void TestSamples::showsWhatTheDriverReads() {
     QFETCH(QString, sample);
     QFETCH(QString, kind);
     QFETCH(QString, ending);
+    QFETCH(int, triangles);
     TESSARY_REQUIRE_SAMPLE(sample);
     frmHOD w;
     w.show();
@@ -78,8 +84,9 @@ void TestSamples::showsWhatTheDriverReads() {
         // Seen from inside: the triangles of its meshes of level 0, and a
         // picture of more than one colour (its stars over its black sky).
         const tessary::preview::BackgroundScene scene = tessary::preview::BuildBackgroundScene(*w.Model(), 0, nullptr);
-        QVERIFY(scene.triangles > 0 && scene.pointStars > 0);
-        QCOMPARE(Control<QLineEdit>(w, "txtNoOfPolygons")->text(), QString::number(scene.triangles));
+        QCOMPARE(scene.triangles, size_t(triangles));
+        QVERIFY(scene.pointStars > 0);
+        QCOMPARE(Control<QLineEdit>(w, "txtNoOfPolygons")->text(), QString::number(triangles));
         Control<TabControl>(w, "SSTab1")->setCurrentIndex(0);
         auto* view = Control<tessary::preview::BackgroundView>(w, "backgroundView");
         QVERIFY(view->isVisible());
@@ -91,11 +98,7 @@ void TestSamples::showsWhatTheDriverReads() {
         QVERIFY2(colours.size() > 10, qPrintable(QString::number(colours.size())));
         return;
     }
-    // The Preview page: the triangles of level 0, as the model's own meshes
-    // count them, and a picture that shows them.
-    size_t triangles = 0;
-    const auto joints = tessary::JointHierarchy(w.Model()->structure.DTRM);
-    for (const tessary::MeshGeometry& m : tessary::MeshesAtLevel(*w.Model(), 0, joints)) triangles += m.TriangleCount();
+    // The Preview page: the triangles of level 0, and a picture that shows them.
     QCOMPARE(Control<QLineEdit>(w, "txtNoOfPolygons")->text(), QString::number(triangles));
     QVERIFY(!Control<QLineEdit>(w, "txtNoOfTextures")->text().isEmpty());
     Control<TabControl>(w, "SSTab1")->setCurrentIndex(0);
