@@ -131,4 +131,19 @@ inline std::filesystem::path SamplesDir() {
             GTEST_SKIP() << "no HOD samples at " << ::tessary::test::SamplesDir().string(); \
     } while (0)
 
+// The folder of the further real files: $TESSARY_HOD_SAMPLES_NEW, else the
+// configured one.
+#ifndef TESSARY_HOD_SAMPLES_NEW
+#define TESSARY_HOD_SAMPLES_NEW ""
+#endif
+inline std::filesystem::path NewSamplesDir() {
+    if (const char* env = std::getenv("TESSARY_HOD_SAMPLES_NEW"); env && *env) return env;
+    return TESSARY_HOD_SAMPLES_NEW;
+}
+
+// The path of one of those files; the test is skipped when it is absent.
+#define TESSARY_REQUIRE_NEW_SAMPLE(path, name)                                                \
+    const std::filesystem::path path = ::tessary::test::NewSamplesDir() / (name);            \
+    if (!std::filesystem::is_regular_file(path)) GTEST_SKIP() << "no HOD sample at " << path.string()
+
 }  // namespace tessary::test

@@ -65,6 +65,7 @@ TEST(BatchJson, MatchesTheModelsOfTheSamples) {
         EXPECT_EQ(f.at("walked"), o.walked);
         EXPECT_EQ(f.at("size"), o.fileSize);
         EXPECT_EQ(f.at("written"), json::array());
+        EXPECT_EQ(f.at("owner"), m.structure.hasINFO ? json(m.structure.INFO.sName) : json(nullptr));
         const json& c = f.at("counts");
         // What the lists show.
         std::map<std::string, int> formats;

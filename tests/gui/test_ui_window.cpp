@@ -32,7 +32,7 @@ QStringList Column(const QTreeWidget* list, int column) {
 }
 
 // The head of every HOD file and nothing after it: the walk reads the three
-// chunks and reports the file cut short before its FORM INFO.
+// chunks and ends at the end of the file, which has no owner chunk.
 HodBuilder HeadOnly(std::string_view modelName = "Test Model") {
     HodBuilder b;
     b.Start(modelName).EndHVMD();
@@ -188,7 +188,8 @@ void TestWindow::openGoesThroughTheDialogAndLoads() {
     const QStringList log = LogLines(w);
     QCOMPARE(log, DriverRead(path).log);
     QCOMPARE(log.mid(0, 4), QStringList({"FORM Length=8", "VERS= 512", "FORM Length=14", "NAME= Test Model"}));
-    QCOMPARE(log.last(), QString("cut short: the file ends after FORM HVMD, before its FORM INFO"));
+    QCOMPARE(log.mid(log.size() - 2),
+             QStringList({"No owner chunk: the file ends after FORM HVMD with no FORM INFO", "EOF"}));
     // The status bar names the file and ends with what ended the load, the
     // log's last line: "EOF" or the report.
     QVERIFY2(w.StatusText().startsWith(path + ": walked "), qPrintable(w.StatusText()));
