@@ -72,7 +72,7 @@ void WriteDDS(LoadContext& ctx, const LMIPRecord& t) {
 void WritePNG(LoadContext& ctx, const LMIPRecord& t) {
     std::string why;
     const std::optional<TextureImage> image = DecodeTextureLevel(t, 0, &why);
-    const std::string name = TexturePngFileName(t.sDDSLongName);
+    const std::string name = TexturePngFileName(TextureFileStem(t));
     if (!image) {
         DebugPrint(ctx, "Cannot write ", name, ": ", why);
         return;

@@ -24,6 +24,7 @@
 #include "model/Placements.h"
 #include "model/TextureImage.h"
 #include "readers/ReadBackground.h"
+#include "readers/TextureNames.h"
 
 namespace tessary {
 
@@ -540,7 +541,7 @@ int Builder::MaterialFor(int32_t hodMaterial) {
             if (layer.nTextureIndex >= 0 && static_cast<size_t>(layer.nTextureIndex) < model_.textures.LMIP.size()) {
                 const LMIPRecord& tex = model_.textures.LMIP[static_cast<size_t>(layer.nTextureIndex)];
                 l["texture"] = Text(tex.sDDSLongName);
-                l["file"] = Text(TexturePngFileName(tex.sDDSLongName));
+                l["file"] = Text(TexturePngFileName(TextureFileStem(tex)));
             }
         } else {
             l["values"] = ArrayOf(layer.values, [](float v) { return Num(v); });

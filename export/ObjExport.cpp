@@ -130,25 +130,16 @@ std::string CreatedByLine() {
 
 }  // namespace
 
-std::string MultObjName(const LoadContext& ctx, std::string_view sName, int32_t ordinal, std::string_view lodText) {
-    return ctx.HodStem() + "_" + SafeFileName(sName) + "_" + FormatInt(ordinal) + "_lod" + SafeFileName(lodText) +
-           ".obj";
+std::string MultObjStem(const LoadContext& ctx, std::string_view sName, int32_t ordinal, std::string_view lodText) {
+    return ctx.HodStem() + "_" + SafeFileName(sName) + "_" + FormatInt(ordinal) + "_lod" + SafeFileName(lodText);
 }
 
-std::string MultMtlName(const LoadContext& ctx, std::string_view sName, std::string_view lodText) {
-    return ctx.HodStem() + "_" + SafeFileName(sName) + "_lod" + SafeFileName(lodText) + ".mtl";
+std::string GobgObjStem(const LoadContext& ctx, std::string_view sName) {
+    return ctx.HodStem() + "_" + SafeFileName(sName) + "_gobg";
 }
 
-std::string GobgObjName(const LoadContext& ctx, std::string_view sName) {
-    return ctx.HodStem() + "_" + SafeFileName(sName) + "_gobg.obj";
-}
-
-std::string VaryObjName(const LoadContext& ctx, std::string_view sName) {
-    return ctx.HodStem() + "_" + SafeFileName(sName) + ".obj";
-}
-
-std::string VaryMtlName(const LoadContext& ctx, std::string_view sName) {
-    return ctx.HodStem() + "_" + SafeFileName(sName) + ".mtl";
+std::string VaryObjStem(const LoadContext& ctx, std::string_view sName) {
+    return ctx.HodStem() + "_" + SafeFileName(sName);
 }
 
 ObjWriter::ObjWriter(const LoadContext& ctx, const std::string& fileName) : file_(ctx.OutputPath(fileName), ctx.written) {}
@@ -309,7 +300,7 @@ namespace {
 // The file a material's map_Kd line names: the group's PNG file when the
 // textures are written as PNG (beside the MTL file), else the group's bitmap.
 std::string MapFileName(const LoadContext& ctx, const TextureGroupEntry& entry) {
-    if (ctx.options.extractTextures && ctx.options.WritesPngTextures()) return TexturePngFileName(entry.sDDSLongName);
+    if (ctx.options.extractTextures && ctx.options.WritesPngTextures()) return TexturePngFileName(entry.fileStem.empty() ? entry.sDDSLongName : entry.fileStem);
     return entry.FileName;
 }
 
@@ -355,20 +346,55 @@ void WriteVertices(ObjWriter& obj, const MeshVertexRecords& vertices, bool rever
     for (size_t i = 0; i < vertices.size(); ++i) obj.Vertex(vertices[i], reverseUV);
 }
 
+// The files of one mesh: its OBJ file and, when the model has textures, the
+// MTL file beside it of the same stem, which holds the materials this OBJ
+// file uses, each once, in the order of their first use. The stem is
+// distinct within the load, so no mesh's files replace another's.
+class MeshFiles {
+public:
+    MeshFiles(LoadContext& ctx, const std::string& stem, bool hasTextures)
+        : ctx_(ctx), stem_(ctx.TakeStem(stem, {".obj", ".mtl"})), hasTextures_(hasTextures), obj_(ctx, stem_ + ".obj") {
+        obj_.Header();
+        if (hasTextures_) obj_.MaterialLibrary(stem_ + ".mtl");
+    }
+
+    ObjWriter& Obj() { return obj_; }
+
+    // "usemtl" for `entry`, which the MTL file will hold.
+    void UseMaterial(const TextureGroupEntry& entry) {
+        obj_.UseMaterial(entry.Name);
+        if (std::find(used_.begin(), used_.end(), &entry) == used_.end() &&
+            std::none_of(used_.begin(), used_.end(), [&](const TextureGroupEntry* e) { return e->Name == entry.Name; }))
+            used_.push_back(&entry);
+    }
+
+    // The MTL file first: an OBJ file in place never names one that failed.
+    void Commit() {
+        if (hasTextures_) {
+            MtlWriter mtl(ctx_, stem_ + ".mtl");
+            mtl.Header();
+            for (const TextureGroupEntry* entry : used_) mtl.Entry(entry->Name, MapFileName(ctx_, *entry));
+            mtl.Commit();
+        }
+        obj_.Commit();
+    }
+
+private:
+    LoadContext& ctx_;
+    const std::string stem_;
+    const bool hasTextures_;
+    ObjWriter obj_;
+    std::vector<const TextureGroupEntry*> used_;
+};
+
 }  // namespace
 
 void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadMULT");
     const bool hasTextures = textures.nNumLMIP > 0;
-    const std::string& lodText = ctx.options.lodText;
-    const std::string mtlName = MultMtlName(ctx, mult.sName, lodText);
-    ObjWriter obj(ctx, MultObjName(ctx, mult.sName, mult.nOrdinal, lodText));
-    std::optional<MtlWriter> mtl;
-    if (hasTextures) mtl.emplace(ctx, mtlName);
-    obj.Header();
-    if (hasTextures) obj.MaterialLibrary(mtlName);
-    if (mtl) mtl->Header();
+    MeshFiles files(ctx, MultObjStem(ctx, mult.sName, mult.nOrdinal, ctx.options.lodText), hasTextures);
+    ObjWriter& obj = files.Obj();
     MeshExportOptions exportOptions(ctx);
 
     size_t dropped = 0;
@@ -382,9 +408,7 @@ void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& t
                 const int64_t last = static_cast<int64_t>(textures.groups.size()) - 1;
                 const double number =
                     group.nTexture <= last ? static_cast<double>(group.nTexture) : static_cast<double>(last);
-                const TextureGroupEntry& entry = PickTextureGroup(ctx, textures, number - exportOptions.StartWith());
-                obj.UseMaterial(entry.Name);
-                mtl->Entry(entry.Name, MapFileName(ctx, entry));
+                files.UseMaterial(PickTextureGroup(ctx, textures, number - exportOptions.StartWith()));
             }
             WriteVertices(obj, group.Vertices, ctx.options.reverseUV);
             WriteFaces(ctx, obj, group, nVertexBase, dropped);
@@ -392,23 +416,15 @@ void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& t
         }
     }
     LogDropped(ctx, "mesh", mult.sName, dropped, "its texture group's vertices");
-    // The MTL file first: an OBJ file in place never names one that failed.
-    if (mtl) mtl->Commit();
-    obj.Commit();
+    files.Commit();
 }
 
 void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadGOBG");
     const bool hasTextures = textures.nNumLMIP > 0;
-    ObjWriter obj(ctx, GobgObjName(ctx, gobg.sName));
-    obj.Header();
-    // Names the material file that a MULT mesh of the same name writes, once
-    // this load has written it.
-    const std::string mtlName = MultMtlName(ctx, gobg.sName, ctx.options.lodText);
-    const bool mtlWritten = hasTextures && ctx.written &&
-                            std::find(ctx.written->begin(), ctx.written->end(), ctx.OutputPath(mtlName)) != ctx.written->end();
-    if (mtlWritten) obj.MaterialLibrary(mtlName);
+    MeshFiles files(ctx, GobgObjStem(ctx, gobg.sName), hasTextures);
+    ObjWriter& obj = files.Obj();
     MeshExportOptions exportOptions(ctx);
     size_t dropped = 0;
     if (!gobg.groups.empty() && exportOptions.IsChosen(static_cast<int16_t>(gobg.nLoD))) {
@@ -417,32 +433,23 @@ void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& t
             const TextureGroupRecord& group = gobg.groups[k];
             obj.Group(static_cast<int32_t>(k) + 1);
             // Without textures there is no material to name.
-            if (hasTextures)
-                obj.UseMaterial(PickTextureGroup(ctx, textures, group.nTexture - exportOptions.StartWith()).Name);
+            if (hasTextures) files.UseMaterial(PickTextureGroup(ctx, textures, group.nTexture - exportOptions.StartWith()));
             WriteVertices(obj, group.Vertices, ctx.options.reverseUV);
             WriteFaces(ctx, obj, group, nVertexBase, dropped);
             nVertexBase += static_cast<int64_t>(group.Vertices.size());
         }
     }
     LogDropped(ctx, "mesh", gobg.sName, dropped, "its texture group's vertices");
-    obj.Commit();
+    files.Commit();
 }
 
 void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadVARY");
     const bool hasTextures = textures.nNumLMIP > 0;
-    ObjWriter obj(ctx, VaryObjName(ctx, vary.sName));
-    obj.Header();
-    // The material file is named only when it is written.
-    if (hasTextures) obj.MaterialLibrary(VaryMtlName(ctx, vary.sName));
+    MeshFiles files(ctx, VaryObjStem(ctx, vary.sName), hasTextures);
+    ObjWriter& obj = files.Obj();
     obj.GroupName(vary.sName);
-    std::optional<MtlWriter> mtl;
-    if (hasTextures) {
-        mtl.emplace(ctx, VaryMtlName(ctx, vary.sName));
-        mtl->Header();
-        for (const TextureGroupEntry& entry : textures.groups) mtl->Entry(entry.Name, MapFileName(ctx, entry));
-    }
     for (const auto& position : vary.Vertices) obj.Position(position[0], position[1], position[2]);
     for (const VaryWedge& wedge : vary.Wedges)
         obj.NormalAndUV(wedge.Normal[0], wedge.Normal[1], wedge.Normal[2], wedge.UV[0], wedge.UV[1]);
@@ -464,13 +471,12 @@ void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& t
             continue;
         }
         // Without textures there is no material to name.
-        if (hasTextures) obj.UseMaterial(PickTextureGroup(ctx, textures, face.nMaterial).Name);
+        if (hasTextures) files.UseMaterial(PickTextureGroup(ctx, textures, face.nMaterial));
         obj.Face(positionOf(face.nWedge1), int64_t{face.nWedge1} + 1, positionOf(face.nWedge2),
                  int64_t{face.nWedge2} + 1, positionOf(face.nWedge3), int64_t{face.nWedge3} + 1);
     }
     LogDropped(ctx, "mesh", vary.sName, dropped, "its wedges or vertices");
-    if (mtl) mtl->Commit();
-    obj.Commit();
+    files.Commit();
 }
 
 }  // namespace tessary

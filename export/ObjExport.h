@@ -19,11 +19,11 @@ namespace tessary {
 char* PutExportFloat(char* out, float value);
 
 // Export file names. `sName` and the "LoD to Extract" text are made safe here.
-std::string MultObjName(const LoadContext& ctx, std::string_view sName, int32_t ordinal, std::string_view lodText);
-std::string MultMtlName(const LoadContext& ctx, std::string_view sName, std::string_view lodText);
-std::string GobgObjName(const LoadContext& ctx, std::string_view sName);
-std::string VaryObjName(const LoadContext& ctx, std::string_view sName);
-std::string VaryMtlName(const LoadContext& ctx, std::string_view sName);
+// A mesh's OBJ file and its MTL file share the stem (".obj", ".mtl"); a stem
+// that an earlier mesh of the load took gets "_2", "_3", ... after it.
+std::string MultObjStem(const LoadContext& ctx, std::string_view sName, int32_t ordinal, std::string_view lodText);
+std::string GobgObjStem(const LoadContext& ctx, std::string_view sName);
+std::string VaryObjStem(const LoadContext& ctx, std::string_view sName);
 
 // An OBJ file being written: buffered lines, CR LF ends, numbers formatted
 // straight into the file's buffer.
@@ -65,13 +65,13 @@ private:
     OutputFile file_;
 };
 
-// The OBJ file of a MULT mesh (its level "LoD to Extract") and its MTL file
-// when the file has textures.
+// Each export writes the mesh's OBJ file and, when the file has textures,
+// its MTL file holding the materials that OBJ file uses.
+// The OBJ file of a MULT mesh: its level "LoD to Extract".
 void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures);
-// The OBJ file of a GOBG mesh; its mtllib line names the MTL file of the MULT
-// mesh of the same name when this load has written that file (ctx.written).
+// The OBJ file of a GOBG mesh.
 void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures);
-// The OBJ file of a VARY mesh and its MTL file when the file has textures.
+// The OBJ file of a VARY mesh.
 // In each export a triangle with a corner past its mesh's vertices (or a VARY
 // face's wedges, or a wedge's vertices) is left out, and one log line says
 // how many were; the records keep what the file holds.

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "base/Text.h"
+#include "readers/TextureNames.h"
 #include "preview/TextureFiles.h"
 
 namespace tessary::preview {
@@ -229,7 +230,7 @@ TextureShown Previews::lstTextures_Click(const TextureClick& click, const Textur
             extension = ".DDS";
         }
         const PALETTEENTRY palette{};
-        const std::filesystem::path file = click.folder / (SafeFileName(record->sDDSLongName) + extension);
+        const std::filesystem::path file = click.folder / (TextureFileStem(*record) + extension);
         if (FAILED(d3dx_->SaveTextureToFile(file, format, texture_.get(), &palette)))
             shown.saveError = "the file could not be written";
         else
