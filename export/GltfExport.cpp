@@ -169,7 +169,7 @@ Part FromTriangleBlock(const TriangleBlock& block) {
 float LittleFloat(const uint8_t* p) { return FloatAt(p); }
 
 // A background mesh's texture group: its vertices laid out by the format's
-// bits (position, normal, colour stored B G R A as the 8888 textures are,
+// bits (position, normal, colour stored B G R A as a Direct3D colour,
 // texture coordinates; tangent and binormal are read past).
 Part FromBackgroundGroup(const TextureGroupRecord& group) {
     Part part;

@@ -142,8 +142,8 @@ inline std::filesystem::path NewSamplesDir() {
 }
 
 // The path of one of those files; the test is skipped when it is absent.
-#define TESSARY_REQUIRE_NEW_SAMPLE(path, name)                                                \
-    const std::filesystem::path path = ::tessary::test::NewSamplesDir() / (name);            \
-    if (!std::filesystem::is_regular_file(path)) GTEST_SKIP() << "no HOD sample at " << path.string()
+#define TESSARY_REQUIRE_NEW_SAMPLE(var, name)                                                 \
+    const std::filesystem::path var = ::tessary::test::NewSamplesDir() / (name);             \
+    if (!std::filesystem::is_regular_file(var)) GTEST_SKIP() << "no HOD sample at " << var.string()
 
 }  // namespace tessary::test

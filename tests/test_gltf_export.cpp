@@ -160,8 +160,8 @@ TEST(GltfExport, MaterialsTakeTheDiffuseAndTheGlowTexturesAndNameTheOtherLayers)
             AddSTAT(h, "Hull", "badge", {{5, 4, 0, "$diffuse"}, {5, 4, 1, "$glow"}, {5, 4, 2, "$mask"}});
             AddSTAT(h, "Thruster", "thruster", {{5, 4, 3, "$diffuseOn"}, {5, 4, 0, "$diffuseOff"}});
             AddSTAT(h, "Broken", "ship", {{5, 4, 4, "$diffuse"}});
-            AddSolid8888(h, "x/paint.psd[0]", {40, 80, 200, 0});     // B G R A; the alpha a mask
-            AddSolid8888(h, "x/paint.psd[1]", {255, 128, 0, 255});   // glow: green 128, blue 255
+            AddSolid8888(h, "x/paint.psd[0]", {200, 80, 40, 0});     // R G B A; the alpha a mask
+            AddSolid8888(h, "x/paint.psd[1]", {0, 128, 255, 255});   // glow: green 128, blue 255
             AddSolid8888(h, "x/mask.psd[0]", {0, 0, 0, 255});
             AddSolid8888(h, "x/on.psd[0]", {1, 2, 3, 4});
             AddLMIP(h, "x/odd.psd[0]", "PAL8", {{4, 4, 16}});

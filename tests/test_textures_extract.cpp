@@ -136,9 +136,26 @@ TEST(ExtractTexture, TgaHeadAndFirstLevelOnly) {
     ReadAndExtract(h, dir.path());
     const std::string tga = test::ReadFile(dir / "paint[1].TGA");
     ASSERT_EQ(tga.size(), 18u + 8192u);
-    const std::string head("\0\0\x02\0\0\0\0\0\0\0\0\0\x40\0\x20\0\x20\0", 18);
+    // 8 bits of alpha, rows from the top (0x28).
+    const std::string head("\0\0\x02\0\0\0\0\0\0\0\0\0\x40\0\x20\0\x20\x28", 18);
     EXPECT_EQ(tga.substr(0, 18), head);
     EXPECT_EQ(tga.substr(18), std::string(8192, '\x11'));
+}
+
+// A TGA file holds B G R A: the texture's R G B A pixels go out with red and
+// blue swapped, the first row first (as the head says).
+TEST(ExtractTexture, TgaPixelsAreWrittenBlueGreenRedAlpha) {
+    HodBuilder b;
+    b.Chunk("LMIP", [](HodBuilder& c) {
+        c.Name("x/normals.abc[2]").Id("8888").Long(1);
+        c.Long(2).Long(1).Raw(std::vector<uint8_t>{0x80, 0x7D, 0xFE, 0xFF, 1, 2, 3, 4});
+    });
+    TempDir dir;
+    ReaderHarness h(b);
+    ReadAndExtract(h, dir.path());
+    const std::string tga = test::ReadFile(dir / "normals[2].TGA");
+    ASSERT_EQ(tga.size(), 18u + 8u);
+    EXPECT_EQ(tga.substr(18), std::string("\xFE\x7D\x80\xFF\x03\x02\x01\x04", 8));
 }
 
 TEST(ExtractTexture, TgaTooLargeForItsHeadIsRefused) {
