@@ -111,6 +111,14 @@ char* PutExportFloat(char* out, float value) {
 
 namespace {
 
+}  // namespace
+
+float ObjTextureV(float v, bool reverseUV) {
+    return reverseUV ? v : 1.0f - v;  // a single-precision difference
+}
+
+namespace {
+
 char* PutText(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
@@ -181,7 +189,7 @@ void ObjWriter::Vertex(const MeshVertex& v, bool reverseUV) {
     p = PutText(p, "\r\nvt ");
     p = PutExportFloat(p, v.u);
     *p++ = ' ';
-    p = PutExportFloat(p, reverseUV ? 1.0f - v.v : v.v);  // single-precision difference
+    p = PutExportFloat(p, ObjTextureV(v.v, reverseUV));
     p = PutText(p, "\r\n");
     file_.Buffer().append(buf, p);
     file_.MaybeFlush();
@@ -452,7 +460,8 @@ void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& t
     obj.GroupName(vary.sName);
     for (const auto& position : vary.Vertices) obj.Position(position[0], position[1], position[2]);
     for (const VaryWedge& wedge : vary.Wedges)
-        obj.NormalAndUV(wedge.Normal[0], wedge.Normal[1], wedge.Normal[2], wedge.UV[0], wedge.UV[1]);
+        obj.NormalAndUV(wedge.Normal[0], wedge.Normal[1], wedge.Normal[2], wedge.UV[0],
+                        ObjTextureV(wedge.UV[1], ctx.options.reverseUV));
     // A corner must name a wedge, and its wedge a vertex, that the mesh holds.
     const auto numWedges = static_cast<int64_t>(vary.Wedges.size());
     const auto numVertices = static_cast<int64_t>(vary.Vertices.size());

@@ -18,6 +18,13 @@ namespace tessary {
 // end. `out` needs room for 32 characters.
 char* PutExportFloat(char* out, float value);
 
+// The v an OBJ file's "vt" line holds. The model's textures hold their top row
+// first, and its texture coordinates count v from that row, as the previews,
+// the PNG files and glTF do; an OBJ file counts v from the picture's bottom
+// row: 1 - v, so that the PNG files land where the game puts them. "Reverse
+// UV" writes v as stored.
+float ObjTextureV(float v, bool reverseUV);
+
 // Export file names. `sName` and the "LoD to Extract" text are made safe here.
 // A mesh's OBJ file and its MTL file share the stem (".obj", ".mtl"); a stem
 // that an earlier mesh of the load took gets "_2", "_3", ... after it.
@@ -39,7 +46,7 @@ public:
     // every name in the OBJ and MTL text is written.
     void GroupName(std::string_view name);
     void UseMaterial(std::string_view name);
-    // "v", "vn", "vt" of one vertex; `reverseUV` writes 1 - v.
+    // "v", "vn", "vt" of one vertex, its v as ObjTextureV gives it.
     void Vertex(const MeshVertex& v, bool reverseUV);
     void Position(float x, float y, float z);
     void NormalAndUV(float nx, float ny, float nz, float u, float v);

@@ -25,7 +25,6 @@ TEST(ReadGOBG, LogRowRecordAndObjFileWithItsMaterialFile) {
     WriteGOBG(b, "Rock", 0, TwoGroups(1, 2));
     MeshRun r(b);
     r.h.options.extractObjects = true;
-    r.h.options.reverseUV = true;
     FillTextureGroups(r.h.model.textures, 4);
     const GOBGRecord g = r.Gobg();
 
@@ -203,8 +202,8 @@ TEST(ReadVARY, WholeMeshWrittenAndTheReadEndsWithItsChunk) {
     HodBuilder b = BuildVARY(Triangle3());
     MeshRun r(b);
     r.h.options.extractObjects = true;
-    r.h.options.reverseUV = true;  // not used by VARY
-    r.h.options.lodText = "none";  // nor are these
+    r.h.options.reverseUV = true;  // v as stored
+    r.h.options.lodText = "none";  // not used by VARY, nor is "Start With"
     FillTextureGroups(r.h.model.textures, 3);
     const VARYRecord v = r.Vary();
 
@@ -233,6 +232,13 @@ TEST(ReadVARY, WholeMeshWrittenAndTheReadEndsWithItsChunk) {
                     {"mtllib fixture_Hull.mtl", "", "g Hull", "v 0 0 0", "v 1 0 0", "v 0 1 0",
                      "vn 0 0 1", "vt 0 0", "vn 0 0 1", "vt 1 0", "vn 0 0 1", "vt 0 1", "vn 0 1 0", "vt 0.5 0.25",
                      "usemtl e0", "f 1/1/1 2/2/2 3/3/3", "usemtl e1", "f 1/4/4 2/2/2 3/3/3"}}));
+    // By default v counts from the picture's bottom row, as OBJ files do.
+    MeshRun flipped(b);
+    flipped.h.options.extractObjects = true;
+    FillTextureGroups(flipped.h.model.textures, 3);
+    flipped.Vary();
+    EXPECT_EQ(flipped.File("fixture_Hull.obj")[13], "vt 0 1");
+    EXPECT_EQ(flipped.File("fixture_Hull.obj")[19], "vt 0.5 0.75");
     // The entries its faces use, not the whole table.
     EXPECT_EQ(r.File("fixture_Hull.mtl"),
               Join({kMtlHeader, MtlEntry("e0", ".\\e0[0].BMP"), MtlEntry("e1", ".\\e1[0].BMP")}));

@@ -44,6 +44,7 @@ TEST(ReadMULT, TwoLevelsTwoGroups_LogRowsRecordAndTheChosenLevelOnly) {
     ASSERT_EQ(b.Size(), 579u);
     MeshRun r(b);
     r.h.options.extractObjects = true;
+    r.h.options.reverseUV = true;  // v as stored
     FillTextureGroups(r.h.model.textures, 2);
     const MULTRecord m = r.Mult();
 
@@ -111,6 +112,7 @@ TEST(ReadMULT, SecondLevelChosen_NumbersFromOneAgain) {
     WriteMULT(b, "Hull", TwoLevels());
     MeshRun r(b);
     r.h.options.extractObjects = true;
+    r.h.options.reverseUV = true;  // v as stored
     r.h.options.lodText = "1";
     FillTextureGroups(r.h.model.textures, 2);
     r.Mult();
@@ -231,19 +233,24 @@ INSTANTIATE_TEST_SUITE_P(
                       MaterialCase{"above_last_entry_less_start", 3, 3, 2, "1", 3, "e0"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(ReadMULT, ReverseUVWritesOneLessV) {
+// The OBJ file counts v from the picture's bottom row, the model from its
+// top row: 1 - v, unless "Reverse UV" asks for v as stored.
+TEST(ReadMULT, TextureVIsOneLessVUnlessReverseUV) {
     HodBuilder b;
     WriteMULT(b, "Hull",
               {{0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0.25f, 0.25f}, {0, 0, 0, 0, 0, 1, 0.5f, 0.1f}}, {}}}}});
-    MeshRun r(b);
-    r.h.options.extractObjects = true;
-    r.h.options.reverseUV = true;
-    const MULTRecord m = r.Mult();
-    const auto obj = r.File("fixture_Hull_1_lod0.obj");
-    ASSERT_EQ(obj.size(), 13u);
-    EXPECT_EQ(obj[9], "vt 0.25 0.75");
-    EXPECT_EQ(obj[12], "vt 0.5 0.9");  // 1 - 0.1 in single precision
-    EXPECT_EQ(m.BMSH[0].groups[0].Vertices[1].v, 0.1f);  // the record keeps v as read
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "Reverse UV" : "default");
+        MeshRun r(b);
+        r.h.options.extractObjects = true;
+        r.h.options.reverseUV = reverse;
+        const MULTRecord m = r.Mult();
+        const auto obj = r.File("fixture_Hull_1_lod0.obj");
+        ASSERT_EQ(obj.size(), 13u);
+        EXPECT_EQ(obj[9], reverse ? "vt 0.25 0.25" : "vt 0.25 0.75");
+        EXPECT_EQ(obj[12], reverse ? "vt 0.5 0.1" : "vt 0.5 0.9");  // 1 - 0.1 in single precision
+        EXPECT_EQ(m.BMSH[0].groups[0].Vertices[1].v, 0.1f);  // the record keeps v as read
+    }
 }
 
 TEST(ReadMULT, WithoutTexturesNoMaterialFileNoMaterialLines) {
@@ -318,6 +325,7 @@ TEST(ReadMULT, WideVertexFormatsReadByTheirSize) {
                  {0, 0x1B, {{10, 11, 12, 0, 0, -1, 0, 0}}, {}}}}});
     MeshRun r(b);
     r.h.options.extractObjects = true;
+    r.h.options.reverseUV = true;  // v as stored
     const MULTRecord m = r.Mult();
     EXPECT_TRUE(r.ReadToTheChunksEnd());
     EXPECT_EQ(m.BMSH[0].groups[0].Vertices.RecordSize(), 64u);
