@@ -495,19 +495,6 @@ bool Builder::AddMesh(int node, const std::string& name, std::vector<Part>& part
     return true;
 }
 
-// The texture of a material's layer named `name`, else of the first layer
-// whose name begins with it and ends in "Off" (a thruster's resting state),
-// else of the first whose name begins with it; -1 when there is none.
-int LayerTexture(const MaterialTextures& t, std::string_view name) {
-    for (const auto& [layer, texture] : t.layers)
-        if (layer == name) return texture;
-    for (const auto& [layer, texture] : t.layers)
-        if (layer.starts_with(name) && layer.ends_with("Off")) return texture;
-    for (const auto& [layer, texture] : t.layers)
-        if (layer.starts_with(name)) return texture;
-    return -1;
-}
-
 int Builder::MaterialFor(int32_t hodMaterial) {
     if (const auto it = materials_.find(hodMaterial); it != materials_.end()) return it->second;
     const auto& all = model_.materials.materials;
@@ -525,8 +512,7 @@ int Builder::MaterialFor(int32_t hodMaterial) {
     // The game's materials are not metals: glTF's default (metallic 1)
     // would show them black where no environment shines on them.
     m.pbrMetallicRoughness.metallicFactor = 0;
-    const int diffuse = LayerTexture(t, "$diffuse");
-    const int glow = LayerTexture(t, "$glow");
+    const int diffuse = t.diffuse, glow = t.glow;
     if (diffuse >= 0) m.pbrMetallicRoughness.baseColorTexture.index = TextureFor(diffuse, s.sName);
     if (glow >= 0) {
         m.emissiveTexture.index = EmissionFor(diffuse, glow, s.sName);

@@ -10,7 +10,9 @@
 #include "base/Text.h"
 #include "base/Version.h"
 #include "export/PngFile.h"
+#include "model/Geometry.h"
 #include "readers/IndexGroups.h"
+#include "readers/TextureNames.h"
 
 namespace tessary {
 
@@ -305,11 +307,18 @@ const TextureGroupEntry& PickTextureGroup(LoadContext& ctx, const TextureTables&
 
 namespace {
 
-// The file a material's map_Kd line names: the group's PNG file when the
-// textures are written as PNG (beside the MTL file), else the group's bitmap.
-std::string MapFileName(const LoadContext& ctx, const TextureGroupEntry& entry) {
-    if (ctx.options.extractTextures && ctx.options.WritesPngTextures()) return TexturePngFileName(entry.fileStem.empty() ? entry.sDDSLongName : entry.fileStem);
-    return entry.FileName;
+// The file a material's map_Kd line names: when the textures are written as
+// PNG (beside the MTL file), the PNG file of the diffuse layer of the
+// material the triangles are drawn with (`material`, as the file holds it),
+// else the group's own; otherwise the group's bitmap.
+std::string MapFileName(const LoadContext& ctx, const TextureTables& textures, const MaterialTables* materials,
+                        const TextureGroupEntry& entry, int32_t material) {
+    if (!(ctx.options.extractTextures && ctx.options.WritesPngTextures())) return entry.FileName;
+    if (materials) {
+        const int diffuse = TexturesOfMaterial(*materials, textures.LMIP.size(), material).diffuse;
+        if (diffuse >= 0) return TexturePngFileName(TextureFileStem(textures.LMIP[static_cast<size_t>(diffuse)]));
+    }
+    return TexturePngFileName(entry.fileStem.empty() ? entry.sDDSLongName : entry.fileStem);
 }
 
 // Whether a stored 16-bit index names one of `count` vertices.
@@ -360,20 +369,25 @@ void WriteVertices(ObjWriter& obj, const MeshVertexRecords& vertices, bool rever
 // distinct within the load, so no mesh's files replace another's.
 class MeshFiles {
 public:
-    MeshFiles(LoadContext& ctx, const std::string& stem, bool hasTextures)
-        : ctx_(ctx), stem_(ctx.TakeStem(stem, {".obj", ".mtl"})), hasTextures_(hasTextures), obj_(ctx, stem_ + ".obj") {
+    MeshFiles(LoadContext& ctx, const std::string& stem, const TextureTables& textures, const MaterialTables* materials)
+        : ctx_(ctx),
+          textures_(textures),
+          materials_(materials),
+          stem_(ctx.TakeStem(stem, {".obj", ".mtl"})),
+          hasTextures_(textures.nNumLMIP > 0),
+          obj_(ctx, stem_ + ".obj") {
         obj_.Header();
         if (hasTextures_) obj_.MaterialLibrary(stem_ + ".mtl");
     }
 
     ObjWriter& Obj() { return obj_; }
 
-    // "usemtl" for `entry`, which the MTL file will hold.
-    void UseMaterial(const TextureGroupEntry& entry) {
+    // "usemtl" for `entry`, which the MTL file will hold; `material` is the
+    // number of the material the triangles are drawn with, as stored.
+    void UseMaterial(const TextureGroupEntry& entry, int32_t material) {
         obj_.UseMaterial(entry.Name);
-        if (std::find(used_.begin(), used_.end(), &entry) == used_.end() &&
-            std::none_of(used_.begin(), used_.end(), [&](const TextureGroupEntry* e) { return e->Name == entry.Name; }))
-            used_.push_back(&entry);
+        if (std::none_of(used_.begin(), used_.end(), [&](const auto& u) { return u.first->Name == entry.Name; }))
+            used_.push_back({&entry, material});
     }
 
     // The MTL file first: an OBJ file in place never names one that failed.
@@ -381,7 +395,8 @@ public:
         if (hasTextures_) {
             MtlWriter mtl(ctx_, stem_ + ".mtl");
             mtl.Header();
-            for (const TextureGroupEntry* entry : used_) mtl.Entry(entry->Name, MapFileName(ctx_, *entry));
+            for (const auto& [entry, material] : used_)
+                mtl.Entry(entry->Name, MapFileName(ctx_, textures_, materials_, *entry, material));
             mtl.Commit();
         }
         obj_.Commit();
@@ -389,19 +404,22 @@ public:
 
 private:
     LoadContext& ctx_;
+    const TextureTables& textures_;
+    const MaterialTables* materials_;
     const std::string stem_;
     const bool hasTextures_;
     ObjWriter obj_;
-    std::vector<const TextureGroupEntry*> used_;
+    std::vector<std::pair<const TextureGroupEntry*, int32_t>> used_;
 };
 
 }  // namespace
 
-void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures) {
+void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures,
+                const MaterialTables* materials) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadMULT");
     const bool hasTextures = textures.nNumLMIP > 0;
-    MeshFiles files(ctx, MultObjStem(ctx, mult.sName, mult.nOrdinal, ctx.options.lodText), hasTextures);
+    MeshFiles files(ctx, MultObjStem(ctx, mult.sName, mult.nOrdinal, ctx.options.lodText), textures, materials);
     ObjWriter& obj = files.Obj();
     MeshExportOptions exportOptions(ctx);
 
@@ -416,7 +434,7 @@ void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& t
                 const int64_t last = static_cast<int64_t>(textures.groups.size()) - 1;
                 const double number =
                     group.nTexture <= last ? static_cast<double>(group.nTexture) : static_cast<double>(last);
-                files.UseMaterial(PickTextureGroup(ctx, textures, number - exportOptions.StartWith()));
+                files.UseMaterial(PickTextureGroup(ctx, textures, number - exportOptions.StartWith()), group.nMaterial);
             }
             WriteVertices(obj, group.Vertices, ctx.options.reverseUV);
             WriteFaces(ctx, obj, group, nVertexBase, dropped);
@@ -427,11 +445,12 @@ void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& t
     files.Commit();
 }
 
-void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures) {
+void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures,
+                const MaterialTables* materials) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadGOBG");
     const bool hasTextures = textures.nNumLMIP > 0;
-    MeshFiles files(ctx, GobgObjStem(ctx, gobg.sName), hasTextures);
+    MeshFiles files(ctx, GobgObjStem(ctx, gobg.sName), textures, materials);
     ObjWriter& obj = files.Obj();
     MeshExportOptions exportOptions(ctx);
     size_t dropped = 0;
@@ -441,7 +460,9 @@ void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& t
             const TextureGroupRecord& group = gobg.groups[k];
             obj.Group(static_cast<int32_t>(k) + 1);
             // Without textures there is no material to name.
-            if (hasTextures) files.UseMaterial(PickTextureGroup(ctx, textures, group.nTexture - exportOptions.StartWith()));
+            if (hasTextures)
+                files.UseMaterial(PickTextureGroup(ctx, textures, group.nTexture - exportOptions.StartWith()),
+                                  group.nMaterial);
             WriteVertices(obj, group.Vertices, ctx.options.reverseUV);
             WriteFaces(ctx, obj, group, nVertexBase, dropped);
             nVertexBase += static_cast<int64_t>(group.Vertices.size());
@@ -451,11 +472,12 @@ void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& t
     files.Commit();
 }
 
-void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures) {
+void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures,
+                const MaterialTables* materials) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadVARY");
     const bool hasTextures = textures.nNumLMIP > 0;
-    MeshFiles files(ctx, VaryObjStem(ctx, vary.sName), hasTextures);
+    MeshFiles files(ctx, VaryObjStem(ctx, vary.sName), textures, materials);
     ObjWriter& obj = files.Obj();
     obj.GroupName(vary.sName);
     for (const auto& position : vary.Vertices) obj.Position(position[0], position[1], position[2]);
@@ -480,7 +502,7 @@ void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& t
             continue;
         }
         // Without textures there is no material to name.
-        if (hasTextures) files.UseMaterial(PickTextureGroup(ctx, textures, face.nMaterial));
+        if (hasTextures) files.UseMaterial(PickTextureGroup(ctx, textures, face.nMaterial), face.nMaterial);
         obj.Face(positionOf(face.nWedge1), int64_t{face.nWedge1} + 1, positionOf(face.nWedge2),
                  int64_t{face.nWedge2} + 1, positionOf(face.nWedge3), int64_t{face.nWedge3} + 1);
     }

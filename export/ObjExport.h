@@ -8,6 +8,7 @@
 
 #include "base/LoadContext.h"
 #include "base/OutputFile.h"
+#include "readers/MaterialRecords.h"
 #include "readers/MeshRecords.h"
 #include "readers/TextureRecords.h"
 
@@ -73,16 +74,22 @@ private:
 };
 
 // Each export writes the mesh's OBJ file and, when the file has textures,
-// its MTL file holding the materials that OBJ file uses.
+// its MTL file holding the materials that OBJ file uses. With the textures
+// written as PNG, a material's map_Kd names the PNG file of the diffuse layer
+// (the model's rule) of the material of its number in `materials`, when that
+// material has one, else that of the texture group's own texture.
 // The OBJ file of a MULT mesh: its level "LoD to Extract".
-void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures);
+void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures,
+                const MaterialTables* materials = nullptr);
 // The OBJ file of a GOBG mesh.
-void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures);
+void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures,
+                const MaterialTables* materials = nullptr);
 // The OBJ file of a VARY mesh.
 // In each export a triangle with a corner past its mesh's vertices (or a VARY
 // face's wedges, or a wedge's vertices) is left out, and one log line says
 // how many were; the records keep what the file holds.
-void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures);
+void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures,
+                const MaterialTables* materials = nullptr);
 
 // The options a mesh export consults, each read once, when first needed.
 class MeshExportOptions {

@@ -384,16 +384,16 @@ void Walk::WalkHVMD(const Chunk& form, int entry) {
             const int32_t ordinal = ++multOrdinal_;
             if (Read(c, parent, "ReadMULT",
                      [&](int) { model_.meshes.MULT.push_back(ReadMULT(ctx_, c, ordinal)); }))
-                Step([&] { ExportMULT(ctx_, model_.meshes.MULT.back(), model_.textures); });
+                Step([&] { ExportMULT(ctx_, model_.meshes.MULT.back(), model_.textures, &model_.materials); });
         } else if (c.Is("NRML", "GOBG")) {
             if (Read(c, parent, "ReadGOBG", [&](int) {
                     model_.meshes.GOBG.push_back(ReadGOBG(ctx_, c, model_.textures.groups.size()));
                 }))
-                Step([&] { ExportGOBG(ctx_, model_.meshes.GOBG.back(), model_.textures); });
+                Step([&] { ExportGOBG(ctx_, model_.meshes.GOBG.back(), model_.textures, &model_.materials); });
         } else if (c.IsPlain("VARY")) {
             // Its collapse and SetUVS data stay unread by design.
             if (Read(c, parent, "ReadVARY", [&](int) { model_.meshes.VARY.push_back(ReadVARY(ctx_, c)); }, true))
-                Step([&] { ExportVARY(ctx_, model_.meshes.VARY.back(), model_.textures); });
+                Step([&] { ExportVARY(ctx_, model_.meshes.VARY.back(), model_.textures, &model_.materials); });
         } else if (c.IsPlain("LITE")) {
             Read(c, parent, "ReadLITE", [&](int) { model_.lights.push_back(ReadLITE(ctx_, c)); });
         } else {

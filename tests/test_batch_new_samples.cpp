@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/JsonReport.h"
+#include "model/Geometry.h"
 #include "tests/TestSupport.h"
 
 namespace tessary {
@@ -50,6 +51,35 @@ TEST(NewSamples, AsteroidWalksToItsOwner) {
     EXPECT_TRUE(o.model->structure.hasINFO);
     EXPECT_EQ(cli::FileReport(path.string(), o).at("owner"), o.model->structure.INFO.sName);
     EXPECT_EQ(o.model->textures.LMIP.size(), 4u);
+}
+
+// The asteroid's material names its picture in the layer "$diffuseA": the
+// OBJ files' materials name that texture's PNG file, as the glTF and the
+// preview take it.
+TEST(NewSamples, AsteroidMaterialsNameTheirLetteredDiffuseLayer) {
+    TESSARY_REQUIRE_NEW_SAMPLE(path, "asteroid_4.hod");
+    test::TempDir dir;
+    RecordingSink sink;
+    LoadRequest request;
+    request.hodPath = path.string();
+    request.outputDir = dir.path();
+    LoadOptions options;
+    options.extractObjects = options.extractTextures = true;
+    options.textureFormat = TextureFileFormat::Png;
+    const LoadOutcome o = LoadHOD(request, options, sink);
+    ASSERT_TRUE(o.completed) << o.error;
+    const MaterialTextures t = TexturesOfMaterial(*o.model, 0);
+    ASSERT_GE(t.diffuse, 0);
+    const LMIPRecord& diffuse = o.model->textures.LMIP.at(static_cast<size_t>(t.diffuse));
+    EXPECT_EQ(diffuse.sType, "DXT3");  // the layer $diffuseA
+    const std::string map = "map_Kd " + diffuse.fileStem + ".png";
+    size_t mtlFiles = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        if (e.path().extension() != ".mtl") continue;
+        ++mtlFiles;
+        EXPECT_NE(test::ReadFile(e.path()).find(map + "\r\n"), std::string::npos) << e.path();
+    }
+    EXPECT_GT(mtlFiles, 0u);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ void QuadrantTexture(HodBuilder& b, const std::string& format) {
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x) {
                     const Colour q = Quadrant(x, y, 8, 8);
-                    c.Byte(q.b).Byte(q.g).Byte(q.r).Byte(q.a);
+                    c.Byte(q.r).Byte(q.g).Byte(q.b).Byte(q.a);  // stored R G B A
                 }
             return;
         }
@@ -350,6 +350,21 @@ private slots:
         QVERIFY(Drawn(plain));
         QCOMPARE(at(picture, bottomRight.x(), bottomRight.y()), plain);
         QVERIFY(qRed(plain) == qGreen(plain) || std::abs(qRed(plain) - qGreen(plain)) < 4);
+    }
+
+    // A material whose picture is in a lettered layer ("$diffuseA", as an
+    // asteroid's) is drawn with it, as the glTF export takes it.
+    void letteredDiffuseLayerIsDrawn() {
+        const ModelView::Shown shown =
+            Show(Model({{"Root", ""}}, {{"Root", {{0, {RectangleGroup(0, 0, 0, 1, 1)}}}}}, [&](HodBuilder& b) {
+                AddSTAT(b, "rock", "resourceNM", {{5, 4, 1, "$normals"}, {5, 4, 0, "$diffuseA"}});
+                SolidTexture(b, "red", kRed);
+                SolidTexture(b, "flat", kGreen);
+            }));
+        QVERIFY(shown.textures >= 1);
+        FrontView();
+        const QPointF centre = Project(*view_, {0, 0, 0});
+        QVERIFY(Reddish(Picture().pixel(qRound(centre.x()), qRound(centre.y()))));
     }
 
     // Wireframe leaves the triangles' edges: the faces' insides show the
