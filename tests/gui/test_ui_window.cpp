@@ -250,7 +250,7 @@ void TestWindow::statusBarReportsAFailedLoad_data() {
     QTest::newRow("no file yet") << "none";
     QTest::newRow("missing file") << "missing";
     QTest::newRow("file cut inside the version chunk") << "cut";
-    QTest::newRow("file that does not begin with FORM VERS") << "not hod";
+    QTest::newRow("file that does not begin with a version chunk") << "not hod";
     QTest::newRow("chunk that its reader cannot read") << "failed";
 }
 
@@ -285,7 +285,7 @@ void TestWindow::statusBarReportsAFailedLoad() {
         QCOMPARE(w.StatusText(), path + ": walked 12 of 14 bytes, " + LogLines(w).last());
     } else if (kind == "not hod") {
         HodBuilder b;
-        b.Typed("NRML", "VERS", [](HodBuilder& c) { c.Long(512); });
+        b.Typed("NRML", "MULT", [](HodBuilder& c) { c.Long(512); });
         path = WriteFixture(b, dir, "nrml.hod");
         Open(w, path);
         QCOMPARE(LogLines(w), QStringList({"not a HOD file: it does not begin with FORM VERS"}));
