@@ -303,6 +303,20 @@ private slots:
         QVERIFY(std::abs(projected.bottom() - cube.box.bottom()) < 2);
     }
 
+    // A long box seen at an angle, its near end far larger than its far end:
+    // its picture stands in the middle of the view, not its middle point.
+    void longModelIsCentredInThePicture() {
+        Level level{0, {}};
+        for (int k = 0; k < 6; ++k) level.groups.push_back(Cube({0, 0, float(k) * 4}, 2));
+        Show(Model({{"Root", ""}}, {{"Root", {level}}}));
+        const Region drawn = Where(Picture(), Drawn);
+        QVERIFY(drawn.count > 0);
+        const double half = kPicture / 2.0;
+        const double across = (drawn.box.left() + drawn.box.right() + 1) / 2.0 - half;
+        const double down = (drawn.box.top() + drawn.box.bottom() + 1) / 2.0 - half;
+        QVERIFY2(std::abs(across) < 2 && std::abs(down) < 2, qPrintable(QString("%1 %2").arg(across).arg(down)));
+    }
+
     // A mesh under a joint stands where the joint's transform puts it: the
     // pod's rectangle, wide in its own space, appears tall (a quarter turn),
     // to the right of the hull (+X), at the joint's place.
@@ -512,13 +526,15 @@ private slots:
         QVERIFY(std::abs(view_->Camera().Yaw() - (OrbitCamera::kStartYaw - 10 * kPi / 180)) < 1e-9);
         QVERIFY(std::abs(view_->Camera().Pitch() - (OrbitCamera::kStartPitch + 5 * kPi / 180)) < 1e-9);
         const auto before = view_->Camera().Target();
+        const Vec3 aim{float(before[0]), float(before[1]), float(before[2])};
+        const double startX = Project(*view_, aim).x();
         drag(Qt::RightButton, centre, centre + QPoint(30, 0));
         QVERIFY(view_->Camera().Target() != before);
-        // The point under the mouse follows it: the model's centre moves 30 pixels right.
+        // The point under the mouse follows it: the target moves 30 pixels right.
         view_->Camera().Pan(-30, 0, kPicture);
-        QVERIFY(std::abs(Project(*view_, {0, 0, 0}).x() - (kPicture / 2.0 - 0.5)) < 0.01);
+        QVERIFY(std::abs(Project(*view_, aim).x() - startX) < 0.01);
         view_->Camera().Pan(30, 0, kPicture);
-        QVERIFY(std::abs(Project(*view_, {0, 0, 0}).x() - (kPicture / 2.0 - 0.5 + 30)) < 0.5);
+        QVERIFY(std::abs(Project(*view_, aim).x() - (startX + 30)) < 0.5);
         drag(Qt::MiddleButton, centre, centre + QPoint(0, 30));
 
         QWheelEvent wheel(QPointF(centre), QPointF(view_->mapToGlobal(centre)), QPoint(), QPoint(0, 120), Qt::NoButton,
@@ -529,7 +545,9 @@ private slots:
         const double yaw = view_->Camera().Yaw();
         QTest::mouseDClick(view_, Qt::LeftButton, {}, centre);
         QCOMPARE(view_->Camera().Yaw(), yaw);
-        QVERIFY(std::abs(Project(*view_, {0, 0, 0}).x() - (kPicture / 2.0 - 0.5)) < 0.5);
+        const auto framedAt = view_->Camera().Target();
+        QVERIFY(std::abs(Project(*view_, {float(framedAt[0]), float(framedAt[1]), float(framedAt[2])}).x() -
+                         (kPicture / 2.0 - 0.5)) < 0.5);
         const double again = view_->Camera().Distance();
         view_->Camera().Zoom(3);
         QTest::keyClick(view_, Qt::Key_Home);
