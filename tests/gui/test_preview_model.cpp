@@ -5,6 +5,7 @@
 // camera's controls, and bad input that must not break the picture. Fixtures
 // are built field by field.
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -473,6 +474,13 @@ private slots:
         QCOMPARE(shown.triangles, size_t(triangles));
         QCOMPARE(view_->Note(), note);
         QCOMPARE(Where(Picture(), Drawn).count > 0, triangles > 0);
+        // The message lies over the picture in one line.
+        if (!note.isEmpty()) {
+            const auto* label = view_->findChild<QLabel*>("lblModelNote");
+            QVERIFY(label && label->isVisible());
+            QVERIFY2(label->height() < 2 * label->fontMetrics().lineSpacing(), qPrintable(QString::number(label->height())));
+            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(note));
+        }
     }
 
     // Positions that are not finite are left out of the picture and of its
