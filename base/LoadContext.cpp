@@ -12,4 +12,32 @@ std::filesystem::path LoadContext::OutputPath(std::string_view fileName) const {
     return outputDir / std::filesystem::path(std::string(fileName));
 }
 
+namespace {
+
+std::string Folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
+std::string LoadContext::TakeStem(std::string_view stem, std::initializer_list<std::string_view> extensions) {
+    const std::string folded = Folded(stem);
+    std::string suffix;
+    for (int n = 2;; ++n) {
+        bool free = true;
+        for (std::string_view ext : extensions)
+            if (takenNames_.count(folded + suffix + Folded(ext))) {
+                free = false;
+                break;
+            }
+        if (free) break;
+        suffix = "_" + std::to_string(n);
+    }
+    for (std::string_view ext : extensions) takenNames_.insert(folded + suffix + Folded(ext));
+    return std::string(stem) + suffix;
+}
+
 }  // namespace tessary

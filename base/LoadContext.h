@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/HodStream.h"
@@ -42,6 +44,16 @@ struct LoadContext {
     std::string HodStem() const;
     // outputDir / fileName, where fileName has been made safe by the caller.
     std::filesystem::path OutputPath(std::string_view fileName) const;
+
+    // A stem for files of one thing (a texture, a mesh), distinct within the
+    // load: `stem` itself when `stem + extension` is free for each of
+    // `extensions`, else the first of stem_2, stem_3, ... that is. Those names
+    // are then taken. Names compare without regard to ASCII case, so that no
+    // two of them are one file on a system that folds case either.
+    std::string TakeStem(std::string_view stem, std::initializer_list<std::string_view> extensions);
+
+private:
+    std::unordered_set<std::string> takenNames_;
 };
 
 // Names the running reader for error reports. On an error the name stays, so

@@ -80,6 +80,7 @@ json FileReport(const std::string& path, const LoadOutcome& o) {
         {"size", o.fileSize},
         {"bytesLeft", o.bytesLeft},
         {"counts", read && o.model ? ModelCounts(*o.model) : json(nullptr)},
+        {"owner", read && o.model && o.model->structure.hasINFO ? json(o.model->structure.INFO.sName) : json(nullptr)},
         {"written", written},
     };
 }
@@ -97,6 +98,7 @@ json FileNotLoaded(const std::string& path, int64_t size, const std::string& err
         {"size", size},
         {"bytesLeft", 0},
         {"counts", nullptr},
+        {"owner", nullptr},
         {"written", json::array()},
     };
 }

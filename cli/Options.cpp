@@ -76,7 +76,7 @@ const std::vector<OptionSpec>& OptionTable() {
          [](CliOptions& o, std::string_view) { return o.load.extractGltf = true, std::string(); }},
         {"--show-hierarchy", nullptr, "build the joint tree and print it after the log (\"Show Hierarchy\")",
          [](CliOptions& o, std::string_view) { return o.load.showHierarchy = true, std::string(); }},
-        {"--reverse-uv", nullptr, "write 1 - v for texture coordinates (\"Reverse UV\")",
+        {"--reverse-uv", nullptr, "write texture coordinates v as stored, not 1 - v (\"Reverse UV\")",
          [](CliOptions& o, std::string_view) { return o.load.reverseUV = true, std::string(); }},
         {"--lod", "N", "the level of detail to export (\"LoD to Extract\", default 0);\n\"all\": every level in the .glb, level 0 in the OBJ files",
          [](CliOptions& o, std::string_view v) { return LodText(v, o.load); }},

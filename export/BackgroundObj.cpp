@@ -25,8 +25,8 @@ std::string BackgroundObjName(const LoadContext& ctx, int32_t ordinal) {
     return ctx.HodStem() + "_background" + FormatInt(ordinal) + "_lod" + SafeFileName(ctx.options.lodText) + ".obj";
 }
 
-std::string BackgroundMtlName(const LoadContext& ctx) {
-    return ctx.HodStem() + "_background_lod" + SafeFileName(ctx.options.lodText) + ".mtl";
+std::string BackgroundMtlName(const LoadContext& ctx, int32_t ordinal) {
+    return ctx.HodStem() + "_background" + FormatInt(ordinal) + "_lod" + SafeFileName(ctx.options.lodText) + ".mtl";
 }
 
 void ExportBackgroundMesh(LoadContext& ctx, const BMSHRecord& mesh, int32_t ordinal, const TextureTables& textures) {
@@ -34,7 +34,7 @@ void ExportBackgroundMesh(LoadContext& ctx, const BMSHRecord& mesh, int32_t ordi
     if (!exportOptions.IsChosen(static_cast<int16_t>(mesh.nLoD))) return;
     ReaderScope scope(ctx, "ReadBGMS");
     const bool hasTextures = textures.nNumLMIP > 0 && !textures.groups.empty();
-    const std::string mtlName = BackgroundMtlName(ctx);
+    const std::string mtlName = BackgroundMtlName(ctx, ordinal);
     ObjWriter obj(ctx, BackgroundObjName(ctx, ordinal));
     std::optional<MtlWriter> mtl;
     if (hasTextures) mtl.emplace(ctx, mtlName);
@@ -55,7 +55,7 @@ void ExportBackgroundMesh(LoadContext& ctx, const BMSHRecord& mesh, int32_t ordi
             obj.UseMaterial(entry.Name);
             // As for a MULT mesh: the PNG file when the textures are written as PNG.
             const bool png = ctx.options.extractTextures && ctx.options.WritesPngTextures();
-            mtl->Entry(entry.Name, png ? TexturePngFileName(entry.sDDSLongName) : entry.FileName);
+            mtl->Entry(entry.Name, png ? TexturePngFileName(entry.fileStem.empty() ? entry.sDDSLongName : entry.fileStem) : entry.FileName);
         }
         const size_t n = part.positions.size();
         const bool colours = part.colours.size() == n, uvs = part.uvs.size() == n, normals = part.normals.size() == n;
@@ -68,7 +68,7 @@ void ExportBackgroundMesh(LoadContext& ctx, const BMSHRecord& mesh, int32_t ordi
             if (uvs) {
                 line = "vt";
                 Put(line, part.uvs[i][0]);
-                Put(line, ctx.options.reverseUV ? 1.0f - part.uvs[i][1] : part.uvs[i][1]);
+                Put(line, ObjTextureV(part.uvs[i][1], ctx.options.reverseUV));
                 obj.Line(line);
             }
             if (normals) {

@@ -11,7 +11,7 @@ namespace tessary {
 
 // "<stem>_background<N>_lod<LoD to Extract>.obj" and its ".mtl".
 std::string BackgroundObjName(const LoadContext& ctx, int32_t ordinal);
-std::string BackgroundMtlName(const LoadContext& ctx);
+std::string BackgroundMtlName(const LoadContext& ctx, int32_t ordinal);
 
 // The OBJ file of the `ordinal`th background mesh when "Extract Objects" is
 // ticked and its level is the one "LoD to Extract" names: a group per

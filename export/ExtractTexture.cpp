@@ -72,7 +72,7 @@ void WriteDDS(LoadContext& ctx, const LMIPRecord& t) {
 void WritePNG(LoadContext& ctx, const LMIPRecord& t, TextureCache& cache, size_t number) {
     std::string why;
     const std::optional<TextureImage>& image = cache.Image(t, number, &why);
-    const std::string name = TexturePngFileName(t.sDDSLongName);
+    const std::string name = TexturePngFileName(TextureFileStem(t));
     if (!image) {
         DebugPrint(ctx, "Cannot write ", name, ": ", why);
         return;
@@ -84,11 +84,21 @@ void WritePNG(LoadContext& ctx, const LMIPRecord& t, TextureCache& cache, size_t
     DebugPrint(ctx, "Extracted ", name, " (", width, " x ", height, ")");
 }
 
+// A TGA file holds B G R A where the texture holds R G B A: the pixels go out
+// with red and blue swapped, in slices.
 void WriteTGA(LoadContext& ctx, const LMIPRecord& t) {
     const auto head = TGAHead(t, t.offset);
     OutputFile file(ctx.OutputPath(TextureFileName(t)), ctx.written);
     file.Write(AsText(head));
-    WriteLevel(file, t.MIP.front().Data);
+    const std::span<const uint8_t> data = t.MIP.front().Data;
+    constexpr size_t kSlice = size_t{1} << 18;
+    std::string slice;
+    for (size_t at = 0; at < data.size(); at += kSlice) {
+        const std::span<const uint8_t> part = data.subspan(at, std::min(kSlice, data.size() - at));
+        slice.assign(reinterpret_cast<const char*>(part.data()), part.size());
+        for (size_t i = 0; i + 3 < slice.size(); i += 4) std::swap(slice[i], slice[i + 2]);
+        file.Write(slice);
+    }
     file.Commit();
 }
 
@@ -126,6 +136,9 @@ std::array<uint8_t, 18> TGAHead(const LMIPRecord& t, int64_t offset) {
     PutShort(head, 12, static_cast<uint16_t>(top.nWidth));
     PutShort(head, 14, static_cast<uint16_t>(top.nHeight));
     head[16] = 32;
+    // 8 bits of alpha, rows from the top: the file's first row is the
+    // texture's first, which a viewer shows at the top.
+    head[17] = 0x28;
     return head;
 }
 

@@ -11,7 +11,8 @@ namespace tessary {
 
 // Writes a texture to files of its own in the output folder, as the options'
 // texture file format says: a DXT1, DXT3 or DXT5 texture as DDS in its own
-// format with all mip levels, an 8888 texture as TGA with level 1 (other
+// format with all mip levels, an 8888 texture as TGA with level 1 (B G R A,
+// as TGA files hold pixels; other
 // formats are logged and not written); and the first level decoded, of any
 // format, as PNG.
 void ExtractTexture(LoadContext& ctx, const LMIPRecord& texture);
@@ -23,7 +24,8 @@ void ExtractTexture(LoadContext& ctx, const LMIPRecord& texture, TextureCache& c
 // for any other).
 std::array<uint8_t, 128> DDSHead(const LMIPRecord& texture);
 
-// The 18-byte head of a 32-bit uncompressed TGA file for `texture`'s level 1.
+// The 18-byte head of a 32-bit uncompressed TGA file for `texture`'s level 1,
+// its rows from the top.
 // Throws HodError (at `offset`) when the level does not fit the 16-bit fields.
 std::array<uint8_t, 18> TGAHead(const LMIPRecord& texture, int64_t offset);
 

@@ -26,6 +26,7 @@
 #include "model/Placements.h"
 #include "model/TextureImage.h"
 #include "readers/ReadBackground.h"
+#include "readers/TextureNames.h"
 
 namespace tessary {
 
@@ -504,19 +505,6 @@ bool Builder::AddMesh(int node, const std::string& name, std::vector<Part>& part
     return true;
 }
 
-// The texture of a material's layer named `name`, else of the first layer
-// whose name begins with it and ends in "Off" (a thruster's resting state),
-// else of the first whose name begins with it; -1 when there is none.
-int LayerTexture(const MaterialTextures& t, std::string_view name) {
-    for (const auto& [layer, texture] : t.layers)
-        if (layer == name) return texture;
-    for (const auto& [layer, texture] : t.layers)
-        if (layer.starts_with(name) && layer.ends_with("Off")) return texture;
-    for (const auto& [layer, texture] : t.layers)
-        if (layer.starts_with(name)) return texture;
-    return -1;
-}
-
 int Builder::MaterialFor(int32_t hodMaterial) {
     if (const auto it = materials_.find(hodMaterial); it != materials_.end()) return it->second;
     const auto& all = model_.materials.materials;
@@ -534,8 +522,7 @@ int Builder::MaterialFor(int32_t hodMaterial) {
     // The game's materials are not metals: glTF's default (metallic 1)
     // would show them black where no environment shines on them.
     m.pbrMetallicRoughness.metallicFactor = 0;
-    const int diffuse = LayerTexture(t, "$diffuse");
-    const int glow = LayerTexture(t, "$glow");
+    const int diffuse = t.diffuse, glow = t.glow;
     if (diffuse >= 0) m.pbrMetallicRoughness.baseColorTexture.index = TextureFor(diffuse, s.sName);
     if (glow >= 0) {
         m.emissiveTexture.index = EmissionFor(diffuse, glow, s.sName);
@@ -550,7 +537,7 @@ int Builder::MaterialFor(int32_t hodMaterial) {
             if (layer.nTextureIndex >= 0 && static_cast<size_t>(layer.nTextureIndex) < model_.textures.LMIP.size()) {
                 const LMIPRecord& tex = model_.textures.LMIP[static_cast<size_t>(layer.nTextureIndex)];
                 l["texture"] = Text(tex.sDDSLongName);
-                l["file"] = Text(TexturePngFileName(tex.sDDSLongName));
+                l["file"] = Text(TexturePngFileName(TextureFileStem(tex)));
             }
         } else {
             l["values"] = ArrayOf(layer.values, [](float v) { return Num(v); });
@@ -1112,7 +1099,7 @@ void Builder::Build(const GltfOptions& options) {
     // The materials' diffuse images, made side by side before the meshes ask for them.
     std::vector<size_t> diffuse;
     for (size_t m = 0; m < model_.materials.materials.size(); ++m) {
-        const int d = LayerTexture(TexturesOfMaterial(model_, static_cast<int32_t>(m)), "$diffuse");
+        const int d = TexturesOfMaterial(model_, static_cast<int32_t>(m)).diffuse;
         if (d >= 0 && std::find(diffuse.begin(), diffuse.end(), static_cast<size_t>(d)) == diffuse.end())
             diffuse.push_back(static_cast<size_t>(d));
     }

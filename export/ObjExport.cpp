@@ -10,7 +10,9 @@
 #include "base/Text.h"
 #include "base/Version.h"
 #include "export/PngFile.h"
+#include "model/Geometry.h"
 #include "readers/IndexGroups.h"
+#include "readers/TextureNames.h"
 
 namespace tessary {
 
@@ -111,6 +113,14 @@ char* PutExportFloat(char* out, float value) {
 
 namespace {
 
+}  // namespace
+
+float ObjTextureV(float v, bool reverseUV) {
+    return reverseUV ? v : 1.0f - v;  // a single-precision difference
+}
+
+namespace {
+
 char* PutText(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
@@ -130,25 +140,16 @@ std::string CreatedByLine() {
 
 }  // namespace
 
-std::string MultObjName(const LoadContext& ctx, std::string_view sName, int32_t ordinal, std::string_view lodText) {
-    return ctx.HodStem() + "_" + SafeFileName(sName) + "_" + FormatInt(ordinal) + "_lod" + SafeFileName(lodText) +
-           ".obj";
+std::string MultObjStem(const LoadContext& ctx, std::string_view sName, int32_t ordinal, std::string_view lodText) {
+    return ctx.HodStem() + "_" + SafeFileName(sName) + "_" + FormatInt(ordinal) + "_lod" + SafeFileName(lodText);
 }
 
-std::string MultMtlName(const LoadContext& ctx, std::string_view sName, std::string_view lodText) {
-    return ctx.HodStem() + "_" + SafeFileName(sName) + "_lod" + SafeFileName(lodText) + ".mtl";
+std::string GobgObjStem(const LoadContext& ctx, std::string_view sName) {
+    return ctx.HodStem() + "_" + SafeFileName(sName) + "_gobg";
 }
 
-std::string GobgObjName(const LoadContext& ctx, std::string_view sName) {
-    return ctx.HodStem() + "_" + SafeFileName(sName) + "_gobg.obj";
-}
-
-std::string VaryObjName(const LoadContext& ctx, std::string_view sName) {
-    return ctx.HodStem() + "_" + SafeFileName(sName) + ".obj";
-}
-
-std::string VaryMtlName(const LoadContext& ctx, std::string_view sName) {
-    return ctx.HodStem() + "_" + SafeFileName(sName) + ".mtl";
+std::string VaryObjStem(const LoadContext& ctx, std::string_view sName) {
+    return ctx.HodStem() + "_" + SafeFileName(sName);
 }
 
 ObjWriter::ObjWriter(const LoadContext& ctx, const std::string& fileName) : file_(ctx.OutputPath(fileName), ctx.written) {}
@@ -190,7 +191,7 @@ void ObjWriter::Vertex(const MeshVertex& v, bool reverseUV) {
     p = PutText(p, "\r\nvt ");
     p = PutExportFloat(p, v.u);
     *p++ = ' ';
-    p = PutExportFloat(p, reverseUV ? 1.0f - v.v : v.v);  // single-precision difference
+    p = PutExportFloat(p, ObjTextureV(v.v, reverseUV));
     p = PutText(p, "\r\n");
     file_.Buffer().append(buf, p);
     file_.MaybeFlush();
@@ -306,11 +307,18 @@ const TextureGroupEntry& PickTextureGroup(LoadContext& ctx, const TextureTables&
 
 namespace {
 
-// The file a material's map_Kd line names: the group's PNG file when the
-// textures are written as PNG (beside the MTL file), else the group's bitmap.
-std::string MapFileName(const LoadContext& ctx, const TextureGroupEntry& entry) {
-    if (ctx.options.extractTextures && ctx.options.WritesPngTextures()) return TexturePngFileName(entry.sDDSLongName);
-    return entry.FileName;
+// The file a material's map_Kd line names: when the textures are written as
+// PNG (beside the MTL file), the PNG file of the diffuse layer of the
+// material the triangles are drawn with (`material`, as the file holds it),
+// else the group's own; otherwise the group's bitmap.
+std::string MapFileName(const LoadContext& ctx, const TextureTables& textures, const MaterialTables* materials,
+                        const TextureGroupEntry& entry, int32_t material) {
+    if (!(ctx.options.extractTextures && ctx.options.WritesPngTextures())) return entry.FileName;
+    if (materials) {
+        const int diffuse = TexturesOfMaterial(*materials, textures.LMIP.size(), material).diffuse;
+        if (diffuse >= 0) return TexturePngFileName(TextureFileStem(textures.LMIP[static_cast<size_t>(diffuse)]));
+    }
+    return TexturePngFileName(entry.fileStem.empty() ? entry.sDDSLongName : entry.fileStem);
 }
 
 // Whether a stored 16-bit index names one of `count` vertices.
@@ -355,20 +363,64 @@ void WriteVertices(ObjWriter& obj, const MeshVertexRecords& vertices, bool rever
     for (size_t i = 0; i < vertices.size(); ++i) obj.Vertex(vertices[i], reverseUV);
 }
 
+// The files of one mesh: its OBJ file and, when the model has textures, the
+// MTL file beside it of the same stem, which holds the materials this OBJ
+// file uses, each once, in the order of their first use. The stem is
+// distinct within the load, so no mesh's files replace another's.
+class MeshFiles {
+public:
+    MeshFiles(LoadContext& ctx, const std::string& stem, const TextureTables& textures, const MaterialTables* materials)
+        : ctx_(ctx),
+          textures_(textures),
+          materials_(materials),
+          stem_(ctx.TakeStem(stem, {".obj", ".mtl"})),
+          hasTextures_(textures.nNumLMIP > 0),
+          obj_(ctx, stem_ + ".obj") {
+        obj_.Header();
+        if (hasTextures_) obj_.MaterialLibrary(stem_ + ".mtl");
+    }
+
+    ObjWriter& Obj() { return obj_; }
+
+    // "usemtl" for `entry`, which the MTL file will hold; `material` is the
+    // number of the material the triangles are drawn with, as stored.
+    void UseMaterial(const TextureGroupEntry& entry, int32_t material) {
+        obj_.UseMaterial(entry.Name);
+        if (std::none_of(used_.begin(), used_.end(), [&](const auto& u) { return u.first->Name == entry.Name; }))
+            used_.push_back({&entry, material});
+    }
+
+    // The MTL file first: an OBJ file in place never names one that failed.
+    void Commit() {
+        if (hasTextures_) {
+            MtlWriter mtl(ctx_, stem_ + ".mtl");
+            mtl.Header();
+            for (const auto& [entry, material] : used_)
+                mtl.Entry(entry->Name, MapFileName(ctx_, textures_, materials_, *entry, material));
+            mtl.Commit();
+        }
+        obj_.Commit();
+    }
+
+private:
+    LoadContext& ctx_;
+    const TextureTables& textures_;
+    const MaterialTables* materials_;
+    const std::string stem_;
+    const bool hasTextures_;
+    ObjWriter obj_;
+    std::vector<std::pair<const TextureGroupEntry*, int32_t>> used_;
+};
+
 }  // namespace
 
-void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures) {
+void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures,
+                const MaterialTables* materials) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadMULT");
     const bool hasTextures = textures.nNumLMIP > 0;
-    const std::string& lodText = ctx.options.lodText;
-    const std::string mtlName = MultMtlName(ctx, mult.sName, lodText);
-    ObjWriter obj(ctx, MultObjName(ctx, mult.sName, mult.nOrdinal, lodText));
-    std::optional<MtlWriter> mtl;
-    if (hasTextures) mtl.emplace(ctx, mtlName);
-    obj.Header();
-    if (hasTextures) obj.MaterialLibrary(mtlName);
-    if (mtl) mtl->Header();
+    MeshFiles files(ctx, MultObjStem(ctx, mult.sName, mult.nOrdinal, ctx.options.lodText), textures, materials);
+    ObjWriter& obj = files.Obj();
     MeshExportOptions exportOptions(ctx);
 
     size_t dropped = 0;
@@ -382,9 +434,7 @@ void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& t
                 const int64_t last = static_cast<int64_t>(textures.groups.size()) - 1;
                 const double number =
                     group.nTexture <= last ? static_cast<double>(group.nTexture) : static_cast<double>(last);
-                const TextureGroupEntry& entry = PickTextureGroup(ctx, textures, number - exportOptions.StartWith());
-                obj.UseMaterial(entry.Name);
-                mtl->Entry(entry.Name, MapFileName(ctx, entry));
+                files.UseMaterial(PickTextureGroup(ctx, textures, number - exportOptions.StartWith()), group.nMaterial);
             }
             WriteVertices(obj, group.Vertices, ctx.options.reverseUV);
             WriteFaces(ctx, obj, group, nVertexBase, dropped);
@@ -392,23 +442,16 @@ void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& t
         }
     }
     LogDropped(ctx, "mesh", mult.sName, dropped, "its texture group's vertices");
-    // The MTL file first: an OBJ file in place never names one that failed.
-    if (mtl) mtl->Commit();
-    obj.Commit();
+    files.Commit();
 }
 
-void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures) {
+void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures,
+                const MaterialTables* materials) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadGOBG");
     const bool hasTextures = textures.nNumLMIP > 0;
-    ObjWriter obj(ctx, GobgObjName(ctx, gobg.sName));
-    obj.Header();
-    // Names the material file that a MULT mesh of the same name writes, once
-    // this load has written it.
-    const std::string mtlName = MultMtlName(ctx, gobg.sName, ctx.options.lodText);
-    const bool mtlWritten = hasTextures && ctx.written &&
-                            std::find(ctx.written->begin(), ctx.written->end(), ctx.OutputPath(mtlName)) != ctx.written->end();
-    if (mtlWritten) obj.MaterialLibrary(mtlName);
+    MeshFiles files(ctx, GobgObjStem(ctx, gobg.sName), textures, materials);
+    ObjWriter& obj = files.Obj();
     MeshExportOptions exportOptions(ctx);
     size_t dropped = 0;
     if (!gobg.groups.empty() && exportOptions.IsChosen(static_cast<int16_t>(gobg.nLoD))) {
@@ -418,34 +461,29 @@ void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& t
             obj.Group(static_cast<int32_t>(k) + 1);
             // Without textures there is no material to name.
             if (hasTextures)
-                obj.UseMaterial(PickTextureGroup(ctx, textures, group.nTexture - exportOptions.StartWith()).Name);
+                files.UseMaterial(PickTextureGroup(ctx, textures, group.nTexture - exportOptions.StartWith()),
+                                  group.nMaterial);
             WriteVertices(obj, group.Vertices, ctx.options.reverseUV);
             WriteFaces(ctx, obj, group, nVertexBase, dropped);
             nVertexBase += static_cast<int64_t>(group.Vertices.size());
         }
     }
     LogDropped(ctx, "mesh", gobg.sName, dropped, "its texture group's vertices");
-    obj.Commit();
+    files.Commit();
 }
 
-void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures) {
+void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures,
+                const MaterialTables* materials) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadVARY");
     const bool hasTextures = textures.nNumLMIP > 0;
-    ObjWriter obj(ctx, VaryObjName(ctx, vary.sName));
-    obj.Header();
-    // The material file is named only when it is written.
-    if (hasTextures) obj.MaterialLibrary(VaryMtlName(ctx, vary.sName));
+    MeshFiles files(ctx, VaryObjStem(ctx, vary.sName), textures, materials);
+    ObjWriter& obj = files.Obj();
     obj.GroupName(vary.sName);
-    std::optional<MtlWriter> mtl;
-    if (hasTextures) {
-        mtl.emplace(ctx, VaryMtlName(ctx, vary.sName));
-        mtl->Header();
-        for (const TextureGroupEntry& entry : textures.groups) mtl->Entry(entry.Name, MapFileName(ctx, entry));
-    }
     for (const auto& position : vary.Vertices) obj.Position(position[0], position[1], position[2]);
     for (const VaryWedge& wedge : vary.Wedges)
-        obj.NormalAndUV(wedge.Normal[0], wedge.Normal[1], wedge.Normal[2], wedge.UV[0], wedge.UV[1]);
+        obj.NormalAndUV(wedge.Normal[0], wedge.Normal[1], wedge.Normal[2], wedge.UV[0],
+                        ObjTextureV(wedge.UV[1], ctx.options.reverseUV));
     // A corner must name a wedge, and its wedge a vertex, that the mesh holds.
     const auto numWedges = static_cast<int64_t>(vary.Wedges.size());
     const auto numVertices = static_cast<int64_t>(vary.Vertices.size());
@@ -464,13 +502,12 @@ void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& t
             continue;
         }
         // Without textures there is no material to name.
-        if (hasTextures) obj.UseMaterial(PickTextureGroup(ctx, textures, face.nMaterial).Name);
+        if (hasTextures) files.UseMaterial(PickTextureGroup(ctx, textures, face.nMaterial), face.nMaterial);
         obj.Face(positionOf(face.nWedge1), int64_t{face.nWedge1} + 1, positionOf(face.nWedge2),
                  int64_t{face.nWedge2} + 1, positionOf(face.nWedge3), int64_t{face.nWedge3} + 1);
     }
     LogDropped(ctx, "mesh", vary.sName, dropped, "its wedges or vertices");
-    if (mtl) mtl->Commit();
-    obj.Commit();
+    files.Commit();
 }
 
 }  // namespace tessary

@@ -8,6 +8,7 @@
 
 #include "base/LoadContext.h"
 #include "base/OutputFile.h"
+#include "readers/MaterialRecords.h"
 #include "readers/MeshRecords.h"
 #include "readers/TextureRecords.h"
 
@@ -18,12 +19,19 @@ namespace tessary {
 // end. `out` needs room for 32 characters.
 char* PutExportFloat(char* out, float value);
 
+// The v an OBJ file's "vt" line holds. The model's textures hold their top row
+// first, and its texture coordinates count v from that row, as the previews,
+// the PNG files and glTF do; an OBJ file counts v from the picture's bottom
+// row: 1 - v, so that the PNG files land where the game puts them. "Reverse
+// UV" writes v as stored.
+float ObjTextureV(float v, bool reverseUV);
+
 // Export file names. `sName` and the "LoD to Extract" text are made safe here.
-std::string MultObjName(const LoadContext& ctx, std::string_view sName, int32_t ordinal, std::string_view lodText);
-std::string MultMtlName(const LoadContext& ctx, std::string_view sName, std::string_view lodText);
-std::string GobgObjName(const LoadContext& ctx, std::string_view sName);
-std::string VaryObjName(const LoadContext& ctx, std::string_view sName);
-std::string VaryMtlName(const LoadContext& ctx, std::string_view sName);
+// A mesh's OBJ file and its MTL file share the stem (".obj", ".mtl"); a stem
+// that an earlier mesh of the load took gets "_2", "_3", ... after it.
+std::string MultObjStem(const LoadContext& ctx, std::string_view sName, int32_t ordinal, std::string_view lodText);
+std::string GobgObjStem(const LoadContext& ctx, std::string_view sName);
+std::string VaryObjStem(const LoadContext& ctx, std::string_view sName);
 
 // An OBJ file being written: buffered lines, CR LF ends, numbers formatted
 // straight into the file's buffer.
@@ -39,7 +47,7 @@ public:
     // every name in the OBJ and MTL text is written.
     void GroupName(std::string_view name);
     void UseMaterial(std::string_view name);
-    // "v", "vn", "vt" of one vertex; `reverseUV` writes 1 - v.
+    // "v", "vn", "vt" of one vertex, its v as ObjTextureV gives it.
     void Vertex(const MeshVertex& v, bool reverseUV);
     void Position(float x, float y, float z);
     void NormalAndUV(float nx, float ny, float nz, float u, float v);
@@ -65,17 +73,23 @@ private:
     OutputFile file_;
 };
 
-// The OBJ file of a MULT mesh (its level "LoD to Extract") and its MTL file
-// when the file has textures.
-void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures);
-// The OBJ file of a GOBG mesh; its mtllib line names the MTL file of the MULT
-// mesh of the same name when this load has written that file (ctx.written).
-void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures);
-// The OBJ file of a VARY mesh and its MTL file when the file has textures.
+// Each export writes the mesh's OBJ file and, when the file has textures,
+// its MTL file holding the materials that OBJ file uses. With the textures
+// written as PNG, a material's map_Kd names the PNG file of the diffuse layer
+// (the model's rule) of the material of its number in `materials`, when that
+// material has one, else that of the texture group's own texture.
+// The OBJ file of a MULT mesh: its level "LoD to Extract".
+void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures,
+                const MaterialTables* materials = nullptr);
+// The OBJ file of a GOBG mesh.
+void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures,
+                const MaterialTables* materials = nullptr);
+// The OBJ file of a VARY mesh.
 // In each export a triangle with a corner past its mesh's vertices (or a VARY
 // face's wedges, or a wedge's vertices) is left out, and one log line says
 // how many were; the records keep what the file holds.
-void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures);
+void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures,
+                const MaterialTables* materials = nullptr);
 
 // The options a mesh export consults, each read once, when first needed.
 class MeshExportOptions {

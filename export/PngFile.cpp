@@ -148,6 +148,6 @@ std::string EncodePng(const TextureImage& image, bool alpha) {
     return png;
 }
 
-std::string TexturePngFileName(const std::string& sDDSLongName) { return SafeFileName(sDDSLongName) + ".png"; }
+std::string TexturePngFileName(const std::string& stem) { return SafeFileName(stem) + ".png"; }
 
 }  // namespace tessary

@@ -23,8 +23,8 @@ std::string EncodePng(const TextureImage& image, bool alpha = true);
 // same bytes.
 bool PngKeepsAlpha(const TextureImage& image);
 
-// The PNG file of a texture beside its DDS or TGA file: the safe display
-// name + ".png".
-std::string TexturePngFileName(const std::string& sDDSLongName);
+// The PNG file of a texture beside its DDS or TGA file: its file stem (or a
+// display name, made safe) + ".png".
+std::string TexturePngFileName(const std::string& stem);
 
 }  // namespace tessary

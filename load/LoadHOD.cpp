@@ -67,6 +67,17 @@ void AsHodError(Body&& body) {
 // starts, and the runs after it log what ends them: the header found there.
 enum Slot { kEtsh, kBurn, kNavlInHierarchy, kBndv, kGlow, kNavl1, kDock1, kNavl2, kDock2, kMrkr, kCold, kBsrm, kEnd };
 
+// The version chunk: FORM VERS as the files hold it, or the normal chunk NRML
+// VERS of the same layout.
+bool IsVersion(const Chunk& c) { return c.Is("FORM", "VERS") || c.Is("NRML", "VERS"); }
+
+// The chunks whose runs follow the hierarchy's own: inside FORM DTRM, where
+// the files hold them, or after it at the top level.
+bool AfterHierarchy(const Chunk& c) {
+    return c.Is("FORM", "GLOW") || c.Is("NRML", "NAVL") || c.IsPlain("DOCK") || c.Is("FORM", "MRKR") ||
+           c.Is("FORM", "COLD") || c.Is("FORM", "BSRM");
+}
+
 bool Accepts(int slot, const Chunk& c) {
     switch (slot) {
         case kEtsh: return c.IsPlain("ETSH");
@@ -132,6 +143,13 @@ private:
     void LeaveSlot(int slot, int64_t next);
     void ReadInSlot(const Chunk& c, int entry);
     void ReadOutOfOrder(const Chunk& c, int entry);
+    // A chunk of the runs: in the run that takes it, ending the runs before;
+    // where it stands when its run has passed.
+    void ReadInRuns(const Chunk& c, int entry);
+    // The runs after the hierarchy's own stay open past the end of FORM DTRM
+    // for chunks that follow the form; the first other chunk (at `next`), or
+    // the end of the file, ends them.
+    void CloseRuns(int64_t next);
 
     // The file's 4 bytes at `offset` as an id, empty past the end; and a typed
     // header's id and type, empty when it is not whole.
@@ -170,6 +188,7 @@ private:
     int slot_ = kEtsh;
     bool slotTouched_ = false;
     int markersInRun_ = 0;
+    bool runsOpen_ = false;
 };
 
 template <typename Body>
@@ -282,7 +301,7 @@ void Walk::Skip(const Chunk& c, int parent) {
 
 void Walk::Run() {
     const std::optional<Chunk> first = ChunkInside(in_, 0, size_);
-    if (!first || !first->Is("FORM", "VERS")) {
+    if (!first || !IsVersion(*first)) {
         outcome_.end = LoadEnd::NotHod;
         outcome_.error = "not a HOD file: it does not begin with FORM VERS";
         outcome_.errorOffset = 0;
@@ -306,6 +325,7 @@ void Walk::Run() {
         ctx_.sink.SetProgress(at, size_);
         ctx_.sink.ProcessEvents();
     }
+    if (!stopped_) CloseRuns(std::min(at, size_));
     if (!stopped_ && at < size_) {
         outcome_.bytesLeft = size_ - at;
         model_.trailing = {in_.Buffer()->data() + at, static_cast<size_t>(size_ - at)};
@@ -317,7 +337,12 @@ void Walk::Run() {
 
 void Walk::TopLevel(const Chunk& c) {
     lastTopLevel_ = c.Name();
-    if (c.Is("FORM", "VERS")) {
+    if (runsOpen_ && AfterHierarchy(c)) {
+        ReadInRuns(c, -1);
+        return;
+    }
+    CloseRuns(c.start);
+    if (IsVersion(c)) {
         Read(c, -1, "ReadVERS", [&](int) { model_.version = ReadVERS(ctx_, c); });
     } else if (c.typed && c.sType == "NAME") {
         Read(c, -1, "ReadNAME", [&](int) { model_.name = ReadNAME(ctx_, c); });
@@ -373,16 +398,16 @@ void Walk::WalkHVMD(const Chunk& form, int entry) {
             const int32_t ordinal = ++multOrdinal_;
             if (Read(c, parent, "ReadMULT",
                      [&](int) { model_.meshes.MULT.push_back(ReadMULT(ctx_, c, ordinal)); }))
-                Step([&] { ExportMULT(ctx_, model_.meshes.MULT.back(), model_.textures); });
+                Step([&] { ExportMULT(ctx_, model_.meshes.MULT.back(), model_.textures, &model_.materials); });
         } else if (c.Is("NRML", "GOBG")) {
             if (Read(c, parent, "ReadGOBG", [&](int) {
                     model_.meshes.GOBG.push_back(ReadGOBG(ctx_, c, model_.textures.groups.size()));
                 }))
-                Step([&] { ExportGOBG(ctx_, model_.meshes.GOBG.back(), model_.textures); });
+                Step([&] { ExportGOBG(ctx_, model_.meshes.GOBG.back(), model_.textures, &model_.materials); });
         } else if (c.IsPlain("VARY")) {
             // Its collapse and SetUVS data stay unread by design.
             if (Read(c, parent, "ReadVARY", [&](int) { model_.meshes.VARY.push_back(ReadVARY(ctx_, c)); }, true))
-                Step([&] { ExportVARY(ctx_, model_.meshes.VARY.back(), model_.textures); });
+                Step([&] { ExportVARY(ctx_, model_.meshes.VARY.back(), model_.textures, &model_.materials); });
         } else if (c.IsPlain("LITE")) {
             Read(c, parent, "ReadLITE", [&](int) { model_.lights.push_back(ReadLITE(ctx_, c)); });
         } else {
@@ -460,21 +485,36 @@ void Walk::WalkDTRM(const Chunk& form, int entry) {
             }
             EnterSlot(kEtsh, c.start);
         }
-        int target = slot_;
-        while (target < kEnd && !Accepts(target, c)) ++target;
-        if (target < kEnd) {
-            while (slot_ < target) {
-                LeaveSlot(slot_, c.start);
-                EnterSlot(++slot_, c.start);
-            }
-            ReadInSlot(c, parent);
-        } else {
-            ReadOutOfOrder(c, parent);
-        }
+        ReadInRuns(c, parent);
     });
     if (stopped_) return;
     const int64_t next = std::min(form.end, size_);
     if (first) EnterSlot(kEtsh, next);
+    // The hierarchy's own runs end with the form.
+    while (slot_ <= kBndv) {
+        LeaveSlot(slot_, next);
+        EnterSlot(++slot_, next);
+    }
+    runsOpen_ = true;
+}
+
+void Walk::ReadInRuns(const Chunk& c, int parent) {
+    int target = slot_;
+    while (target < kEnd && !Accepts(target, c)) ++target;
+    if (target < kEnd) {
+        while (slot_ < target) {
+            LeaveSlot(slot_, c.start);
+            EnterSlot(++slot_, c.start);
+        }
+        ReadInSlot(c, parent);
+    } else {
+        ReadOutOfOrder(c, parent);
+    }
+}
+
+void Walk::CloseRuns(int64_t next) {
+    if (!runsOpen_) return;
+    runsOpen_ = false;
     while (slot_ < kEnd) {
         LeaveSlot(slot_, next);
         EnterSlot(++slot_, next);
@@ -598,14 +638,12 @@ void Walk::Finish() {
                          (cutMissing_ == 1 ? " byte is" : " bytes are") + " missing";
         outcome_.errorReader = cutReader_;
         outcome_.errorOffset = cutChunk_->start;
-    } else if (!sawINFO_ && outcome_.bytesLeft < 12) {
-        // Every HOD file ends with its FORM INFO: one that ends before it, at a
-        // chunk's end or inside the next chunk's header, is cut short.
+    } else if (!sawINFO_ && outcome_.bytesLeft > 0 && outcome_.bytesLeft < 12) {
+        // The owner chunk is optional, but a file that ends inside the header
+        // of a next chunk is cut short.
         outcome_.end = LoadEnd::CutShort;
-        outcome_.error = outcome_.bytesLeft == 0
-                             ? "cut short: the file ends after " + lastTopLevel_ + ", before its FORM INFO"
-                             : "cut short: the file ends inside the header of the chunk at offset " +
-                                   std::to_string(walkedTo_) + ", before its FORM INFO";
+        outcome_.error = "cut short: the file ends inside the header of the chunk at offset " +
+                         std::to_string(walkedTo_);
         outcome_.bytesLeft = 0;
         outcome_.errorOffset = walkedTo_;
     } else if (outcome_.failedChunks > 0) {
@@ -621,6 +659,9 @@ void Walk::Finish() {
                          " left over after the last chunk, at offset " + std::to_string(walkedTo_);
         outcome_.errorOffset = walkedTo_;
     } else {
+        // Backgrounds, their lights and some models end after their last
+        // whole chunk with no FORM INFO: every byte is read.
+        if (!sawINFO_) DebugPrint(ctx_, "No owner chunk: the file ends after ", lastTopLevel_, " with no FORM INFO");
         outcome_.end = LoadEnd::EndOfFile;
         outcome_.completed = true;
     }

@@ -110,20 +110,38 @@ int FindJoint(const std::vector<JointNode>& joints, std::string_view name) {
     return -1;
 }
 
-MaterialTextures TexturesOfMaterial(const HodModel& model, int32_t material) {
+namespace {
+
+int LayerTexture(const std::vector<std::pair<std::string, int>>& layers, std::string_view kind) {
+    for (const auto& [layer, texture] : layers)
+        if (layer == kind) return texture;
+    for (const auto& [layer, texture] : layers)
+        if (layer.starts_with(kind) && layer.ends_with("Off")) return texture;
+    for (const auto& [layer, texture] : layers)
+        if (layer.starts_with(kind)) return texture;
+    return -1;
+}
+
+}  // namespace
+
+MaterialTextures TexturesOfMaterial(const MaterialTables& tables, size_t textureCount, int32_t material) {
     MaterialTextures t;
-    const auto& materials = model.materials.materials;
+    const auto& materials = tables.materials;
     if (material < 0 || static_cast<size_t>(material) >= materials.size()) return t;
     const STATRecord& m = materials[static_cast<size_t>(material)];
     t.name = m.sName;
-    const int textures = static_cast<int>(model.textures.LMIP.size());
     for (const STATLayer& layer : m.layers) {
-        if (!layer.hasTexture || layer.nTextureIndex < 0 || layer.nTextureIndex >= textures) continue;
+        if (!layer.hasTexture || layer.nTextureIndex < 0 || static_cast<size_t>(layer.nTextureIndex) >= textureCount)
+            continue;
         t.layers.emplace_back(layer.sName, layer.nTextureIndex);
-        if (layer.sName == "$diffuse" && t.diffuse < 0) t.diffuse = layer.nTextureIndex;
-        if (layer.sName == "$glow" && t.glow < 0) t.glow = layer.nTextureIndex;
     }
+    t.diffuse = LayerTexture(t.layers, "$diffuse");
+    t.glow = LayerTexture(t.layers, "$glow");
     return t;
+}
+
+MaterialTextures TexturesOfMaterial(const HodModel& model, int32_t material) {
+    return TexturesOfMaterial(model.materials, model.textures.LMIP.size(), material);
 }
 
 size_t MeshGeometry::TriangleCount() const {

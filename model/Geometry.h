@@ -61,7 +61,12 @@ int FindJoint(const std::vector<JointNode>& joints, std::string_view name);
 
 // The textures a material names, by their layers: the texture numbers
 // (0-based, into the LMIP table) of its diffuse and glow layers, -1 where it
-// has none, and every layer's name with its number.
+// has none, and every layer's name with its number. The one rule for which
+// layer is which, for the previews, the glTF and the OBJ export: of the
+// layers that name a texture, the one named exactly "$diffuse" ("$glow"),
+// else the first whose name begins so and ends in "Off" (a thruster's resting
+// state, "$diffuseOff"), else the first whose name begins so (an asteroid's
+// "$diffuseA").
 struct MaterialTextures {
     std::string name;
     int diffuse = -1;
@@ -69,6 +74,7 @@ struct MaterialTextures {
     std::vector<std::pair<std::string, int>> layers;
 };
 MaterialTextures TexturesOfMaterial(const HodModel& model, int32_t material);
+MaterialTextures TexturesOfMaterial(const MaterialTables& materials, size_t textureCount, int32_t material);
 
 // One texture group of a mesh as arrays: a vertex's position, normal and
 // texture coordinates (as stored, origin at the top left), and triangles as

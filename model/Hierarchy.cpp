@@ -156,7 +156,9 @@ void DockDetails(const DockPath& p, Writer& w) {
         w.Row("Speed", w.Float(asFloat(q.values[3])), 1);
         std::string flags, raw;
         for (size_t v = 4; v < count; ++v) flags += (flags.empty() ? "" : " ") + std::to_string(q.values[v]);
-        for (size_t v = 0; v < count; ++v) raw += (raw.empty() ? "" : " | ") + std::to_string(q.values[v]);
+        // Each value as its type: the floats as floats, not their bits.
+        for (size_t v = 0; v < count; ++v)
+            raw += (raw.empty() ? "" : " | ") + (v == 1 || v == 3 ? w.Float(asFloat(q.values[v])) : std::to_string(q.values[v]));
         w.Row("Flags", flags, 1);
         w.Row("Values", raw, 1);
     }

@@ -60,13 +60,7 @@ std::optional<TextureImage> DecodeTextureLevel(const LMIPRecord& texture, size_t
                                 pixels + y * 16, static_cast<size_t>(columns) * 4);
             }
     } else {
-        const uint8_t* p = l.Data.data();
-        for (size_t i = 0; i < pixels; ++i) {
-            image.rgba[4 * i + 0] = p[4 * i + 2];
-            image.rgba[4 * i + 1] = p[4 * i + 1];
-            image.rgba[4 * i + 2] = p[4 * i + 0];
-            image.rgba[4 * i + 3] = p[4 * i + 3];
-        }
+        std::memcpy(image.rgba.data(), l.Data.data(), pixels * 4);
     }
     return image;
 }

@@ -18,8 +18,10 @@ struct TextureImage {
 };
 
 // Decodes level `level` (0 for the first) of a texture from the file's
-// bytes: DXT1, DXT3 and DXT5 blocks through libsquish, 8888 pixels (stored
-// B G R A) as they are. Nothing, with the reason in `why`, for an unknown
+// bytes: DXT1, DXT3 and DXT5 blocks through libsquish, 8888 pixels as they
+// are: they are stored R G B A (a normal map's pixels hold about 127, 127,
+// 254; a glow or diffuse layer matches the colours of its DXT siblings only
+// so). Nothing, with the reason in `why`, for an unknown
 // format, a level that is not there, a side of 0 or above 8192, or level
 // bytes shorter than the size needs.
 std::optional<TextureImage> DecodeTextureLevel(const LMIPRecord& texture, size_t level, std::string* why = nullptr);

@@ -85,20 +85,47 @@ void OrbitCamera::Reframe(const ModelScene& scene, const std::vector<size_t>& pa
         return;
     }
     radius_ = FitRadius(box);
-    const Vector mid = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
-    for (int k = 0; k < 3; ++k) target_[k] = right[k] * mid[0] + up[k] * mid[1] + back[k] * mid[2];
-    for (double& t : target_)
-        if (!std::isfinite(t)) t = 0;
+    Vector mid = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
 
     // A corner at x, y across the view and z towards the eye (from the
     // target) stands inside the picture from distance d when
     // d - z >= |x| / tan(half width) and d - z >= |y| / tan(half height).
-    double needed = 0;
-    eachCorner([&](const Vector& v) {
-        const double x = Dot(v, right) - mid[0], y = Dot(v, up) - mid[1], z = Dot(v, back) - mid[2];
-        needed = std::max({needed, z + std::abs(x) * kFrameMargin / tanWidth, z + std::abs(y) * kFrameMargin / tanHeight});
-    });
-    distance_ = std::clamp(std::isfinite(needed) ? needed : radius_, radius_ * 1e-3, radius_ * 1e3);
+    auto fit = [&] {
+        double needed = 0;
+        eachCorner([&](const Vector& v) {
+            const double x = Dot(v, right) - mid[0], y = Dot(v, up) - mid[1], z = Dot(v, back) - mid[2];
+            needed = std::max({needed, z + std::abs(x) * kFrameMargin / tanWidth, z + std::abs(y) * kFrameMargin / tanHeight});
+        });
+        distance_ = std::clamp(std::isfinite(needed) ? needed : radius_, radius_ * 1e-3, radius_ * 1e3);
+    };
+    fit();
+    // The middle of the box is not the middle of the picture: nearer corners
+    // stand out further. A few steps move the target until the picture of
+    // the corners is centred, and fit the distance again.
+    for (int step = 0; step < 4; ++step) {
+        double left = 0, rightmost = 0, bottom = 0, top = 0;
+        bool seen = false;
+        eachCorner([&](const Vector& v) {
+            const double x = Dot(v, right) - mid[0], y = Dot(v, up) - mid[1], z = Dot(v, back) - mid[2];
+            const double depth = distance_ - z;
+            if (!(depth > 1e-9 * distance_)) return;
+            const double px = x / depth, py = y / depth;
+            left = seen ? std::min(left, px) : px;
+            rightmost = seen ? std::max(rightmost, px) : px;
+            bottom = seen ? std::min(bottom, py) : py;
+            top = seen ? std::max(top, py) : py;
+            seen = true;
+        });
+        if (!seen) break;
+        const double cx = (left + rightmost) / 2, cy = (bottom + top) / 2;
+        if (!std::isfinite(cx) || !std::isfinite(cy)) break;
+        mid[0] += cx * distance_;
+        mid[1] += cy * distance_;
+        fit();
+    }
+    for (int k = 0; k < 3; ++k) target_[k] = right[k] * mid[0] + up[k] * mid[1] + back[k] * mid[2];
+    for (double& t : target_)
+        if (!std::isfinite(t)) t = 0;
 }
 
 void OrbitCamera::Orbit(double dxPixels, double dyPixels) {

@@ -168,8 +168,16 @@ void ModelView::UpdateNote() {
                      .arg(scene_.textureProblems.size());
     note_->setText(lines.join('\n'));
     note_->setVisible(!lines.isEmpty());
-    note_->setMaximumWidth(std::max(width() - 8, 40));
-    note_->adjustSize();
+    // Each message on one line as far as the picture is wide: a label that
+    // wraps words takes a narrow width of its own choosing otherwise.
+    const QFontMetrics metrics(note_->font());
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QMargins margins = note_->contentsMargins();
+    const int frame = margins.left() + margins.right() + 2 * note_->margin() + 8 + 2;  // the style's padding
+    const int noteWidth = std::min(std::max(width() - 8, 40), widest + frame);
+    note_->setFixedWidth(noteWidth);
+    note_->setFixedHeight(note_->heightForWidth(noteWidth));
     note_->move(4, 4);
 }
 

@@ -186,6 +186,9 @@ std::optional<LoadedImage> ImageFromTexture(const LMIPRecord& texture, std::stri
         const MIPLevel& l = texture.MIP[i];
         const size_t size = LevelByteCount(image.format, l.nWidth, l.nHeight);
         image.levels.push_back({l.nWidth, l.nHeight, std::vector<uint8_t>(l.Data.begin(), l.Data.begin() + std::ptrdiff_t(size))});
+        // 8888 pixels are stored R G B A; A8R8G8B8 holds B G R A.
+        if (pixels)
+            for (size_t p = 0; p + 3 < size; p += 4) std::swap(image.levels.back().bytes[p], image.levels.back().bytes[p + 2]);
     }
     if (image.levels.empty()) return Refuse<LoadedImage>(why, "the first level holds fewer bytes than its size needs");
     image.rgba = std::move(first->rgba);

@@ -56,9 +56,9 @@ std::optional<LoadedImage> DecodeDDS(std::span<const uint8_t> file, std::string*
 std::optional<LoadedImage> DecodeTGA(std::span<const uint8_t> file, std::string* why = nullptr);
 
 // A texture of a load's model as the preview holds it, from the mip levels
-// in memory: DXT1, DXT3 and DXT5 blocks and 8888 pixels as they stand (every
-// format holds its top row first, as the model's texture coordinates read
-// it), and the first level decoded. The levels kept are those of a whole chain: each half the
+// in memory: DXT1, DXT3 and DXT5 blocks as they stand and 8888 pixels (stored
+// R G B A) as B G R A (every format holds its top row first, as the model's
+// texture coordinates read it), and the first level decoded. The levels kept are those of a whole chain: each half the
 // size of the one before, with all its bytes. Nothing, with the reason in
 // `why`, when the first level cannot be drawn.
 std::optional<LoadedImage> ImageFromTexture(const LMIPRecord& texture, std::string* why = nullptr);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "base/Text.h"
+#include "readers/TextureNames.h"
 #include "preview/TextureFiles.h"
 
 namespace tessary::preview {
@@ -61,15 +62,13 @@ private:
 
 D3DVECTOR MakeVector(float x, float y, float z) { return D3DVECTOR{x, y, z}; }
 
+// Every texture at 1.5 times its longer side, which fits it to the picture
+// with a margin whatever its size (small ones, and 128 x 128 ones such as the
+// 8888 layers of the turrets, stood eight and four times away and showed as
+// a small square in the middle).
 float CameraDistance(int32_t width, int32_t height) {
-    double factor;
-    if (width < 128 && height < 128)
-        factor = 8.0;
-    else if (width == 128 && height == 128)
-        factor = 4.0;
-    else
-        factor = 1.5;
-    return static_cast<float>(width > height ? factor * width : factor * height);
+    constexpr double kFactor = 1.5;
+    return static_cast<float>(width > height ? kFactor * width : kFactor * height);
 }
 
 Previews::~Previews() { Cleanup(); }
@@ -229,7 +228,7 @@ TextureShown Previews::lstTextures_Click(const TextureClick& click, const Textur
             extension = ".DDS";
         }
         const PALETTEENTRY palette{};
-        const std::filesystem::path file = click.folder / (SafeFileName(record->sDDSLongName) + extension);
+        const std::filesystem::path file = click.folder / (TextureFileStem(*record) + extension);
         if (FAILED(d3dx_->SaveTextureToFile(file, format, texture_.get(), &palette)))
             shown.saveError = "the file could not be written";
         else

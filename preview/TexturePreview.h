@@ -27,7 +27,8 @@ struct TextureVertex {
 };
 constexpr uint32_t kTextureVertexFormat = d3d::D3DFVF_XYZ | d3d::D3DFVF_NORMAL | d3d::D3DFVF_TEX1;
 
-// How far the camera stands from a texture of level 1 size `width` x `height`.
+// How far the camera stands from a texture of level 1 size `width` x `height`:
+// every texture fills the same share of the picture.
 float CameraDistance(int32_t width, int32_t height);
 
 // What the window hands over from a click in the texture list.

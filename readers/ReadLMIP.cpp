@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/DebugLog.h"
+#include "base/Text.h"
 #include "readers/TextureNames.h"
 
 namespace tessary {
@@ -105,6 +106,9 @@ void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& mat
             current = t.sBaseName;
         }
         t.nGroup = group;
+        // Two textures of one display name (a material's "...[1].dds" and
+        // "...[2].dds") must not write one file.
+        t.fileStem = ctx.TakeStem(SafeFileName(t.sDDSLongName), {".dds", ".tga", ".png"});
         // A texture of an unknown format has no levels to give its size.
         const std::string format = IsDXT(t.sType)      ? "DDS (" + t.sType + ")"
                                    : t.sType == "8888" ? std::string("TGA")
@@ -137,6 +141,7 @@ void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& mat
             entry.FileName = GroupBitmapFileName(chosen->sDDSLongName);
             entry.Sequence = chosen->nSequence;
             entry.sDDSLongName = chosen->sDDSLongName;
+            entry.fileStem = chosen->fileStem;
         }
         DebugPrint(ctx, "Group=", g, ", Name=", entry.Name, ", File Name=", entry.FileName,
                    ", Sequence=", entry.Sequence);

@@ -92,8 +92,12 @@ TextureNameParts WorkOutTextureName(std::string_view sName, SequenceForm form, i
     return DeriveTextureName(sName, textureNumber);
 }
 
+std::string TextureFileStem(const LMIPRecord& texture) {
+    return texture.fileStem.empty() ? SafeFileName(texture.sDDSLongName) : texture.fileStem;
+}
+
 std::string TextureFileName(const LMIPRecord& texture) {
-    return SafeFileName(texture.sDDSLongName) + (texture.sType == "8888" ? ".TGA" : ".DDS");
+    return TextureFileStem(texture) + (texture.sType == "8888" ? ".TGA" : ".DDS");
 }
 
 std::string GroupBitmapFileName(std::string_view sDDSLongName) {

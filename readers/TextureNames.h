@@ -39,6 +39,10 @@ TextureNameParts WorkOutTextureName(std::string_view sName, SequenceForm form, i
 // + ".DDS" for every other format.
 std::string TextureFileName(const LMIPRecord& texture);
 
+// The name a texture's files are written under: its distinct stem once the
+// textures are listed, else the display name made safe.
+std::string TextureFileStem(const LMIPRecord& texture);
+
 // The file name of a texture group's bitmap that the materials name:
 // ".\" + the safe display name + ".BMP".
 std::string GroupBitmapFileName(std::string_view sDDSLongName);

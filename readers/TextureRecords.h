@@ -31,6 +31,9 @@ struct LMIPRecord {
     std::string sDDSLongName;
     int16_t nSequence = 0;
     int16_t nGroup = 0;
+    // The name its files are written under (made safe, and distinct from
+    // every other texture's of the load); empty until the textures are listed.
+    std::string fileStem;
     std::span<const uint8_t> nameBytes;  // the name as it stands, its zero bytes included
 };
 
@@ -39,6 +42,7 @@ struct TextureGroupEntry {
     std::string FileName;
     int16_t Sequence = 0;
     std::string sDDSLongName;  // of the member that describes the group
+    std::string fileStem;      // the files of that member
 };
 
 struct TextureTables {

@@ -180,4 +180,9 @@ inline bool HaveCommand(const std::string& command) {
         }                                                                                                          \
     } while (0)
 
+// The path of one of the newer samples; the test is skipped when it is absent.
+#define TESSARY_REQUIRE_NEW_SAMPLE(var, name)                                                 \
+    const std::filesystem::path var = ::tessary::test::NewSamplesDir() / (name);             \
+    if (!std::filesystem::is_regular_file(var)) GTEST_SKIP() << "no HOD sample at " << var.string()
+
 }  // namespace tessary::test

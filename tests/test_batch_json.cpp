@@ -119,6 +119,8 @@ TEST(BatchJson, MatchesTheModelsOfTheSamples) {
         EXPECT_EQ(f.at("walked"), o.walked);
         EXPECT_EQ(f.at("size"), o.fileSize);
         EXPECT_EQ(f.at("written"), json::array());
+        const HodModel& m = *o.model;
+        EXPECT_EQ(f.at("owner"), m.structure.hasINFO ? json(m.structure.INFO.sName) : json(nullptr));
         const json& c = f.at("counts");
         // What the lists show.
         std::map<std::string, int> formats;

@@ -59,11 +59,11 @@ TEST(BatchFolders, FilesOfTheSameNamesGetFoldersOfTheirOwn) {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{
-                         "Turret/Turret_Hull_1_lod0.obj", "Turret/Turret_Hull_lod0.mtl", "Turret/Turret_debug.txt",
+                         "Turret/Turret_Hull_1_lod0.mtl", "Turret/Turret_Hull_1_lod0.obj", "Turret/Turret_debug.txt",
                          "Turret/turret[0].DDS",
-                         "a/turret/turret[0].DDS", "a/turret/turret_Hull_1_lod0.obj", "a/turret/turret_Hull_lod0.mtl",
+                         "a/turret/turret[0].DDS", "a/turret/turret_Hull_1_lod0.mtl", "a/turret/turret_Hull_1_lod0.obj",
                          "a/turret/turret_debug.txt",
-                         "b/turret/turret[0].DDS", "b/turret/turret_Hull_1_lod0.obj", "b/turret/turret_Hull_lod0.mtl",
+                         "b/turret/turret[0].DDS", "b/turret/turret_Hull_1_lod0.mtl", "b/turret/turret_Hull_1_lod0.obj",
                          "b/turret/turret_debug.txt",
                      }));
     // Each texture file holds its own variant's level.

@@ -204,11 +204,14 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
         nameFirst.Typed("FORM", "VERS", [](HodBuilder& c) { c.Long(512); });
         rows.push_back({"FORM NAME before FORM VERS", nameFirst, LoadEnd::NotHod, notHod, 0, 0, {notHod}, true});
         rows.back().errorAt = 0;
-        HodBuilder nrml;  // whole chunks, but not the version form
+        // The version and name as normal chunks of the same layout, and no owner.
+        HodBuilder nrml;
         nrml.Typed("NRML", "VERS", [](HodBuilder& c) { c.Long(512); });
         nrml.Typed("NRML", "NAME", [](HodBuilder& c) { c.Raw("Test Model"); });
-        rows.push_back({"a file that begins with NRML VERS", nrml, LoadEnd::NotHod, notHod, 0, 0, {notHod}, true});
-        rows.back().errorAt = 0;
+        rows.push_back({"a file that begins with NRML VERS", nrml, LoadEnd::EndOfFile, "", -1, 0,
+                        {"NRML Length=8", "VERS= 512", "NRML Length=14", "NAME= Test Model",
+                         "No owner chunk: the file ends after NRML NAME with no FORM INFO", "EOF"},
+                        true});
     }
     {
         HodBuilder b = SmallModel();
@@ -237,9 +240,8 @@ TEST(LoadDriver, OutcomeOfTheWalk) {
         HodBuilder b;
         b.Start().EndHVMD();
         test::Dtrm(b, 1, [](HodBuilder& h) { test::Joint(h, "Root", ""); });
-        rows.push_back({"no FORM INFO after FORM DTRM", b, LoadEnd::CutShort,
-                        "cut short: the file ends after FORM DTRM, before its FORM INFO", -1, 0, {"Num HIER=1"}});
-        rows.back().errorAt = static_cast<int64_t>(b.Size());
+        rows.push_back({"no FORM INFO after FORM DTRM", b, LoadEnd::EndOfFile, "", -1, 0,
+                        {"Num HIER=1", "No owner chunk: the file ends after FORM DTRM with no FORM INFO"}});
     }
     {
         int64_t animAt = 0;

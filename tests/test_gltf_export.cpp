@@ -227,8 +227,8 @@ TEST(GltfExport, MaterialsTakeTheDiffuseAndTheGlowTexturesAndNameTheOtherLayers)
             AddSTAT(h, "Hull", "badge", {{5, 4, 0, "$diffuse"}, {5, 4, 1, "$glow"}, {5, 4, 2, "$mask"}});
             AddSTAT(h, "Thruster", "thruster", {{5, 4, 3, "$diffuseOn"}, {5, 4, 0, "$diffuseOff"}});
             AddSTAT(h, "Broken", "ship", {{5, 4, 4, "$diffuse"}});
-            AddSolid8888(h, "x/paint.psd[0]", {40, 80, 200, 0});     // B G R A; the alpha a mask
-            AddSolid8888(h, "x/paint.psd[1]", {255, 128, 0, 255});   // glow: green 128, blue 255
+            AddSolid8888(h, "x/paint.psd[0]", {200, 80, 40, 0});     // R G B A; the alpha a mask
+            AddSolid8888(h, "x/paint.psd[1]", {0, 128, 255, 255});   // glow: green 128, blue 255
             AddSolid8888(h, "x/mask.psd[0]", {0, 0, 0, 255});
             AddSolid8888(h, "x/on.psd[0]", {1, 2, 3, 4});
             AddLMIP(h, "x/odd.psd[0]", "PAL8", {{4, 4, 16}});
@@ -274,6 +274,31 @@ TEST(GltfExport, MaterialsTakeTheDiffuseAndTheGlowTexturesAndNameTheOtherLayers)
                         "glTF: texture odd[0] cannot be decoded (the format PAL8 is not known): left out of material Broken"),
               lines.end());
     EXPECT_EQ(glb.m.images.size(), 2u);  // the diffuse texture and the light given off
+}
+
+// A material's diffuse and glow textures of one display name: the notes of
+// its layers name the distinct PNG files that hold each.
+TEST(GltfExport, LayerNotesNameTheFileThatHoldsEachTexture) {
+    const V a{0, 0, 0, 0, 0, 1, 0, 0}, b{1, 0, 0, 0, 0, 1, 1, 0}, c{0, 1, 0, 0, 0, 1, 0, 1};
+    const HodBuilder hod = ShipModel(
+        [&](HodBuilder& h) {
+            AddSTAT(h, "Hull", "ship", {{5, 4, 0, "$diffuse"}, {5, 4, 1, "$glow"}});
+            AddSolid8888(h, "c:/ships/HULL_EXPORT[1].dds", {200, 80, 40, 255});
+            AddSolid8888(h, "c:/ships/HULL_EXPORT[2].dds", {0, 128, 0, 255});
+            WriteMULT(h, "Root", {{0, {{0, 0x1B, {a, b, c}, {{kTriangleList, {0, 1, 2}}}}}}});
+        },
+        {{"Root", ""}});
+    TempDir dir;
+    const Loaded l = LoadBytes(hod, dir, GltfOnly());
+    const Glb glb = ReadGlb(dir / "fixture.glb");
+    ASSERT_EQ(glb.m.materials.size(), 1u);
+    const tinygltf::Value& layers = glb.m.materials[0].extras.Get("layers");
+    ASSERT_EQ(layers.ArrayLen(), 2u);
+    const auto& lmip = l.outcome.model->textures.LMIP;
+    ASSERT_EQ(lmip.size(), 2u);
+    EXPECT_EQ(layers.Get(0).Get("file").Get<std::string>(), lmip[0].fileStem + ".png");
+    EXPECT_EQ(layers.Get(1).Get("file").Get<std::string>(), lmip[1].fileStem + ".png");
+    EXPECT_EQ(lmip[1].fileStem, lmip[0].fileStem + "_2");
 }
 
 TEST(GltfExport, LightsMarkersDockPathsAndEngineShapesStandUnderTheirJoints) {

@@ -131,12 +131,12 @@ inline HodBuilder ShipModel(const HodBuilder::Body& hvmd, const std::vector<Join
     return b;
 }
 
-// A 4 x 4 8888 texture of one colour, stored B G R A.
-inline void AddSolid8888(HodBuilder& h, const std::string& name, std::array<uint8_t, 4> bgra) {
+// A 4 x 4 8888 texture of one colour, stored R G B A.
+inline void AddSolid8888(HodBuilder& h, const std::string& name, std::array<uint8_t, 4> rgba) {
     h.Chunk("LMIP", [&](HodBuilder& c) {
         c.Name(name).Id("8888").Long(1).Long(4).Long(4);
         for (int i = 0; i < 16; ++i)
-            for (uint8_t v : bgra) c.Byte(v);
+            for (uint8_t v : rgba) c.Byte(v);
     });
 }
 

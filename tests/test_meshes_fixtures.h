@@ -107,7 +107,7 @@ inline void FillTextureGroups(TextureTables& textures, int entries) {
     for (int i = 0; i < entries; ++i)
         textures.groups.push_back(
             {"e" + std::to_string(i), ".\\e" + std::to_string(i) + "[0].BMP", static_cast<int16_t>(0),
-             "e" + std::to_string(i) + "[0]"});
+             "e" + std::to_string(i) + "[0]", "e" + std::to_string(i) + "[0]"});
 }
 
 // One mesh chunk read by its reader and then written by its export, as the

@@ -20,14 +20,12 @@ std::vector<TexGroup> TwoGroups(int32_t firstTexture, int32_t secondTexture) {
             {secondTexture, 0x1B, {{5, 5, 5, 0, 1, 0, 0.25f, 0.25f}}, {{0x206, {0, 0, 0}}}}};
 }
 
-TEST(ReadGOBG, LogRowRecordAndObjFileWithoutMaterialFile) {
+TEST(ReadGOBG, LogRowRecordAndObjFileWithItsMaterialFile) {
     HodBuilder b;
     WriteGOBG(b, "Rock", 0, TwoGroups(1, 2));
     MeshRun r(b);
     r.h.options.extractObjects = true;
-    r.h.options.reverseUV = true;
     FillTextureGroups(r.h.model.textures, 4);
-    r.Wrote("fixture_Rock_lod0.mtl");
     const GOBGRecord g = r.Gobg();
 
     EXPECT_TRUE(r.ReadToTheChunksEnd());
@@ -54,11 +52,14 @@ TEST(ReadGOBG, LogRowRecordAndObjFileWithoutMaterialFile) {
     EXPECT_EQ(g.groups[1].Vertices[0].u, 0.25f);
     EXPECT_EQ(g.groups[1].indexGroups.at(0).nType, 0x206);
 
-    // The mtllib line names the file a MULT mesh of the same name wrote.
-    EXPECT_EQ(FilesIn(r.dir.path()), std::vector<std::string>{"fixture_Rock_gobg.obj"});
+    // The mtllib line names the mesh's own MTL file, which holds the two
+    // materials it uses.
+    EXPECT_EQ(FilesIn(r.dir.path()), (std::vector<std::string>{"fixture_Rock_gobg.mtl", "fixture_Rock_gobg.obj"}));
+    EXPECT_EQ(r.File("fixture_Rock_gobg.mtl"),
+              Join({kMtlHeader, MtlEntry("e1", ".\\e1[0].BMP"), MtlEntry("e2", ".\\e2[0].BMP")}));
     EXPECT_EQ(r.File("fixture_Rock_gobg.obj"),
               Join({kObjHeader,
-                    {"mtllib fixture_Rock_lod0.mtl", "", "g group1", "usemtl e1",
+                    {"mtllib fixture_Rock_gobg.mtl", "", "g group1", "usemtl e1",
                      "v 0 0 0", "vn 0 0 1", "vt 0 1", "v 1 0 0", "vn 0 0 1", "vt 1 1",
                      "v 0 1 0", "vn 0 0 1", "vt 0 0", "v 1 1 0", "vn 0 0 1", "vt 1 0",
                      "f 1/1/1 2/2/2 3/3/3", "f 3/3/3 2/2/2 4/4/4",
@@ -85,7 +86,6 @@ TEST(ReadGOBG, TextureNumberAndMaterial) {
         r.h.options.extractObjects = true;
         r.h.options.startWithText = c.startWith;
         FillTextureGroups(r.h.model.textures, c.tableEntries);
-        r.Wrote("fixture_Rock_lod0.mtl");
         const GOBGRecord g = r.ReadGobg();
         EXPECT_EQ(r.h.sink.log[9], "Texture=" + std::to_string(c.logged) + " | 27 | Vertex Indexes=1");
         EXPECT_EQ(g.groups.at(0).nTexture, c.logged);
@@ -104,19 +104,12 @@ TEST(ReadGOBG, OtherLevelOrNoTexturesOrExtractOff) {
     HodBuilder b;
     WriteGOBG(b, "Rock", 1, TwoGroups(0, 0));
 
-    MeshRun other(b);  // level 1, "LoD to Extract" 0: the header lines only
+    MeshRun other(b);  // level 1, "LoD to Extract" 0: the header lines only, an MTL file of no material
     other.h.options.extractObjects = true;
     FillTextureGroups(other.h.model.textures, 1);
-    other.Wrote("fixture_Rock_lod0.mtl");
     other.Gobg();
-    EXPECT_EQ(other.File("fixture_Rock_gobg.obj"), Join({kObjHeader, {"mtllib fixture_Rock_lod0.mtl", ""}}));
-
-    MeshRun alone(b);  // textures, but no MULT mesh of its name wrote an MTL file: no mtllib line
-    alone.h.options.extractObjects = true;
-    FillTextureGroups(alone.h.model.textures, 1);
-    alone.Wrote("fixture_Hull_lod0.mtl");
-    alone.Gobg();
-    EXPECT_EQ(alone.File("fixture_Rock_gobg.obj"), kObjHeader);
+    EXPECT_EQ(other.File("fixture_Rock_gobg.obj"), Join({kObjHeader, {"mtllib fixture_Rock_gobg.mtl", ""}}));
+    EXPECT_EQ(other.File("fixture_Rock_gobg.mtl"), kMtlHeader);
 
     MeshRun bare(b);  // no textures: no mtllib line and no material to name
     bare.h.options.extractObjects = true;
@@ -137,7 +130,9 @@ TEST(ReadGOBG, OtherLevelOrNoTexturesOrExtractOff) {
     EXPECT_TRUE(FilesIn(off.dir.path()).empty());
 }
 
-TEST(ReadGOBG, TwoChunksOfOneNameLeaveTheSecondInTheFile) {
+// Two meshes of one name: the second one's files get "_2", neither replaces
+// the other.
+TEST(ReadGOBG, TwoChunksOfOneNameWriteFilesOfTheirOwn) {
     HodBuilder b;
     WriteGOBG(b, "Rock", 0, {{0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}}, {}}});
     const int64_t second = static_cast<int64_t>(b.Size());
@@ -149,7 +144,8 @@ TEST(ReadGOBG, TwoChunksOfOneNameLeaveTheSecondInTheFile) {
     EXPECT_EQ(r.h.sink.meshes.size(), 2u);
     EXPECT_EQ(first.groups.at(0).Vertices[0].x, 1.0f);  // each record keeps its own mesh
     EXPECT_EQ(last.groups.at(0).Vertices[0].x, 2.0f);
-    EXPECT_EQ(r.File("fixture_Rock_gobg.obj")[7], "v 2 2 2");
+    EXPECT_EQ(r.File("fixture_Rock_gobg.obj")[7], "v 1 1 1");
+    EXPECT_EQ(r.File("fixture_Rock_gobg_2.obj")[7], "v 2 2 2");
 }
 
 // A VARY chunk: positions, wedges (position, normal, uv, one unused long),
@@ -162,12 +158,13 @@ struct VaryFixture {
     int32_t collapses = 0, setUVS = 0;
     std::string trailing;
     int32_t lengthAdjust = 0;
+    std::string name = "Hull";
 };
 
 void WriteVARY(HodBuilder& b, const VaryFixture& f) {
     const size_t start = b.Size();
     b.Chunk("VARY", [&](HodBuilder& c) {
-        c.Name("Hull").Name("Root");
+        c.Name(f.name).Name("Root");
         c.Long(static_cast<int32_t>(f.positions.size()))
             .Long(static_cast<int32_t>(f.wedges.size()))
             .Long(static_cast<int32_t>(f.faces.size()))
@@ -205,8 +202,8 @@ TEST(ReadVARY, WholeMeshWrittenAndTheReadEndsWithItsChunk) {
     HodBuilder b = BuildVARY(Triangle3());
     MeshRun r(b);
     r.h.options.extractObjects = true;
-    r.h.options.reverseUV = true;  // not used by VARY
-    r.h.options.lodText = "none";  // nor are these
+    r.h.options.reverseUV = true;  // v as stored
+    r.h.options.lodText = "none";  // not used by VARY, nor is "Start With"
     FillTextureGroups(r.h.model.textures, 3);
     const VARYRecord v = r.Vary();
 
@@ -235,9 +232,16 @@ TEST(ReadVARY, WholeMeshWrittenAndTheReadEndsWithItsChunk) {
                     {"mtllib fixture_Hull.mtl", "", "g Hull", "v 0 0 0", "v 1 0 0", "v 0 1 0",
                      "vn 0 0 1", "vt 0 0", "vn 0 0 1", "vt 1 0", "vn 0 0 1", "vt 0 1", "vn 0 1 0", "vt 0.5 0.25",
                      "usemtl e0", "f 1/1/1 2/2/2 3/3/3", "usemtl e1", "f 1/4/4 2/2/2 3/3/3"}}));
-    // One entry per table entry, used or not.
-    EXPECT_EQ(r.File("fixture_Hull.mtl"), Join({kMtlHeader, MtlEntry("e0", ".\\e0[0].BMP"),
-                                                MtlEntry("e1", ".\\e1[0].BMP"), MtlEntry("e2", ".\\e2[0].BMP")}));
+    // By default v counts from the picture's bottom row, as OBJ files do.
+    MeshRun flipped(b);
+    flipped.h.options.extractObjects = true;
+    FillTextureGroups(flipped.h.model.textures, 3);
+    flipped.Vary();
+    EXPECT_EQ(flipped.File("fixture_Hull.obj")[13], "vt 0 1");
+    EXPECT_EQ(flipped.File("fixture_Hull.obj")[19], "vt 0.5 0.75");
+    // The entries its faces use, not the whole table.
+    EXPECT_EQ(r.File("fixture_Hull.mtl"),
+              Join({kMtlHeader, MtlEntry("e0", ".\\e0[0].BMP"), MtlEntry("e1", ".\\e1[0].BMP")}));
 }
 
 TEST(ReadVARY, CornerNamesItsPositionThroughItsWedge) {
@@ -403,6 +407,42 @@ TEST(ReadVARY, TheModelKeepsTheMeshWhateverTheExportDoes) {
         EXPECT_EQ(FilesIn(dir.path()), extract ? (std::vector<std::string>{"fixture.hod", "fixture_Hull.obj"})
                                                : std::vector<std::string>{"fixture.hod"});
     }
+}
+
+// Names that are one file name once made safe ("a/b" and "a_b"): the later
+// mesh's files get "_2", its OBJ file names its own MTL file, and no file of
+// the load is written twice.
+TEST(MeshFiles, NamesThatMeetOnceMadeSafeWriteFilesOfTheirOwn) {
+    HodBuilder b;
+    WriteGOBG(b, "a/b", 0, {{0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}}, {}}});
+    const int64_t gobg2 = static_cast<int64_t>(b.Size());
+    WriteGOBG(b, "a_b", 0, {{1, 0x1B, {{2, 2, 2, 0, 0, 1, 0, 0}}, {}}});
+    const int64_t vary1 = static_cast<int64_t>(b.Size());
+    VaryFixture v = Triangle3();
+    v.name = "v/x";
+    WriteVARY(b, v);
+    const int64_t vary2 = static_cast<int64_t>(b.Size());
+    v.name = "v_x";
+    v.faces = {{1, 0, 1, 2}};
+    WriteVARY(b, v);
+    MeshRun r(b);
+    r.h.options.extractObjects = true;
+    FillTextureGroups(r.h.model.textures, 2);
+    r.Gobg();
+    r.Gobg(gobg2);
+    r.Vary(vary1);
+    r.Vary(vary2);
+    EXPECT_EQ(FilesIn(r.dir.path()),
+              (std::vector<std::string>{"fixture_a_b_gobg.mtl", "fixture_a_b_gobg.obj", "fixture_a_b_gobg_2.mtl",
+                                        "fixture_a_b_gobg_2.obj", "fixture_v_x.mtl", "fixture_v_x.obj",
+                                        "fixture_v_x_2.mtl", "fixture_v_x_2.obj"}));
+    EXPECT_EQ(r.written.size(), 8u);
+    EXPECT_EQ(r.File("fixture_a_b_gobg.obj")[6], "mtllib fixture_a_b_gobg.mtl");
+    EXPECT_EQ(r.File("fixture_a_b_gobg_2.obj")[6], "mtllib fixture_a_b_gobg_2.mtl");
+    EXPECT_EQ(r.File("fixture_a_b_gobg_2.mtl"), Join({kMtlHeader, MtlEntry("e1", ".\\e1[0].BMP")}));
+    EXPECT_EQ(r.File("fixture_v_x.obj")[6], "mtllib fixture_v_x.mtl");
+    EXPECT_EQ(r.File("fixture_v_x_2.obj")[6], "mtllib fixture_v_x_2.mtl");
+    EXPECT_EQ(r.File("fixture_v_x_2.mtl"), Join({kMtlHeader, MtlEntry("e1", ".\\e1[0].BMP")}));
 }
 
 // The walk hands MULT, GOBG and VARY chunks of FORM HVMD to their readers in

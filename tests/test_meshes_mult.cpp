@@ -44,6 +44,7 @@ TEST(ReadMULT, TwoLevelsTwoGroups_LogRowsRecordAndTheChosenLevelOnly) {
     ASSERT_EQ(b.Size(), 579u);
     MeshRun r(b);
     r.h.options.extractObjects = true;
+    r.h.options.reverseUV = true;  // v as stored
     FillTextureGroups(r.h.model.textures, 2);
     const MULTRecord m = r.Mult();
 
@@ -87,10 +88,10 @@ TEST(ReadMULT, TwoLevelsTwoGroups_LogRowsRecordAndTheChosenLevelOnly) {
     EXPECT_TRUE(InFile(r.h, m.BMSH[1].groups[0].Vertices.Bytes()));
     EXPECT_TRUE(InFile(r.h, first.indexGroups[0].indexBytes));
 
-    EXPECT_EQ(FilesIn(r.dir.path()), (std::vector<std::string>{"fixture_Hull_1_lod0.obj", "fixture_Hull_lod0.mtl"}));
+    EXPECT_EQ(FilesIn(r.dir.path()), (std::vector<std::string>{"fixture_Hull_1_lod0.mtl", "fixture_Hull_1_lod0.obj"}));
     EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj"),
               Join({kObjHeader,
-                    {"mtllib fixture_Hull_lod0.mtl", "", "g group1", "usemtl e0",
+                    {"mtllib fixture_Hull_1_lod0.mtl", "", "g group1", "usemtl e0",
                      "v 0.5 -2.25 1.234568E+07", "vn 0 0 1", "vt 0.25 0.75",
                      "v 1 0 0", "vn 0 1 0", "vt 1 0",
                      "v 0 1 0", "vn 1 0 0", "vt 0 1",
@@ -102,7 +103,7 @@ TEST(ReadMULT, TwoLevelsTwoGroups_LogRowsRecordAndTheChosenLevelOnly) {
                      "v 3 3 3", "vn 0 0 1", "vt 0 0",
                      "v 4 4 4", "vn 0 0 1", "vt 0 0",
                      "f 5/5/5 6/6/6 7/7/7"}}));
-    EXPECT_EQ(r.File("fixture_Hull_lod0.mtl"),
+    EXPECT_EQ(r.File("fixture_Hull_1_lod0.mtl"),
               Join({kMtlHeader, MtlEntry("e0", ".\\e0[0].BMP"), MtlEntry("e1", ".\\e1[0].BMP")}));
 }
 
@@ -111,14 +112,15 @@ TEST(ReadMULT, SecondLevelChosen_NumbersFromOneAgain) {
     WriteMULT(b, "Hull", TwoLevels());
     MeshRun r(b);
     r.h.options.extractObjects = true;
+    r.h.options.reverseUV = true;  // v as stored
     r.h.options.lodText = "1";
     FillTextureGroups(r.h.model.textures, 2);
     r.Mult();
     EXPECT_EQ(r.File("fixture_Hull_1_lod1.obj"),
               Join({kObjHeader,
-                    {"mtllib fixture_Hull_lod1.mtl", "", "g group1", "usemtl e0", "v 9 9 9", "vn 0 0 1", "vt 0 0",
+                    {"mtllib fixture_Hull_1_lod1.mtl", "", "g group1", "usemtl e0", "v 9 9 9", "vn 0 0 1", "vt 0 0",
                      "v 8 8 8", "vn 0 0 1", "vt 0 0", "v 7 7 7", "vn 0 0 1", "vt 0 0", "f 1/1/1 2/2/2 3/3/3"}}));
-    EXPECT_EQ(r.File("fixture_Hull_lod1.mtl"), Join({kMtlHeader, MtlEntry("e0", ".\\e0[0].BMP")}));
+    EXPECT_EQ(r.File("fixture_Hull_1_lod1.mtl"), Join({kMtlHeader, MtlEntry("e0", ".\\e0[0].BMP")}));
 }
 
 // With the textures written as PNG, the materials name those files beside the
@@ -144,7 +146,7 @@ TEST(ReadMULT, MaterialsNameThePngFilesWhenTheyAreWritten) {
         r.h.options.textureFormat = c.format;
         FillTextureGroups(r.h.model.textures, 2);
         r.Mult();
-        const auto mtl = r.File("fixture_Hull_lod0.mtl");
+        const auto mtl = r.File("fixture_Hull_1_lod0.mtl");
         ASSERT_GT(mtl.size(), 11u);
         EXPECT_EQ(mtl[11], c.map);
     }
@@ -153,13 +155,13 @@ TEST(ReadMULT, MaterialsNameThePngFilesWhenTheyAreWritten) {
 TEST(ReadMULT, LoDTextAsTypedNamesTheFiles) {
     struct Case {
         std::string lodText;
-        std::vector<std::string> files;
+        std::vector<std::string> files;  // the MTL file, the OBJ file
         bool levelZeroWritten;
     };
-    for (const Case& c : {Case{"0.0", {"fixture_Hull_1_lod0.0.obj", "fixture_Hull_lod0.0.mtl"}, true},
-                          Case{" 0", {"fixture_Hull_1_lod 0.obj", "fixture_Hull_lod 0.mtl"}, true},
+    for (const Case& c : {Case{"0.0", {"fixture_Hull_1_lod0.0.mtl", "fixture_Hull_1_lod0.0.obj"}, true},
+                          Case{" 0", {"fixture_Hull_1_lod 0.mtl", "fixture_Hull_1_lod 0.obj"}, true},
                           // No level carries 7: the files hold their headers only.
-                          Case{"7", {"fixture_Hull_1_lod7.obj", "fixture_Hull_lod7.mtl"}, false}}) {
+                          Case{"7", {"fixture_Hull_1_lod7.mtl", "fixture_Hull_1_lod7.obj"}, false}}) {
         SCOPED_TRACE(c.lodText);
         HodBuilder b;
         WriteMULT(b, "Hull", TwoLevels());
@@ -169,15 +171,15 @@ TEST(ReadMULT, LoDTextAsTypedNamesTheFiles) {
         FillTextureGroups(r.h.model.textures, 2);
         r.Mult();
         EXPECT_EQ(FilesIn(r.dir.path()), c.files);
-        const auto obj = r.File(c.files[0]);
+        const auto obj = r.File(c.files[1]);
         ASSERT_GE(obj.size(), 8u);
-        EXPECT_EQ(obj[6], "mtllib " + c.files[1]);
+        EXPECT_EQ(obj[6], "mtllib " + c.files[0]);
         if (c.levelZeroWritten) {
             EXPECT_EQ(obj[8], "g group1");
             EXPECT_EQ(obj[10], "v 0.5 -2.25 1.234568E+07");
         } else {
             EXPECT_EQ(obj.size(), 8u);
-            EXPECT_EQ(r.File(c.files[1]), kMtlHeader);
+            EXPECT_EQ(r.File(c.files[0]), kMtlHeader);
         }
     }
 }
@@ -214,7 +216,7 @@ TEST_P(MultMaterialTest, PicksTheEntry) {
     const auto obj = r.File("fixture_Hull_1_lod0.obj");
     ASSERT_GT(obj.size(), 9u);
     EXPECT_EQ(obj[9], "usemtl " + c.material);
-    EXPECT_EQ(r.File("fixture_Hull_lod0.mtl")[6], "newmtl " + c.material);
+    EXPECT_EQ(r.File("fixture_Hull_1_lod0.mtl")[6], "newmtl " + c.material);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,19 +233,24 @@ INSTANTIATE_TEST_SUITE_P(
                       MaterialCase{"above_last_entry_less_start", 3, 3, 2, "1", 3, "e0"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(ReadMULT, ReverseUVWritesOneLessV) {
+// The OBJ file counts v from the picture's bottom row, the model from its
+// top row: 1 - v, unless "Reverse UV" asks for v as stored.
+TEST(ReadMULT, TextureVIsOneLessVUnlessReverseUV) {
     HodBuilder b;
     WriteMULT(b, "Hull",
               {{0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0.25f, 0.25f}, {0, 0, 0, 0, 0, 1, 0.5f, 0.1f}}, {}}}}});
-    MeshRun r(b);
-    r.h.options.extractObjects = true;
-    r.h.options.reverseUV = true;
-    const MULTRecord m = r.Mult();
-    const auto obj = r.File("fixture_Hull_1_lod0.obj");
-    ASSERT_EQ(obj.size(), 13u);
-    EXPECT_EQ(obj[9], "vt 0.25 0.75");
-    EXPECT_EQ(obj[12], "vt 0.5 0.9");  // 1 - 0.1 in single precision
-    EXPECT_EQ(m.BMSH[0].groups[0].Vertices[1].v, 0.1f);  // the record keeps v as read
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "Reverse UV" : "default");
+        MeshRun r(b);
+        r.h.options.extractObjects = true;
+        r.h.options.reverseUV = reverse;
+        const MULTRecord m = r.Mult();
+        const auto obj = r.File("fixture_Hull_1_lod0.obj");
+        ASSERT_EQ(obj.size(), 13u);
+        EXPECT_EQ(obj[9], reverse ? "vt 0.25 0.25" : "vt 0.25 0.75");
+        EXPECT_EQ(obj[12], reverse ? "vt 0.5 0.1" : "vt 0.5 0.9");  // 1 - 0.1 in single precision
+        EXPECT_EQ(m.BMSH[0].groups[0].Vertices[1].v, 0.1f);  // the record keeps v as read
+    }
 }
 
 TEST(ReadMULT, WithoutTexturesNoMaterialFileNoMaterialLines) {
@@ -263,7 +270,9 @@ TEST(ReadMULT, WithoutTexturesNoMaterialFileNoMaterialLines) {
     EXPECT_NE(std::find(obj.begin(), obj.end(), "g group2"), obj.end());
 }
 
-TEST(ReadMULT, TwoChunksOfOneName_TwoObjFilesOneMaterialFile) {
+// Two meshes of one name on one joint: each OBJ file names an MTL file of its
+// own that holds the materials it uses.
+TEST(ReadMULT, TwoChunksOfOneName_EachObjFileHasItsMaterialFile) {
     HodBuilder b;
     WriteMULT(b, "Hull", {{0, {{0, 0x1B, {{1, 1, 1, 0, 0, 1, 0, 0}}, {}}}}});
     const int64_t second = static_cast<int64_t>(b.Size());
@@ -273,12 +282,14 @@ TEST(ReadMULT, TwoChunksOfOneName_TwoObjFilesOneMaterialFile) {
     FillTextureGroups(r.h.model.textures, 2);
     EXPECT_EQ(r.Mult(0, 1).nOrdinal, 1);
     EXPECT_EQ(r.Mult(second, 2).nOrdinal, 2);
-    EXPECT_EQ(FilesIn(r.dir.path()), (std::vector<std::string>{"fixture_Hull_1_lod0.obj", "fixture_Hull_2_lod0.obj",
-                                                              "fixture_Hull_lod0.mtl"}));
+    EXPECT_EQ(FilesIn(r.dir.path()), (std::vector<std::string>{"fixture_Hull_1_lod0.mtl", "fixture_Hull_1_lod0.obj",
+                                                              "fixture_Hull_2_lod0.mtl", "fixture_Hull_2_lod0.obj"}));
+    EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj")[6], "mtllib fixture_Hull_1_lod0.mtl");
     EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj")[10], "v 1 1 1");
+    EXPECT_EQ(r.File("fixture_Hull_2_lod0.obj")[6], "mtllib fixture_Hull_2_lod0.mtl");
     EXPECT_EQ(r.File("fixture_Hull_2_lod0.obj")[10], "v 2 2 2");
-    // The material file is the second mesh's: it replaces the first one's.
-    EXPECT_EQ(r.File("fixture_Hull_lod0.mtl"), Join({kMtlHeader, MtlEntry("e1", ".\\e1[0].BMP")}));
+    EXPECT_EQ(r.File("fixture_Hull_1_lod0.mtl"), Join({kMtlHeader, MtlEntry("e0", ".\\e0[0].BMP")}));
+    EXPECT_EQ(r.File("fixture_Hull_2_lod0.mtl"), Join({kMtlHeader, MtlEntry("e1", ".\\e1[0].BMP")}));
 }
 
 TEST(ReadMULT, ExtractOffReadsTheSameAndWritesNothing) {
@@ -314,6 +325,7 @@ TEST(ReadMULT, WideVertexFormatsReadByTheirSize) {
                  {0, 0x1B, {{10, 11, 12, 0, 0, -1, 0, 0}}, {}}}}});
     MeshRun r(b);
     r.h.options.extractObjects = true;
+    r.h.options.reverseUV = true;  // v as stored
     const MULTRecord m = r.Mult();
     EXPECT_TRUE(r.ReadToTheChunksEnd());
     EXPECT_EQ(m.BMSH[0].groups[0].Vertices.RecordSize(), 64u);
@@ -362,8 +374,8 @@ TEST(ReadMULT, UnsafeMeshNameIsMadeSafeAndMtllibNamesTheWrittenFile) {
     FillTextureGroups(r.h.model.textures, 2);
     r.Mult();
     EXPECT_EQ(FilesIn(r.dir.path()),
-              (std::vector<std::string>{"fixture_.._a_b_1_lod0.obj", "fixture_.._a_b_lod0.mtl"}));
-    EXPECT_EQ(r.File("fixture_.._a_b_1_lod0.obj")[6], "mtllib fixture_.._a_b_lod0.mtl");
+              (std::vector<std::string>{"fixture_.._a_b_1_lod0.mtl", "fixture_.._a_b_1_lod0.obj"}));
+    EXPECT_EQ(r.File("fixture_.._a_b_1_lod0.obj")[6], "mtllib fixture_.._a_b_1_lod0.mtl");
     EXPECT_EQ(r.h.sink.meshes[0].name, "../a:b");  // the list shows the name as read
 }
 

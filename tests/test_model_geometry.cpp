@@ -159,5 +159,36 @@ TEST(MeshGeometry, ATextureGroupUsesTheMaterialItsNumberNames) {
     }
 }
 
+// Which layer is a material's diffuse and glow: the exact name, else a
+// resting state ("...Off"), else the first layer whose name begins so.
+TEST(MaterialTextures, OneRuleForTheDiffuseAndTheGlowLayer) {
+    struct Case {
+        const char* what;
+        std::vector<FixtureLayer> layers;
+        int diffuse;
+        int glow;
+    } cases[] = {
+        {"exact names", {{5, 4, 2, "$glowOff"}, {5, 4, 1, "$glow"}, {5, 4, 0, "$diffuse"}}, 0, 1},
+        {"an asteroid's lettered layers", {{5, 4, 3, "$diffuseA"}, {5, 4, 0, "$diffuseB"}, {5, 4, 2, "$normals"}}, 3, -1},
+        {"a thruster's states", {{5, 4, 3, "$diffuseOn"}, {5, 4, 0, "$diffuseOff"}, {5, 4, 1, "$glowOn"}}, 0, 1},
+        {"a layer past the textures", {{5, 4, 9, "$diffuse"}, {5, 4, 2, "$diffuseB"}}, 2, -1},
+        {"none", {{5, 4, 1, "$mask"}}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HodBuilder b;
+        b.Start();
+        AddSTAT(b, "Hull", "ship", c.layers);
+        for (int t = 0; t < 4; ++t) AddSmallDXT5(b, "tex" + std::to_string(t));
+        EndMeshModel(b);
+        TempDir dir;
+        const Loaded l = LoadFixture(b, dir);
+        ASSERT_TRUE(l.outcome.completed) << l.outcome.Summary();
+        const MaterialTextures t = TexturesOfMaterial(*l.outcome.model, 0);
+        EXPECT_EQ(t.diffuse, c.diffuse);
+        EXPECT_EQ(t.glow, c.glow);
+    }
+}
+
 }  // namespace
 }  // namespace tessary::test

@@ -254,9 +254,9 @@ TEST(ModelHierarchy, EveryNodeShowsItsRecordsFields) {
     EXPECT_EQ(details("path1 (dock path)"),
               (Rows{"Name: path1", "Attached to: Hull", "Can dock: Fighter, Corvette", "Share list: (none)",
                     "Values: 6 | 10 | 1 | 0 | 0 | 0", "Points: 2", "Point 1: 0 | 0 | 0", "  Angle: 0 | -3.5 | 0",
-                    "  Tolerance: 5", "  Speed: 0", "  Flags: 1 1 0 0 0 1", "  Values: 1 | 1084227584 | 0 | 0 | 1 | 1 | 0 | 0 | 0 | 1",
+                    "  Tolerance: 5", "  Speed: 0", "  Flags: 1 1 0 0 0 1", "  Values: 1 | 5 | 0 | 0 | 1 | 1 | 0 | 0 | 0 | 1",
                     "Point 2: 0 | 0 | 100", "  Angle: 0 | -3.5 | 0", "  Tolerance: 5", "  Speed: 50",
-                    "  Flags: 1 1 0 0 0 1", "  Values: 1 | 1084227584 | 0 | 1112014848 | 1 | 1 | 0 | 0 | 0 | 1"}));
+                    "  Flags: 1 1 0 0 0 1", "  Values: 1 | 5 | 0 | 50 | 1 | 1 | 0 | 0 | 0 | 1"}));
     EXPECT_EQ(details("Stray (navigation light)"),
               (Rows{"Name: Stray", "Type: default", "Colour: 0 | 0 | 255 | 255", "Size: 1", "Phase: 2",
                     "Frequency: 3", "Distance: 0.25", "Flags: 0x0001", "Value: 7"}));

@@ -30,20 +30,21 @@ namespace {
 using test::HodBuilder;
 using test::TempDir;
 
-// A VARY mesh of one triangle: three vertices, three wedges, one face of material 0.
-void WriteVary(HodBuilder& b, const std::string& name) {
+// A VARY mesh of one triangle: three vertices, three wedges, one face of `material`.
+void WriteVary(HodBuilder& b, const std::string& name, int32_t material) {
     b.Chunk("VARY", [&](HodBuilder& c) {
         c.Name(name).Name("Root");
         c.Long(3).Long(3).Long(1).Long(0).Long(0);  // vertices, wedges, faces, collapses, SetUVS
         for (int v = 0; v < 3; ++v) c.Floats({float(v), 1, 2});
         for (int w = 0; w < 3; ++w) c.Long(w).Floats({0, 0, 1, 0.5f, 0.25f}).Long(-1);
-        c.Long(0).Long(0).Long(1).Long(2).Zeros(12);
+        c.Long(material).Long(0).Long(1).Long(2).Zeros(12);
     });
 }
 
 // A complete model: one DXT5 texture, one MULT mesh (and with `vary` one VARY
-// mesh) per name, a hierarchy whose joints carry the same names, and the
-// owner form; with `tga` an 8888 texture "paint" too.
+// mesh, whose face has the name's own material) per name, a hierarchy whose
+// joints carry the same names, and the owner form; with `tga` an 8888 texture
+// "paint" too.
 HodBuilder Model(const std::vector<std::string>& names, size_t vertices = 3, bool vary = false, bool tga = false) {
     HodBuilder b;
     b.Start();
@@ -54,7 +55,7 @@ HodBuilder Model(const std::vector<std::string>& names, size_t vertices = 3, boo
     group.indexGroups = {{0x202, {0, 1, 2}}};
     for (const std::string& name : names) test::WriteMULT(b, name, {{0, {group}}});
     if (vary)
-        for (const std::string& name : names) WriteVary(b, name);
+        for (size_t i = 0; i < names.size(); ++i) WriteVary(b, names[i], static_cast<int32_t>(i));
     b.EndHVMD();
     test::Dtrm(b, static_cast<int32_t>(names.size()) + 1, [&](HodBuilder& h) {
         test::Joint(h, "Root", "");
@@ -175,7 +176,9 @@ TEST(RobustnessOutputs, HostileNamesStayInsideTheOutputFolder) {
         EXPECT_TRUE(has("g " + SafeLineText(vary.sName))) << Shown(vary.sName);
     EXPECT_TRUE(has("g line__break"));
     size_t brokenNames = 0;
+    // The MTL files hold the materials their OBJ files use.
     for (const TextureGroupEntry& group : outcome.model->textures.groups) {
+        if (!used.count(SafeLineText(group.Name))) continue;
         EXPECT_TRUE(has("newmtl " + SafeLineText(group.Name))) << Shown(group.Name);
         brokenNames += group.Name.find_first_of("\r\n") != std::string::npos ? 1 : 0;
     }

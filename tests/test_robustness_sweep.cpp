@@ -84,6 +84,9 @@ struct Case {
     size_t patchAt = 0;
     std::vector<uint8_t> patch;
     bool cut = false;  // shorter than the file's chunks: must end as cut short, never as "EOF"
+    // It ends right after a whole top-level chunk (the owner chunk is
+    // optional): must end as "EOF".
+    bool afterWholeChunk = false;
 };
 
 struct Result {
@@ -237,6 +240,8 @@ std::string Problem(const Case& c, const Result& r) {
     if (r.status != ExpectedStatus(end)) return "exit status " + std::to_string(r.status) + " for " + EndName(r.end);
     if (!r.lastIsReport) return "the log ends with \"" + r.lastLine + "\", not its report \"" + r.error + "\"";
     if (!r.debugIsSame) return "the debug file does not end with the log's last line \"" + r.lastLine + "\"";
+    if (c.afterWholeChunk && end != LoadEnd::EndOfFile)
+        return std::string("a file that ends after a whole chunk ended as ") + EndName(r.end) + ": " + r.error;
     if (c.cut && (r.completed || r.status == 0 || r.lastLine == "EOF"))
         return "a cut file ended as \"EOF\" (exit " + std::to_string(r.status) + ")";
     // Cut inside its first header a file is no HOD file; cut anywhere after it, it is cut short.
@@ -345,6 +350,18 @@ struct Walked {
     size_t lastChunkEnd = 0;
 };
 
+// A cut of a file at `cut` bytes: it ends after a whole top-level chunk, or
+// inside a chunk.
+Case CutCase(const std::string& label, const std::vector<uint8_t>& bytes, const std::vector<ChunkEntry>& chunks,
+             size_t cut, bool shorter) {
+    const bool afterWhole = cut >= 12 && std::any_of(chunks.begin(), chunks.end(), [&](const ChunkEntry& e) {
+        return e.parent < 0 && !e.failed && e.chunk.end == static_cast<int64_t>(cut);
+    });
+    Case c{label + " cut at " + std::to_string(cut), &bytes, cut, 0, {}, shorter && !afterWhole};
+    c.afterWholeChunk = shorter && afterWhole;
+    return c;
+}
+
 Walked WalkWhole(const std::vector<uint8_t>& bytes) {
     LoadSink quiet;
     LoadRequest request;
@@ -358,7 +375,7 @@ void AddSweep(std::vector<Case>& cases, const std::vector<uint8_t>& bytes, const
     const Walked whole = WalkWhole(bytes);
     const Budget budget = BudgetFor(bytes.size());
     for (size_t cut : CutLengths(bytes.size(), whole.chunks, budget))
-        cases.push_back({label + " cut at " + std::to_string(cut), &bytes, cut, 0, {}, cut < whole.lastChunkEnd});
+        cases.push_back(CutCase(label, bytes, whole.chunks, cut, cut < whole.lastChunkEnd));
     AddCorruptions(cases, bytes, label, whole.chunks, budget, seed);
 }
 
@@ -438,9 +455,10 @@ TEST(Robustness, EveryCutAndLyingLengthOfASmallModelEndsWithItsReport) {
         ASSERT_TRUE(whole.outcome.completed) << whole.outcome.error;
     }
     std::vector<Case> cases;
+    const std::vector<ChunkEntry> chunks = WalkWhole(model.Bytes()).chunks;
     for (size_t cut = 0; cut < model.Size(); ++cut)
-        cases.push_back({"small model cut at " + std::to_string(cut), &model.Bytes(), cut, 0, {}, true});
-    AddCorruptions(cases, model.Bytes(), "small model", WalkWhole(model.Bytes()).chunks, Budget{0, 0, 64, 64}, 7);
+        cases.push_back(CutCase("small model", model.Bytes(), chunks, cut, true));
+    AddCorruptions(cases, model.Bytes(), "small model", chunks, Budget{0, 0, 64, 64}, 7);
     ExpectSound(cases);
 }
 

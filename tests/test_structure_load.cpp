@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "tests/TestSupport.h"
 #include "tests/test_structure_fixtures.h"
+#include "writer/HodWriter.h"
 
 namespace tessary {
 namespace {
@@ -113,6 +114,86 @@ TEST(StructureLoad, ChunksAfterTheirRunAreReadWhereTheyStand) {
     // The BURN node joins the tree after the joints were expanded.
     ASSERT_EQ(l.sink.tree.size(), 2u);
     EXPECT_EQ(l.sink.tree[1].key, "Burn");
+}
+
+// The layout the format's description gives: the version and name as normal
+// chunks, and the glow, light, dock, marker, collision and part chunks after
+// FORM DTRM rather than inside it. The offsets are those of the real layout,
+// so the whole log is the real layout's line for line, save the ids of the
+// first two chunks and the length of FORM DTRM; the tree, the tables and the
+// bytes written back are the same.
+TEST(StructureLoad, ChunksAfterTheHierarchyFormAreReadAsInsideIt) {
+    int64_t glowAt = 0;
+    const DtrmModel inside = ModelWithDtrm(
+        [&](HodBuilder& d) {
+            d.Chunk("ETSH", [](HodBuilder& c) { c.Name("Exhaust").Name("Hull").Long(1).Floats({1, 2, 3}); });
+            d.Chunk("BNDV", [](HodBuilder& c) { c.Name("Box").Name("Root").Long(0).Long(7); });
+            glowAt = static_cast<int64_t>(d.Size());
+            test::Glow(d, "Glow1");
+            test::Navl(d, {"Light1"});
+            test::Dock(d, "path1");
+            test::Navl(d, {"Light2", "Light3"});
+            test::Dock(d, "path2");
+            test::Marker(d, "m1");
+            test::Marker(d, "m2");
+            test::Cold(d, "Root");
+            test::Bsrm(d, "part");
+        },
+        2,
+        [](HodBuilder& h) {
+            test::Joint(h, "Root", "");
+            test::Joint(h, "Hull", "Root");
+        });
+    HodBuilder described = inside.b;
+    std::vector<uint8_t>& bytes = described.MutableBytes();
+    for (const size_t at : {size_t{0}, size_t{16}}) std::copy_n("NRML", 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    const auto dtrmLength = static_cast<int32_t>(glowAt - inside.dtrmAt - 8);
+    described.PatchBE(static_cast<size_t>(inside.dtrmAt + 4), dtrmLength);
+
+    LoadOptions options;
+    options.showHierarchy = true;
+    TempDir dirInside, dirDescribed;
+    const test::Loaded real = test::LoadFixture(inside.b, dirInside, options);
+    const test::Loaded l = test::LoadFixture(described, dirDescribed, options);
+    ASSERT_TRUE(real.outcome.completed) << real.outcome.error;
+    ASSERT_TRUE(l.outcome.completed) << l.outcome.error;
+    EXPECT_EQ(l.outcome.walked, static_cast<int64_t>(bytes.size()));
+
+    std::vector<std::string> expected = real.sink.log;
+    ASSERT_EQ(expected[0], "FORM Length=8");
+    ASSERT_EQ(expected[2], "FORM Length=14");
+    expected[0] = "NRML Length=8";
+    expected[2] = "NRML Length=14";
+    const std::string realDtrm = "FORM Length=" + std::to_string(inside.infoAt - inside.dtrmAt - 8);
+    const auto dtrmLine = std::find(expected.begin(), expected.end(), realDtrm);
+    ASSERT_NE(dtrmLine, expected.end());
+    *dtrmLine = "FORM Length=" + std::to_string(dtrmLength);
+    EXPECT_EQ(l.sink.log, expected);
+    // Every reader's lines are there, the hand-over lines between the runs too.
+    for (const std::string& line :
+         {std::string("-------FORM GLOW---------"), std::to_string(glowAt + 5) + " - FORM",
+          std::string("ReadNAVL: NRML | NAVL"), std::string("FORMMRKR: Name=m1, Parent=Root"),
+          std::string("-------FORM COLD---------"), std::string("ReadBSRM: ") + std::to_string(inside.infoAt + 1),
+          std::string("EOF")})
+        EXPECT_GE(test::Count(l.sink.log, line), 1) << line;
+
+    ASSERT_EQ(l.sink.tree.size(), real.sink.tree.size());
+    for (size_t i = 0; i < l.sink.tree.size(); ++i) {
+        EXPECT_EQ(l.sink.tree[i].key, real.sink.tree[i].key);
+        EXPECT_EQ(l.sink.tree[i].parentKey, real.sink.tree[i].parentKey);
+    }
+    EXPECT_EQ(l.sink.expanded, real.sink.expanded);
+    const StructureTables& s = l.outcome.model->structure;
+    EXPECT_EQ(s.GLOW.size(), 1u);
+    ASSERT_EQ(s.NAVL.size(), 2u);
+    EXPECT_EQ(s.NAVL[1].lights.size(), 2u);
+    EXPECT_EQ(s.DOCK.size(), 2u);
+    EXPECT_EQ(s.MRKR.size(), 2u);
+    EXPECT_EQ(s.COLD.size(), 1u);
+    EXPECT_EQ(s.BSRM.size(), 1u);
+    EXPECT_TRUE(l.outcome.model->unread.empty());
+    const Bytes written = WriteHOD(*l.outcome.model).bytes;
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), bytes);
 }
 
 // The real files, the main folder's and more/'s.

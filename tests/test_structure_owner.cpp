@@ -128,8 +128,8 @@ TEST(OwnerLoad, FileEndsAfterTheOwnerOrSaysWhyNot) {
          "cut short: the file ends inside FORM INFO (at offset 137), 3 bytes are missing"},
         {"cut inside the name length", kCutInNameLength, LoadEnd::CutShort, 1, 8,
          "cut short: the file ends inside FORM INFO (at offset 137), 8 bytes are missing"},
-        {"no owner form", kNoInfo, LoadEnd::CutShort, 1, 0,
-         "cut short: the file ends after FORM DTRM, before its FORM INFO"},
+        // The owner form is optional: every byte is read.
+        {"no owner form", kNoInfo, LoadEnd::EndOfFile, 0, 0, "EOF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +171,8 @@ TEST(OwnerLoad, FileEndsAfterTheOwnerOrSaysWhyNot) {
                 EXPECT_FALSE(o.model->structure.hasINFO);
                 break;
             case kNoInfo:
-                EXPECT_EQ(before, "ReadBSRM: " + std::to_string(m.infoAt + 1));
+                EXPECT_EQ(before, "No owner chunk: the file ends after FORM DTRM with no FORM INFO");
+                EXPECT_EQ(log[log.size() - 3], "ReadBSRM: " + std::to_string(m.infoAt + 1));
                 EXPECT_FALSE(o.model->structure.hasINFO);
                 break;
         }

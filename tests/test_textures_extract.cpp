@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "export/ExtractTexture.h"
 #include "export/PngFile.h"
 #include "model/TextureImage.h"
@@ -19,6 +20,7 @@
 #include "readers/TextureNames.h"
 #include "tests/PngSupport.h"
 #include "tests/TestSupport.h"
+#include "tests/test_meshes_fixtures.h"
 #include "tests/test_textures_fixtures.h"
 
 namespace tessary {
@@ -135,9 +137,26 @@ TEST(ExtractTexture, TgaHeadAndFirstLevelOnly) {
     ReadAndExtract(h, dir.path());
     const std::string tga = test::ReadFile(dir / "paint[1].TGA");
     ASSERT_EQ(tga.size(), 18u + 8192u);
-    const std::string head("\0\0\x02\0\0\0\0\0\0\0\0\0\x40\0\x20\0\x20\0", 18);
+    // 8 bits of alpha, rows from the top (0x28).
+    const std::string head("\0\0\x02\0\0\0\0\0\0\0\0\0\x40\0\x20\0\x20\x28", 18);
     EXPECT_EQ(tga.substr(0, 18), head);
     EXPECT_EQ(tga.substr(18), std::string(8192, '\x11'));
+}
+
+// A TGA file holds B G R A: the texture's R G B A pixels go out with red and
+// blue swapped, the first row first (as the head says).
+TEST(ExtractTexture, TgaPixelsAreWrittenBlueGreenRedAlpha) {
+    HodBuilder b;
+    b.Chunk("LMIP", [](HodBuilder& c) {
+        c.Name("x/normals.abc[2]").Id("8888").Long(1);
+        c.Long(2).Long(1).Raw(std::vector<uint8_t>{0x80, 0x7D, 0xFE, 0xFF, 1, 2, 3, 4});
+    });
+    TempDir dir;
+    ReaderHarness h(b);
+    ReadAndExtract(h, dir.path());
+    const std::string tga = test::ReadFile(dir / "normals[2].TGA");
+    ASSERT_EQ(tga.size(), 18u + 8u);
+    EXPECT_EQ(tga.substr(18), std::string("\xFE\x7D\x80\xFF\x03\x02\x01\x04", 8));
 }
 
 TEST(ExtractTexture, TgaTooLargeForItsHeadIsRefused) {
@@ -300,16 +319,73 @@ TEST(ExtractTexture, NamesFromTheFileStayInsideTheOutputFolder) {
     }
 }
 
-TEST(ExtractTexture, LaterTextureOfTheSameFileNameReplacesTheEarlier) {
+// A later texture whose file name an earlier one of the load took gets "_2"
+// before the extension (names that differ only in case are one file where
+// case folds); each file holds its own texture.
+TEST(ExtractTexture, LaterTextureOfATakenFileNameGetsADistinctOne) {
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* secondStem;
+    } cases[] = {
+        {"x/a.abc[0]", "y/a.abc[0]", "a[0]_2"},
+        {"x/a.abc[0]", "y/A.abc[0]", "A[0]_2"},
+        {"x/a_2.abc[0]", "y/a.abc[0]", "a[0]"},  // a stem that only looks like a second one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        HodBuilder b;
+        AddLMIP(b, c.first, "DXT5", {{4, 4, 16, 0x01}});
+        AddLMIP(b, c.second, "DXT5", {{4, 4, 16, 0x02}});
+        TempDir dir;
+        ReaderHarness h(b);
+        h.options.textureFormat = TextureFileFormat::Both;
+        ReadAndExtract(h, dir.path());
+        const auto& lmip = h.model.textures.LMIP;
+        ASSERT_EQ(lmip.size(), 2u);
+        EXPECT_EQ(lmip[1].fileStem, c.secondStem);
+        EXPECT_NE(ToUpperAscii(lmip[0].fileStem), ToUpperAscii(lmip[1].fileStem));
+        EXPECT_EQ(FilesIn(dir.path()).size(), 4u);
+        for (size_t k = 0; k < 2; ++k) {
+            const std::string dds = test::ReadFile(dir / TextureFileName(lmip[k]));
+            ASSERT_EQ(dds.size(), 144u);
+            EXPECT_EQ(dds[128], k == 0 ? '\x01' : '\x02');
+            EXPECT_TRUE(fs::is_regular_file(dir / (lmip[k].fileStem + ".png")));
+        }
+    }
+}
+
+// The diffuse and glow textures of one material, "...EXPORT[1].dds" and
+// "...EXPORT[2].dds", have one display name: each gets a file of its own,
+// the log names both, and the material file names the one of the group's
+// own texture (the diffuse).
+TEST(ExtractTexture, TexturesOfOneMaterialWriteTwoFilesAndTheMaterialNamesItsOwn) {
     HodBuilder b;
-    AddLMIP(b, "x/a.abc[0]", "DXT5", {{4, 4, 16, 0x01}});
-    AddLMIP(b, "y/a.abc[0]", "DXT5", {{4, 4, 16, 0x02}});
+    b.Start();
+    AddLMIP(b, "c:/ships/REP_HULL_EXPORT[1].dds", "DXT5", {{4, 4, 16, 0x01}});
+    AddLMIP(b, "c:/ships/REP_HULL_EXPORT[2].dds", "DXT5", {{4, 4, 16, 0x02}});
+    test::WriteMULT(b, "Hull", {{0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}}, {}}}}});
+    test::EndMeshModel(b);
     TempDir dir;
-    ReaderHarness h(b);
-    ReadAndExtract(h, dir.path());
-    const std::string dds = test::ReadFile(dir / "a[0].DDS");
-    ASSERT_EQ(dds.size(), 144u);
-    EXPECT_EQ(dds[128], '\x02');
+    LoadOptions options;
+    options.extractTextures = true;
+    options.extractObjects = true;
+    options.textureFormat = TextureFileFormat::Both;
+    const test::Loaded l = test::LoadFixture(b, dir, options);
+    ASSERT_TRUE(l.outcome.completed) << l.outcome.error;
+    const auto& lmip = l.outcome.model->textures.LMIP;
+    ASSERT_EQ(lmip.size(), 2u);
+    ASSERT_EQ(lmip[0].sDDSLongName, lmip[1].sDDSLongName);
+    const std::string first = lmip[0].fileStem, second = lmip[1].fileStem;
+    EXPECT_EQ(second, first + "_2");
+    for (const std::string& stem : {first, second})
+        EXPECT_EQ(std::count(l.sink.log.begin(), l.sink.log.end(), "Extracted " + stem + ".png (4 x 4)"), 1) << stem;
+    EXPECT_EQ(test::ReadFile(dir / (first + ".DDS"))[128], '\x01');
+    EXPECT_EQ(test::ReadFile(dir / (second + ".DDS"))[128], '\x02');
+    const std::vector<std::string> mtl = test::CrLfLines(test::ReadFile(dir / "fixture_Hull_1_lod0.mtl"));
+    EXPECT_NE(std::find(mtl.begin(), mtl.end(), "map_Kd " + first + ".png"), mtl.end());
+    std::set<fs::path> written(l.outcome.written.begin(), l.outcome.written.end());
+    EXPECT_EQ(written.size(), l.outcome.written.size());  // no file written twice
 }
 
 // A texture file that cannot be written is reported as the extraction's

@@ -83,9 +83,9 @@ LoadMessage MessageFor(const LoadOutcome& o) {
                 m.sentence = "The file ends inside " + ChunkWords(o.cutChunk) + ": " + ByteCount(o.bytesLeft) +
                              (o.bytesLeft == 1 ? " is" : " are") + " missing.";
             else if (Contains(o.error, "inside the header"))
-                m.sentence = "The file ends inside a chunk's header, before its owner chunk.";
+                m.sentence = "The file ends inside a chunk's header.";
             else
-                m.sentence = "The file ends before its owner chunk.";
+                m.sentence = "The file ends early.";
             break;
         case LoadEnd::Failed:
             m.kind = LoadMessage::Kind::Error;

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTreeWidgetItemIterator>
 #include <QMimeData>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -1011,6 +1012,20 @@ void frmHOD::AddMeshRow(const tessary::MeshRow& row) {
 // A light file's lights go into the mesh list, their kind under "Type".
 void frmHOD::AddLightRow(const tessary::LightRow& row) {
     new QTreeWidgetItem(ui->lstMeshes, {FromCp1252(row.name), QString(), "Light (" + FromCp1252(row.kind) + ")"});
+}
+
+bool frmHOD::SelectTreeNode(const QString& name) {
+    QTreeWidget* tree = ui->tvwHOD;
+    const QString named = name + " (";
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QString text = (*it)->text(0);
+        if (text == name || (text.startsWith(named) && text.endsWith(')'))) {
+            tree->setCurrentItem(*it);
+            tree->scrollToItem(*it, QAbstractItemView::PositionAtCenter);
+            return true;
+        }
+    }
+    return false;
 }
 
 void frmHOD::AddTreeNode(const tessary::TreeNode& node) {

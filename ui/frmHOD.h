@@ -67,6 +67,10 @@ public:
     const tessary::LoadOutcome* LastOutcome() const { return lastOutcome_ ? &*lastOutcome_ : nullptr; }
     QString StatusText() const;
     frmAbout* AboutBox() const { return about_; }
+    // Selects the first tree node, in tree order, that is called `name`: its
+    // whole text, or its name before the kind in brackets ("path19" for
+    // "path19 (dock path)"); false when there is none.
+    bool SelectTreeNode(const QString& name);
 
     // The options as the controls hold them now.
     tessary::LoadOptions Options() const;

@@ -7,6 +7,7 @@
 //                                             of the window as OUT.png and ends
 //   tessary --help | --version                without a display
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -28,17 +29,31 @@ namespace {
 constexpr const char* kUsage =
     "Usage: tessary [FILE.hod]\n"
     "       tessary --screenshot OUT.png [--show-hierarchy] [--page preview|textures|debug]\n"
-    "               [--size WIDTHxHEIGHT] [--texture ROW] [--node TEXT] [--find TEXT] FILE.hod\n"
+    "               [--size WIDTHxHEIGHT] [--texture ROW] [--node NAME] [--show OVERLAYS]\n"
+    "               [--find TEXT] FILE.hod\n"
     "       tessary --help | --version\n"
     "\n"
     "Opens the window, with FILE.hod when one is given. With --screenshot the window opens\n"
     "FILE.hod as File > Open does, shows what the options ask for (the hierarchy, a page, a\n"
-    "window size, texture row ROW counted from 1, the tree node whose text is TEXT, a search\n"
-    "of the log), saves a picture of itself as OUT.png and ends.\n";
+    "window size, texture row ROW counted from 1, the tree node called NAME, the Preview\n"
+    "page's overlays (joints, navlights, dockpaths, markers, collision, glow or all, joined\n"
+    "by commas), a search of the log), saves a picture of itself as OUT.png and ends.\n";
 
 int Usage(const char* message) {
     std::fprintf(stderr, "tessary: %s\n%s", message, kUsage);
     return 2;
+}
+
+// The overlays --show turns on, by the names it takes.
+constexpr std::pair<const char*, const char*> kOverlays[] = {
+    {"joints", "actOverlayJoints"},     {"navlights", "actOverlayNavLights"}, {"dockpaths", "actOverlayDockPaths"},
+    {"markers", "actOverlayMarkers"},   {"collision", "actOverlayCollision"}, {"glow", "actOverlayGlow"},
+};
+
+QString OverlayAction(const QString& name) {
+    for (const auto& [word, action] : kOverlays)
+        if (name == word) return action;
+    return {};
 }
 
 struct ScreenshotRequest {
@@ -50,6 +65,7 @@ struct ScreenshotRequest {
     int textureRow = 0;
     QString node;
     QString find;
+    QStringList overlays;
 };
 
 void Settle() {
@@ -70,14 +86,10 @@ int TakeScreenshot(frmHOD& window, const ScreenshotRequest& request) {
         auto* list = window.findChild<QTreeWidget*>("lstTextures");
         if (QTreeWidgetItem* row = list->topLevelItem(request.textureRow - 1)) list->setCurrentItem(row);
     }
-    if (!request.node.isEmpty()) {
-        auto* tree = window.findChild<QTreeWidget*>("tvwHOD");
-        const auto found = tree->findItems(request.node, Qt::MatchExactly | Qt::MatchRecursive);
-        if (!found.isEmpty()) {
-            tree->setCurrentItem(found.first());
-            tree->scrollToItem(found.first(), QAbstractItemView::PositionAtCenter);
-        }
-    }
+    if (!request.node.isEmpty() && !window.SelectTreeNode(request.node))
+        std::fprintf(stderr, "tessary: no tree node %s\n", request.node.toLocal8Bit().constData());
+    for (const QString& overlay : request.overlays)
+        if (auto* action = window.findChild<QAction*>(OverlayAction(overlay))) action->setChecked(true);
     if (!request.find.isEmpty()) {
         if (tabs) tabs->setCurrentIndex(2);
         window.findChild<QAction*>("mnuEditFind")->trigger();
@@ -143,6 +155,16 @@ int main(int argc, char** argv) {
         } else if (arg == "--node" && hasValue) {
             shot.node = args[++i];
             shotOption = true;
+        } else if (arg == "--show" && hasValue) {
+            shot.overlays = args[++i].split(',', Qt::SkipEmptyParts);
+            if (shot.overlays.size() == 1 && shot.overlays[0] == "all") {
+                shot.overlays.clear();
+                for (const auto& [word, action] : kOverlays) shot.overlays << word;
+            }
+            for (const QString& o : shot.overlays)
+                if (OverlayAction(o).isEmpty())
+                    return Usage("--show takes joints, navlights, dockpaths, markers, collision, glow or all, joined by commas");
+            shotOption = true;
         } else if (arg == "--find" && hasValue) {
             shot.find = args[++i];
             shotOption = true;
@@ -152,7 +174,8 @@ int main(int argc, char** argv) {
             return Usage(("unknown argument " + arg).toLocal8Bit().constData());
         }
     }
-    if (!screenshot && shotOption) return Usage("--show-hierarchy, --page, --size, --texture, --node and --find go with --screenshot");
+    if (!screenshot && shotOption)
+        return Usage("--show-hierarchy, --page, --size, --texture, --node, --show and --find go with --screenshot");
     if (screenshot && shot.hodFile.isEmpty()) return Usage("--screenshot needs a HOD file");
 
     // A picture shows the window as it starts, whatever the settings kept,

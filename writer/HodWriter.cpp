@@ -38,8 +38,9 @@ public:
             Index();
             for (size_t i = 0; i < m_.chunks.size(); ++i)
                 if (m_.chunks[i].parent < 0) Entry(i);
-            // A HOD file begins with FORM VERS: without it nothing is written.
-            if (w_.Size() < 4 || std::memcmp(w_.Bytes().data(), "FORM", 4) != 0 || w_.Size() < 12 ||
+            // A HOD file begins with FORM VERS (or NRML VERS): without it nothing is written.
+            if (w_.Size() < 12 ||
+                (std::memcmp(w_.Bytes().data(), "FORM", 4) != 0 && std::memcmp(w_.Bytes().data(), "NRML", 4) != 0) ||
                 std::memcmp(w_.Bytes().data() + 8, "VERS", 4) != 0) {
                 w_.notes.push_back("FORM VERS did not read whole; without it nothing is written");
                 return {Bytes(), std::move(w_.notes)};
@@ -116,7 +117,7 @@ private:
         const int64_t at = c.start;
         if (e.reader.empty()) return Write(Find(unread_, at), [&](const RawChunk& r) { WriteRawChunk(w_, r); });
         const StructureTables& s = m_.structure;
-        if (c.Is("FORM", "VERS")) return One(m_.version.offset == at, [&] { WriteVERS(w_, m_.version, e.rest); });
+        if (c.Is("FORM", "VERS") || c.Is("NRML", "VERS")) return One(m_.version.offset == at, [&] { WriteVERS(w_, m_.version, e.rest); });
         if (c.typed && c.sType == "NAME") return One(m_.name.offset == at, [&] { WriteNAME(w_, m_.name, e.rest); });
         if (c.Is("NRML", "BGLT"))
             return One(m_.backgroundLight.offset == at, [&] { WriteBGLT(w_, m_.backgroundLight, e.rest); });

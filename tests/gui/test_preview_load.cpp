@@ -39,16 +39,6 @@ bool CentreShowsTexture(const QImage& picture, const LoadedImage& image) {
     return false;
 }
 
-// RGBA rows in the other order.
-std::vector<uint8_t> UpsideDown(const std::vector<uint8_t>& rgba, int width, int height) {
-    std::vector<uint8_t> out(rgba.size());
-    const size_t stride = size_t(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::copy_n(rgba.begin() + std::ptrdiff_t(size_t(y) * stride), stride,
-                    out.begin() + std::ptrdiff_t(size_t(height - 1 - y) * stride));
-    return out;
-}
-
 }  // namespace
 
 class PreviewLoadTest : public QObject {
@@ -119,16 +109,14 @@ private slots:
             const std::vector<uint8_t> saved = DecodeWithImageMagick(shown.saved);
             QVERIFY2(saved == image.rgba, shown.saved.string().c_str());
             // The file the extraction wrote holds the same picture: a DDS file
-            // as ImageMagick decodes it, a TGA file with the texture's rows as
-            // they stand, top row first, though its head says the rows start
-            // at the bottom (the TGA files have always been written so).
+            // as ImageMagick decodes it, a TGA file with the texture's rows top
+            // row first, as its head says.
             const std::filesystem::path extracted = out / TextureFileName(record);
             if (type == "DXT5") QVERIFY2(DecodeWithImageMagick(extracted) == image.rgba, record.sDDSLongName.c_str());
             if (type == "8888") {
                 const auto file = ReadWholeFile(extracted);
                 QVERIFY(file);
-                QVERIFY2(UpsideDown(DecodeTGA(*file)->rgba, image.Width(), image.Height()) == image.rgba,
-                         record.sDDSLongName.c_str());
+                QVERIFY2(DecodeTGA(*file)->rgba == image.rgba, record.sDDSLongName.c_str());
             }
             ++drawn;
         }

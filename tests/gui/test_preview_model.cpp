@@ -5,6 +5,7 @@
 // camera's controls, and bad input that must not break the picture. Fixtures
 // are built field by field.
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -113,7 +114,7 @@ void QuadrantTexture(HodBuilder& b, const std::string& format) {
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x) {
                     const Colour q = Quadrant(x, y, 8, 8);
-                    c.Byte(q.b).Byte(q.g).Byte(q.r).Byte(q.a);
+                    c.Byte(q.r).Byte(q.g).Byte(q.b).Byte(q.a);  // stored R G B A
                 }
             return;
         }
@@ -303,6 +304,20 @@ private slots:
         QVERIFY(std::abs(projected.bottom() - cube.box.bottom()) < 2);
     }
 
+    // A long box seen at an angle, its near end far larger than its far end:
+    // its picture stands in the middle of the view, not its middle point.
+    void longModelIsCentredInThePicture() {
+        Level level{0, {}};
+        for (int k = 0; k < 6; ++k) level.groups.push_back(Cube({0, 0, float(k) * 4}, 2));
+        Show(Model({{"Root", ""}}, {{"Root", {level}}}));
+        const Region drawn = Where(Picture(), Drawn);
+        QVERIFY(drawn.count > 0);
+        const double half = kPicture / 2.0;
+        const double across = (drawn.box.left() + drawn.box.right() + 1) / 2.0 - half;
+        const double down = (drawn.box.top() + drawn.box.bottom() + 1) / 2.0 - half;
+        QVERIFY2(std::abs(across) < 2 && std::abs(down) < 2, qPrintable(QString("%1 %2").arg(across).arg(down)));
+    }
+
     // A mesh under a joint stands where the joint's transform puts it: the
     // pod's rectangle, wide in its own space, appears tall (a quarter turn),
     // to the right of the hull (+X), at the joint's place.
@@ -350,6 +365,21 @@ private slots:
         QVERIFY(Drawn(plain));
         QCOMPARE(at(picture, bottomRight.x(), bottomRight.y()), plain);
         QVERIFY(qRed(plain) == qGreen(plain) || std::abs(qRed(plain) - qGreen(plain)) < 4);
+    }
+
+    // A material whose picture is in a lettered layer ("$diffuseA", as an
+    // asteroid's) is drawn with it, as the glTF export takes it.
+    void letteredDiffuseLayerIsDrawn() {
+        const ModelView::Shown shown =
+            Show(Model({{"Root", ""}}, {{"Root", {{0, {RectangleGroup(0, 0, 0, 1, 1)}}}}}, [&](HodBuilder& b) {
+                AddSTAT(b, "rock", "resourceNM", {{5, 4, 1, "$normals"}, {5, 4, 0, "$diffuseA"}});
+                SolidTexture(b, "red", kRed);
+                SolidTexture(b, "flat", kGreen);
+            }));
+        QVERIFY(shown.textures >= 1);
+        FrontView();
+        const QPointF centre = Project(*view_, {0, 0, 0});
+        QVERIFY(Reddish(Picture().pixel(qRound(centre.x()), qRound(centre.y()))));
     }
 
     // Wireframe leaves the triangles' edges: the faces' insides show the
@@ -444,6 +474,13 @@ private slots:
         QCOMPARE(shown.triangles, size_t(triangles));
         QCOMPARE(view_->Note(), note);
         QCOMPARE(Where(Picture(), Drawn).count > 0, triangles > 0);
+        // The message lies over the picture in one line.
+        if (!note.isEmpty()) {
+            const auto* label = view_->findChild<QLabel*>("lblModelNote");
+            QVERIFY(label && label->isVisible());
+            QVERIFY2(label->height() < 2 * label->fontMetrics().lineSpacing(), qPrintable(QString::number(label->height())));
+            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(note));
+        }
     }
 
     // Positions that are not finite are left out of the picture and of its
@@ -497,13 +534,15 @@ private slots:
         QVERIFY(std::abs(view_->Camera().Yaw() - (OrbitCamera::kStartYaw - 10 * kPi / 180)) < 1e-9);
         QVERIFY(std::abs(view_->Camera().Pitch() - (OrbitCamera::kStartPitch + 5 * kPi / 180)) < 1e-9);
         const auto before = view_->Camera().Target();
+        const Vec3 aim{float(before[0]), float(before[1]), float(before[2])};
+        const double startX = Project(*view_, aim).x();
         drag(Qt::RightButton, centre, centre + QPoint(30, 0));
         QVERIFY(view_->Camera().Target() != before);
-        // The point under the mouse follows it: the model's centre moves 30 pixels right.
+        // The point under the mouse follows it: the target moves 30 pixels right.
         view_->Camera().Pan(-30, 0, kPicture);
-        QVERIFY(std::abs(Project(*view_, {0, 0, 0}).x() - (kPicture / 2.0 - 0.5)) < 0.01);
+        QVERIFY(std::abs(Project(*view_, aim).x() - startX) < 0.01);
         view_->Camera().Pan(30, 0, kPicture);
-        QVERIFY(std::abs(Project(*view_, {0, 0, 0}).x() - (kPicture / 2.0 - 0.5 + 30)) < 0.5);
+        QVERIFY(std::abs(Project(*view_, aim).x() - (startX + 30)) < 0.5);
         drag(Qt::MiddleButton, centre, centre + QPoint(0, 30));
 
         QWheelEvent wheel(QPointF(centre), QPointF(view_->mapToGlobal(centre)), QPoint(), QPoint(0, 120), Qt::NoButton,
@@ -514,7 +553,9 @@ private slots:
         const double yaw = view_->Camera().Yaw();
         QTest::mouseDClick(view_, Qt::LeftButton, {}, centre);
         QCOMPARE(view_->Camera().Yaw(), yaw);
-        QVERIFY(std::abs(Project(*view_, {0, 0, 0}).x() - (kPicture / 2.0 - 0.5)) < 0.5);
+        const auto framedAt = view_->Camera().Target();
+        QVERIFY(std::abs(Project(*view_, {float(framedAt[0]), float(framedAt[1]), float(framedAt[2])}).x() -
+                         (kPicture / 2.0 - 0.5)) < 0.5);
         const double again = view_->Camera().Distance();
         view_->Camera().Zoom(3);
         QTest::keyClick(view_, Qt::Key_Home);

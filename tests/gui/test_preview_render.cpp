@@ -121,9 +121,10 @@ private slots:
         QTest::addColumn<float>("eye");
         QTest::newRow("256 x 128") << 256 << 128 << -384.0f;
         QTest::newRow("128 x 256") << 128 << 256 << -384.0f;
-        QTest::newRow("128 x 128") << 128 << 128 << -512.0f;
+        // 1.5 times the longer side, whatever the size: every texture fits alike.
+        QTest::newRow("128 x 128") << 128 << 128 << -192.0f;
         QTest::newRow("128 x 64") << 128 << 64 << -192.0f;
-        QTest::newRow("64 x 64") << 64 << 64 << -512.0f;
+        QTest::newRow("64 x 64") << 64 << 64 << -96.0f;
         QTest::newRow("256 x 256") << 256 << 256 << -384.0f;
     }
     void camera() {
@@ -163,7 +164,7 @@ private slots:
         QVERIFY2(shown.drawn, shown.why.c_str());
         QCOMPARE(shown.mipLevels, 4);
         QVERIFY(shown.why.empty());
-        ExpectQuadrants(64, 32, 8.0 * 64);
+        ExpectQuadrants(64, 32, 1.5 * 64);
         QCOMPARE(int(previews_.ShownTexture()->GetLevelCount()), 4);
     }
 

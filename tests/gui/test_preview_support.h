@@ -98,11 +98,11 @@ inline void SolidBlock(HodBuilder& b, const std::string& type, Colour c) {
 // level 1, zeros below it (as many as the level's size needs).
 inline void QuadrantLevel(HodBuilder& b, const std::string& type, int32_t width, int32_t height, bool first) {
     if (type == "8888") {
-        // B G R A, the top row first.
+        // R G B A, the top row first.
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const Colour q = first ? Quadrant(x, y, width, height) : Colour{0, 0, 0, 0};
-                b.Byte(q.b).Byte(q.g).Byte(q.r).Byte(q.a);
+                b.Byte(q.r).Byte(q.g).Byte(q.b).Byte(q.a);
             }
         return;
     }

@@ -97,26 +97,28 @@ private slots:
     void init() { ResetSettings(); }
 
     // A row of each format shows upright in the middle with white around it,
-    // from a load that extracted nothing; "MIP Levels" shows its level count.
+    // scaled to fit as every other (a small or a 128 x 128 texture too), from
+    // a load that extracted nothing; "MIP Levels" shows its level count.
     void everyFormatShowsWithoutExtraction() {
         TempDir dir;
         TextureModel({{"data:ship/hull.dds[0]", "DXT5", 32, 16, 3},
                       {"data:ship/glow.tga[1]", "8888", 16, 8, 2},
                       {"data:ship/badge.dds[2]", "DXT1", 64, 64, 4},
-                      {"data:ship/team.dds[3]", "DXT3", 128, 64, 5}})
+                      {"data:ship/team.dds[3]", "DXT3", 128, 64, 5},
+                      {"data:ship/paint.tga[4]", "8888", 128, 128, 1}})
             .WriteTo(dir / "ship.hod");
         auto w = OpenWindow();
         QVERIFY(w);
         Open(*w, dir / "ship.hod");
-        QCOMPARE(Control<QTreeWidget>(*w, "lstTextures")->topLevelItemCount(), 4);
+        QCOMPARE(Control<QTreeWidget>(*w, "lstTextures")->topLevelItemCount(), 5);
 
         struct Row {
             int row, width, height;
             double factor;
             const char* mipLevels;
         };
-        for (const Row& r : {Row{0, 32, 16, 8, "3"}, Row{1, 16, 8, 8, "2"}, Row{2, 64, 64, 8, "4"},
-                             Row{3, 128, 64, 1.5, "5"}}) {
+        for (const Row& r : {Row{0, 32, 16, 1.5, "3"}, Row{1, 16, 8, 1.5, "2"}, Row{2, 64, 64, 1.5, "4"},
+                             Row{3, 128, 64, 1.5, "5"}, Row{4, 128, 128, 1.5, "1"}}) {
             ClickRow(*w, r.row);
             QCOMPARE(MipLevels(*w), QString(r.mipLevels));
             QVERIFY2(ShowsQuadrants(Shown(*w), r.width, r.height, r.factor), qPrintable(QString::number(r.row)));

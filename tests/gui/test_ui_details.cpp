@@ -105,6 +105,32 @@ private slots:
         QCOMPARE(QString::fromStdString(w.HodPath()), path);
     }
 
+    // A node is found by its name ("path1" for "path1 (dock path)") or its
+    // whole text, never by a part of its name; its details show.
+    void nodeSelectedByItsName() {
+        QTemporaryDir dir;
+        frmHOD w;
+        w.show();
+        Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
+        Open(w, WriteFixture(DetailedShip(), dir, "frigate.hod"));
+        auto* tree = Control<QTreeWidget>(w, "tvwHOD");
+        const struct {
+            const char* name;
+            const char* selected;  // null: nothing found
+        } cases[] = {{"path1", "path1 (dock path)"}, {"path1 (dock path)", "path1 (dock path)"},
+                     {"marker1", "marker1 (marker)"}, {"Hull", "Hull"}, {"path", nullptr}, {"dock path", nullptr}};
+        for (const auto& c : cases) {
+            tree->setCurrentItem(nullptr);
+            QCOMPARE(w.SelectTreeNode(c.name), c.selected != nullptr);
+            if (c.selected) {
+                QVERIFY(tree->currentItem());
+                QCOMPARE(tree->currentItem()->text(0), QString(c.selected));
+            }
+        }
+        QVERIFY(w.SelectTreeNode("path1"));
+        QVERIFY(Details(w).contains("Can dock: Fighter"));
+    }
+
     // Each kind of node shows its record; the arrow keys move the details too.
     void nodesShowTheirRecords() {
         QTemporaryDir dir;

@@ -334,6 +334,33 @@ private slots:
                  QStringList{"Tessary.conf"});
     }
 
+    // --screenshot turns the Preview page's overlays on with --show: the
+    // picture with them differs from the one without; a name --show does not
+    // know is a usage error.
+    void screenshotShowsTheOverlaysAsked() {
+        const std::filesystem::path hod = tessary::test::SamplesDir() / "hgn_artillerysentinel.hod";
+        if (!std::filesystem::is_regular_file(hod)) QSKIP("no HOD samples");
+        QTemporaryDir dir;
+        auto shot = [&](const QString& name, const QStringList& more) {
+            QProcess p;
+            p.start(TESSARY_WINDOW_PROGRAM, QStringList({"--screenshot", dir.filePath(name), "--page", "preview",
+                                                         "--size", "900x700"}) +
+                                                 more + QStringList({QString::fromStdString(hod.string())}));
+            if (!p.waitForFinished(60000)) return -1;
+            return p.exitCode();
+        };
+        QCOMPARE(shot("plain.png", {}), 0);
+        QCOMPARE(shot("overlays.png", {"--show", "joints,dockpaths,markers", "--node", "Root"}), 0);
+        QCOMPARE(shot("all.png", {"--show", "all"}), 0);
+        QFile plain(dir.filePath("plain.png")), overlays(dir.filePath("overlays.png")), all(dir.filePath("all.png"));
+        QVERIFY(plain.open(QIODevice::ReadOnly) && overlays.open(QIODevice::ReadOnly) && all.open(QIODevice::ReadOnly));
+        const QByteArray without = plain.readAll();
+        QVERIFY(!without.isEmpty());
+        QVERIFY(overlays.readAll() != without);
+        QVERIFY(all.readAll() != without);
+        QCOMPARE(shot("bad.png", {"--show", "joints,sails"}), 2);
+    }
+
     // The usage and the version come without a display.
     void helpWithoutADisplay() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -65,10 +65,10 @@ private slots:
         HodBuilder noOwner;
         noOwner.Start().EndHVMD();
         Dtrm(noOwner, 1, [](HodBuilder& h) { Joint(h, "Root", ""); });
-        row("no owner chunk", noOwner, "The file ends before its owner chunk.");
+        row("no owner chunk", noOwner, "");  // the owner chunk is optional: every byte is read
         HodBuilder halfHeader = noOwner;
         halfHeader.Id("FORM").Short(0);
-        row("cut inside a chunk's header", halfHeader, "The file ends inside a chunk's header, before its owner chunk.");
+        row("cut inside a chunk's header", halfHeader, "The file ends inside a chunk's header.");
         int64_t at = 0;
         const HodBuilder oneFails = SmallModel([&](HodBuilder& d) { at = ShortBurn(d); });
         row("a chunk its reader cannot read", oneFails,

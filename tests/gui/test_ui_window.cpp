@@ -32,7 +32,7 @@ QStringList Column(const QTreeWidget* list, int column) {
 }
 
 // The head of every HOD file and nothing after it: the walk reads the three
-// chunks and reports the file cut short before its FORM INFO.
+// chunks and ends at the end of the file, which has no owner chunk.
 HodBuilder HeadOnly(std::string_view modelName = "Test Model") {
     HodBuilder b;
     b.Start(modelName).EndHVMD();
@@ -188,7 +188,8 @@ void TestWindow::openGoesThroughTheDialogAndLoads() {
     const QStringList log = LogLines(w);
     QCOMPARE(log, DriverRead(path).log);
     QCOMPARE(log.mid(0, 4), QStringList({"FORM Length=8", "VERS= 512", "FORM Length=14", "NAME= Test Model"}));
-    QCOMPARE(log.last(), QString("cut short: the file ends after FORM HVMD, before its FORM INFO"));
+    QCOMPARE(log.mid(log.size() - 2),
+             QStringList({"No owner chunk: the file ends after FORM HVMD with no FORM INFO", "EOF"}));
     // The status bar names the file and ends with what ended the load, the
     // log's last line: "EOF" or the report.
     QVERIFY2(w.StatusText().startsWith(path + ": walked "), qPrintable(w.StatusText()));
@@ -249,7 +250,7 @@ void TestWindow::statusBarReportsAFailedLoad_data() {
     QTest::newRow("no file yet") << "none";
     QTest::newRow("missing file") << "missing";
     QTest::newRow("file cut inside the version chunk") << "cut";
-    QTest::newRow("file that does not begin with FORM VERS") << "not hod";
+    QTest::newRow("file that does not begin with a version chunk") << "not hod";
     QTest::newRow("chunk that its reader cannot read") << "failed";
 }
 
@@ -284,7 +285,7 @@ void TestWindow::statusBarReportsAFailedLoad() {
         QCOMPARE(w.StatusText(), path + ": walked 12 of 14 bytes, " + LogLines(w).last());
     } else if (kind == "not hod") {
         HodBuilder b;
-        b.Typed("NRML", "VERS", [](HodBuilder& c) { c.Long(512); });
+        b.Typed("NRML", "MULT", [](HodBuilder& c) { c.Long(512); });
         path = WriteFixture(b, dir, "nrml.hod");
         Open(w, path);
         QCOMPARE(LogLines(w), QStringList({"not a HOD file: it does not begin with FORM VERS"}));
