@@ -37,15 +37,15 @@ TEST(BackgroundObj, VerticesCarryTheirColoursBesideTheirMaterialFile) {
     r.chunk = r.h.Enter();
     const BMSHRecord mesh = ReadBackgroundMesh(r.h.ctx, r.chunk);
     ExportBackgroundMesh(r.h.ctx, mesh, 3, r.h.model.textures);
-    EXPECT_EQ(FilesIn(r.dir.path()), (std::vector<std::string>{"fixture_background3_lod0.obj", "fixture_background_lod0.mtl"}));
+    EXPECT_EQ(FilesIn(r.dir.path()), (std::vector<std::string>{"fixture_background3_lod0.mtl", "fixture_background3_lod0.obj"}));
     EXPECT_EQ(r.File("fixture_background3_lod0.obj"),
               Join({kObjHeader,
-                    {"mtllib fixture_background_lod0.mtl", "", "g group1", "usemtl e1",
-                     "v 0 100 0 0 1 0", "vt 0 0.25", "vn 0 0 -1",
-                     "v 100 0 0 0.2 1 0", "vt 0.5 0.25", "vn 0 0 -1",
-                     "v 0 0 100 0.4 1 0", "vt 1 0.25", "vn 0 0 -1",
+                    {"mtllib fixture_background3_lod0.mtl", "", "g group1", "usemtl e1",
+                     "v 0 100 0 0 1 0", "vt 0 0.75", "vn 0 0 -1",
+                     "v 100 0 0 0.2 1 0", "vt 0.5 0.75", "vn 0 0 -1",
+                     "v 0 0 100 0.4 1 0", "vt 1 0.75", "vn 0 0 -1",
                      "f 1/1/1 2/2/2 3/3/3"}}));
-    EXPECT_EQ(r.File("fixture_background_lod0.mtl"), Join({kMtlHeader, MtlEntry("e1", ".\\e1[0].BMP")}));
+    EXPECT_EQ(r.File("fixture_background3_lod0.mtl"), Join({kMtlHeader, MtlEntry("e1", ".\\e1[0].BMP")}));
 }
 
 TEST(BackgroundObj, OnlyTheChosenLevelAndWithoutTexturesNoMaterialFile) {

@@ -247,8 +247,8 @@ TEST(RobustnessOutputs, ThingsPlantedAtTheNamesALoadWritesRedirectNothing) {
     std::vector<std::string> targets;
     for (const std::filesystem::path& p : clean.written) targets.push_back(p.filename().string());
     std::sort(targets.begin(), targets.end());
-    EXPECT_EQ(targets, (std::vector<std::string>{"Hull[0].DDS", "Hull[0].png", "model.glb", "model_Hull_1_lod0.obj",
-                                                 "model_Hull_lod0.mtl", "model_debug.txt", "paint[1].TGA",
+    EXPECT_EQ(targets, (std::vector<std::string>{"Hull[0].DDS", "Hull[0].png", "model.glb", "model_Hull_1_lod0.mtl",
+                                                 "model_Hull_1_lod0.obj", "model_debug.txt", "paint[1].TGA",
                                                  "paint[1].png"}));
 
     KnownSuffixes suffixes;
