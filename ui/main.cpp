@@ -23,6 +23,12 @@
 #include "ui/TabControl.h"
 #include "ui/frmHOD.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
@@ -51,6 +57,19 @@ struct ScreenshotRequest {
     QString node;
     QString find;
 };
+
+// A window program on Windows has no console of its own: what it prints
+// (--help, --version, a usage error, a screenshot's status line) goes where
+// its output was sent, or else to the console of the prompt that started it.
+void UseStartingConsole() {
+#ifdef _WIN32
+    const bool outSent = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN;
+    const bool errSent = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) != FILE_TYPE_UNKNOWN;
+    if ((outSent && errSent) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!outSent) std::freopen("CONOUT$", "w", stdout);
+    if (!errSent) std::freopen("CONOUT$", "w", stderr);
+#endif
+}
 
 void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -97,6 +116,7 @@ int TakeScreenshot(frmHOD& window, const ScreenshotRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseStartingConsole();
     // Answered before the window's platform starts, so that they work without a display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
