@@ -16,7 +16,7 @@ tessary_windows_resource(tessary-cli "Tessary command line: Homeworld2 model (.h
 
 if(TARGET tessary)
   tessary_windows_resource(tessary "Tessary: Homeworld2 model (.hod) viewer and exporter")
-  set_target_properties(tessary PROPERTIES WIN32_EXECUTABLE ON)
+  set_target_properties(tessary PROPERTIES WIN32_EXECUTABLE ON RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   # The one platform plugin and the Windows styles; no image format plugin (PNG is built in).
   qt_import_plugins(tessary INCLUDE_BY_TYPE platforms Qt6::QWindowsIntegrationPlugin
                     INCLUDE_BY_TYPE styles Qt6::QWindowsVistaStylePlugin EXCLUDE_BY_TYPE imageformats)

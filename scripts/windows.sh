@@ -160,12 +160,12 @@ fi
 # Each program needs no DLL beside it: it names only DLLs that Windows has.
 system_dlls="kernel32 user32 gdi32 msvcrt advapi32 shell32 ole32 oleaut32 comdlg32 imm32 winmm uxtheme dwmapi
   version shlwapi setupapi wtsapi32 userenv netapi32 authz ws2_32 d3d11 d3d9 dxgi d2d1 dwrite opengl32 winspool
-  comctl32 mpr rpcrt4 crypt32 bcrypt ntdll"
+  comctl32 mpr rpcrt4 crypt32 bcrypt ntdll shcore"
 for program in tessary.exe tessary-cli.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$build/$program" | sed -n -E 's/^[[:space:]]*DLL Name: (.*)\.dll$/\1/Ip' |
          tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
   for dll in $dlls; do
-    [[ " $(echo $system_dlls) " == *" $dll "* ]] || { echo "windows: $program needs $dll.dll, no DLL of Windows"; exit 1; }
+    [[ " $(echo $system_dlls) " == *" $dll "* || $dll == api-ms-win-* ]] || { echo "windows: $program needs $dll.dll, no DLL of Windows"; exit 1; }
   done
   echo "  $program needs only Windows' own DLLs: $dlls"
 done

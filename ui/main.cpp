@@ -24,8 +24,12 @@
 #include "ui/frmHOD.h"
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -81,6 +85,11 @@ int TakeScreenshot(frmHOD& window, const ScreenshotRequest& request) {
     if (request.size.isValid()) window.resize(request.size);
     window.show();
     QApplication::processEvents();
+    // On Windows the first show may fit the window to the screen's work area: the size asked for again.
+    if (request.size.isValid() && window.size() != request.size) {
+        window.resize(request.size);
+        QApplication::processEvents();
+    }
     window.OpenFile(request.hodFile);
     window.WaitForLoad();
     auto* tabs = window.findChild<TabControl*>("SSTab1");
