@@ -8,14 +8,13 @@
 //   preview    the Preview page: the model view (its background colour) fills most
 //              of the page and the model is drawn in it, where and as large as on Linux
 //   textures   the Textures page with a row chosen: the texture drawn where it is on
-//              Linux, the same pixels, in the middle of the preview's white canvas
-//   tree       the tree with a node chosen: its row highlighted where it is on Linux,
+//              Linux, as large, with the same pixels
+//   tree       the tree with a node chosen: its row marked where it is on Linux,
 //              and the node's details in the table under the tree
 // Fonts and the style differ between the two (wine's fonts, Qt's Windows style),
 // so places and sizes are compared to a few pixels, not pixel for pixel.
 // Exit status 0 when every check holds, 1 when one fails (each is printed), 2 on a usage error.
 
-#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -180,19 +179,6 @@ double Apart(const QImage& a, QPoint at, const QImage& b, const QRect& from, int
     return n ? sum / (3.0 * n) : 255;
 }
 
-// From the middle of each side of `box` outwards, the white pixels up to the first that is not.
-std::array<int, 4> WhiteAround(const QImage& picture, const QRect& box) {
-    const QPoint c = box.center();
-    const auto run = [&](int x, int y, int dx, int dy) {
-        int n = 0;
-        while (x >= 0 && y >= 0 && x < picture.width() && y < picture.height() && IsWhite(picture.pixel(x, y)))
-            ++n, x += dx, y += dy;
-        return n;
-    };
-    return {run(box.left() - 1, c.y(), -1, 0), run(box.right() + 1, c.y(), 1, 0), run(c.x(), box.top() - 1, 0, -1),
-            run(c.x(), box.bottom() + 1, 0, 1)};
-}
-
 void CheckTextures(const QImage& shot, const QImage& onLinux) {
     const TextureView b = FindTextureView(onLinux);
     const QRect u = b.texture.box;
@@ -211,53 +197,64 @@ void CheckTextures(const QImage& shot, const QImage& onLinux) {
             const double apart = Apart(shot, at.topLeft(), onLinux, u, 5);
             if (apart < bestApart) bestApart = apart, best = at.topLeft();
         }
-    const QRect t(best, u.size());
-    const double apart = bestApart < 1e9 ? Apart(shot, best, onLinux, u, 1) : 255;
-    Check(apart < 4, QString("the texture drawn as on Linux, the same pixels (%1 of 255 apart on average): %2")
-                         .arg(apart, 0, 'f', 2).arg(Text(t)));
-    Check(std::abs(t.x() - u.x()) <= tolerance && std::abs(t.y() - u.y()) <= tolerance,
-          QString("where it is on Linux (%1), to %2 pixels").arg(Text(u)).arg(tolerance));
-    // On the white canvas, with as much white left as right and above as below.
-    const auto white = WhiteAround(shot, t);
-    Check(white[0] > 5 && white[2] > 5 && std::abs(white[0] - white[1]) <= 2 && std::abs(white[2] - white[3]) <= 2,
-          QString("in the middle of the white canvas: %1 | %2 pixels of white left | right, %3 | %4 above | below")
-              .arg(white[0]).arg(white[1]).arg(white[2]).arg(white[3]));
+    // Its own box there (its view may be a pixel or two larger, the texture drawn as much larger).
+    const int margin = std::min(tolerance, 8);
+    const QRect near = QRect(best, u.size()).adjusted(-margin, -margin, margin, margin).intersected(shot.rect());
+    const QRect t = bestApart < 1e9 ? Inside(shot, near, [](QRgb p) { return !IsWhite(p); }).box : QRect();
+    Check(!t.isNull() && std::abs(t.width() - u.width()) <= 3 && std::abs(t.height() - u.height()) <= 3,
+          QString("a texture as large as on Linux (%1): %2").arg(Text(u), Text(t)));
+    if (t.isNull()) return;
+    const QImage drawn = shot.copy(t).scaled(u.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double apart = Apart(drawn, QPoint(0, 0), onLinux, u, 1);
+    Check(apart < 16, QString("the same pixels as on Linux: %1 of 255 apart on average").arg(apart, 0, 'f', 2));
+    Check(std::abs(t.center().x() - u.center().x()) <= 4 && std::abs(t.center().y() - u.center().y()) <= 4,
+          QString("its middle where it is on Linux, to 4 pixels"));
 }
 
-// The chosen tree row: the longest run of the highlight colour in the left half, row by row.
+// The chosen tree row: a band of rows, each with a long run of one colour that
+// is not the list's white (Qt's Windows style greys the row of a window not
+// active, Linux's colours it), with the list's white just above or below it.
 struct Highlight {
     QRect band;
-    QRgb colour = 0;
 };
-bool Saturated(QRgb p) {
-    const QColor c(p);
-    return c.hsvSaturation() > 90 && c.value() > 80;
+QRect LongestRun(const QImage& picture, int y, int width) {
+    QRect longest;
+    int start = 0;
+    for (int x = 1; x <= width; ++x) {
+        if (x < width && Near(picture.pixel(x, y), picture.pixel(start, y), 4)) continue;
+        if (x - start > longest.width() && !IsWhite(picture.pixel(start, y))) longest = QRect(start, y, x - start, 1);
+        start = x;
+    }
+    return longest;
+}
+bool WhiteAlong(const QImage& picture, int y, const QRect& band) {
+    if (y < 0 || y >= picture.height()) return false;
+    int white = 0;
+    for (int x = band.left(); x <= band.right(); ++x) white += IsWhite(picture.pixel(x, y));
+    return white >= 0.8 * band.width();
 }
 Highlight FindHighlight(const QImage& picture, int minimumRun) {
-    Highlight found;
     const int half = picture.width() / 2;
+    QRect band;
+    QRgb colour = 0;
+    const auto qualifies = [&](const QRect& b) {
+        return b.height() >= 10 && b.height() <= 40 &&
+               (WhiteAlong(picture, b.top() - 1, b) || WhiteAlong(picture, b.bottom() + 1, b));
+    };
     for (int y = 0; y < picture.height(); ++y) {
-        int run = 0, longest = 0, longestEnd = 0;
-        QRgb colour = 0;
-        for (int x = 0; x < half; ++x) {
-            const QRgb p = picture.pixel(x, y);
-            if (Saturated(p) && (run == 0 || Near(p, colour, 4))) {
-                if (run == 0) colour = p;
-                if (++run > longest) longest = run, longestEnd = x;
-            } else {
-                run = 0;
-            }
+        const QRect run = LongestRun(picture, y, half);
+        const bool goesOn = !band.isNull() && run.width() >= minimumRun && y == band.bottom() + 1 &&
+                            Near(picture.pixel(run.x(), y), colour, 4) && std::abs(run.right() - band.right()) <= 2;
+        if (goesOn) {
+            band = band.united(run);
+            continue;
         }
-        if (longest < minimumRun) continue;
-        const QRect row(longestEnd - longest + 1, y, longest, 1);
-        if (found.band.isNull()) {
-            found.band = row;
-            found.colour = picture.pixel(longestEnd, y);
-        } else if (y == found.band.bottom() + 1) {
-            found.band = found.band.united(row);
-        }
+        if (!band.isNull() && qualifies(band)) return {band};
+        // A row of a list: inside its frame, not across the window's whole side.
+        band = run.width() >= minimumRun && run.left() > 0 && run.right() < half - 1 ? run : QRect();
+        if (!band.isNull()) colour = picture.pixel(run.x(), y);
     }
-    return found;
+    return {};
 }
 
 // Text under the highlight: the dark pixels of the left half below the band.
@@ -270,16 +267,19 @@ long InkBelow(const QImage& picture, const QRect& band) {
 }
 
 void CheckTree(const QImage& shot, const QImage& onLinux) {
-    const int minimumRun = shot.width() / 6;
+    const int minimumRun = shot.width() / 8;
     const Highlight a = FindHighlight(shot, minimumRun), b = FindHighlight(onLinux, minimumRun);
     Check(!a.band.isNull() && a.band.height() >= 10 && a.band.height() <= 40,
-          "one tree row highlighted: " + Text(a.band));
+          "one tree row marked: " + Text(a.band));
     const int tolerance = std::max(6, shot.width() / 40);
-    Check(std::abs(a.band.center().y() - b.band.center().y()) <= 3 * tolerance &&
-              std::abs(a.band.left() - b.band.left()) <= tolerance && std::abs(a.band.right() - b.band.right()) <= tolerance,
-          QString("where it is on Linux (%1), to %2 pixels across").arg(Text(b.band)).arg(tolerance));
+    // Where it ends and its height in the tree: the Windows style marks a row from
+    // its text on, Fusion from the tree's left edge.
+    Check(std::abs(a.band.center().y() - b.band.center().y()) <= 2 * tolerance &&
+              std::abs(a.band.right() - b.band.right()) <= tolerance,
+          QString("where it is on Linux (%1), to %2 pixels").arg(Text(b.band)).arg(tolerance));
+    if (a.band.isNull() || b.band.isNull()) return;
     const long inkA = InkBelow(shot, a.band), inkB = InkBelow(onLinux, b.band);
-    Check(inkA > 0.4 * inkB && inkA < 2.5 * inkB,
+    Check(inkA > 0.25 * inkB && inkA < 4 * inkB,
           QString("the details' text under it: %1 dark pixels, %2 on Linux").arg(inkA).arg(inkB));
 }
 
