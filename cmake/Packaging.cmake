@@ -26,6 +26,8 @@ if(WIN32)
   # a Start-menu entry for the window, .hod files opened by it on a double click,
   # an uninstaller (also in Settings > Apps) that takes all of it away again.
   set(CPACK_PACKAGE_INSTALL_DIRECTORY "Tessary")
+  # A 64-bit installer, as the programs are (Debian's nsis has the amd64 stubs and plugins).
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
   set(CPACK_NSIS_PACKAGE_NAME "Tessary ${PROJECT_VERSION}")
   set(CPACK_NSIS_DISPLAY_NAME "Tessary ${PROJECT_VERSION}")
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
@@ -37,19 +39,19 @@ if(WIN32)
   set(CPACK_NSIS_URL_INFO_ABOUT "https://tessary.example.org")
   if(TARGET tessary)
     set(CPACK_PACKAGE_EXECUTABLES tessary "Tessary")
-    # A backslash in the installer's script is written \\ here.
+    # The installer's script as cpack's configuration writes it: \\ for a backslash, \" for a quote.
     set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
-  WriteRegStr SHCTX "Software\\Classes\\.hod" "" "Tessary.hod"
-  WriteRegStr SHCTX "Software\\Classes\\Tessary.hod" "" "Homeworld2 model"
-  WriteRegStr SHCTX "Software\\Classes\\Tessary.hod\\DefaultIcon" "" "$INSTDIR\\tessary.exe,0"
-  WriteRegStr SHCTX "Software\\Classes\\Tessary.hod\\shell\\open\\command" "" '"$INSTDIR\\tessary.exe" "%1"'
+  WriteRegStr SHCTX \"Software\\Classes\\.hod\" \"\" \"Tessary.hod\"
+  WriteRegStr SHCTX \"Software\\Classes\\Tessary.hod\" \"\" \"Homeworld2 model\"
+  WriteRegStr SHCTX \"Software\\Classes\\Tessary.hod\\DefaultIcon\" \"\" \"$INSTDIR\\tessary.exe,0\"
+  WriteRegStr SHCTX \"Software\\Classes\\Tessary.hod\\shell\\open\\command\" \"\" '\"$INSTDIR\\tessary.exe\" \"%1\"'
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 ]=])
     set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
-  ReadRegStr $0 SHCTX "Software\\Classes\\.hod" ""
-  StrCmp $0 "Tessary.hod" 0 +2
-    DeleteRegKey SHCTX "Software\\Classes\\.hod"
-  DeleteRegKey SHCTX "Software\\Classes\\Tessary.hod"
+  ReadRegStr $0 SHCTX \"Software\\Classes\\.hod\" \"\"
+  StrCmp $0 \"Tessary.hod\" 0 +2
+    DeleteRegKey SHCTX \"Software\\Classes\\.hod\"
+  DeleteRegKey SHCTX \"Software\\Classes\\Tessary.hod\"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 ]=])
   endif()
