@@ -2,7 +2,8 @@
 # The Windows window's checks, run by scripts/windows.sh under an X server of
 # its own (xvfb-run) in its wine prefix:
 #   windows-window.sh window    WINDOWS_BUILD LINUX_BUILD SAMPLES
-#       tessary.exe --help and --version answer; tessary.exe opens samples and saves
+#       tessary.exe --help and --version answer; a HOD file given to it is opened and kept
+#       among the recent files in the registry; tessary.exe opens samples and saves
 #       pictures of itself (--screenshot): the Preview page of a ship, the Textures
 #       page with a texture chosen, the tree with a node's details; each is checked
 #       and compared with the Linux window's picture of the same (tessary_screenshot_check).
@@ -60,6 +61,27 @@ if [ "$what" = window ]; then
     echo "  no samples at $samples: the window's screenshots are skipped"
     exit "$failed"
   fi
+  # A file given on the command line, as a double click on it gives it: opened, and
+  # among the recent files in the registry, where Qt keeps a program's settings on Windows.
+  one="$samples/vgr_lc_engine.hod"
+  (cd "$build" && exec wine ./tessary.exe "$(win "$one")" </dev/null >"$logs/window-open.txt" 2>&1) &
+  window=$!
+  recent=""
+  for _ in $(seq 1 60); do
+    recent=$(wine reg query 'HKEY_CURRENT_USER\Software\Tessary\Tessary\files' /v recent 2>/dev/null | tr -d '\r' |
+             sed -n -E 's/.*REG_MULTI_SZ[[:space:]]+//p' || true)
+    [ -z "$recent" ] || break
+    sleep 1
+  done
+  # Closed as Windows ends a program (wine leaves a plain signal to it unanswered).
+  wine taskkill /F /IM tessary.exe >/dev/null 2>&1 || true
+  wait "$window" 2>/dev/null || true
+  if [[ "$recent" == "Z:$one"* ]]; then
+    echo "  tessary.exe $(win "$one"): opened; HKEY_CURRENT_USER\Software\Tessary\Tessary\files\recent: $recent"
+  else
+    fail "tessary.exe $(win "$one"): not among the recent files in the registry (\"$recent\")"
+  fi
+
   started=$SECONDS
   shots "$build/tessary.exe" "$shots_dir/windows" wine
   windows_time=$((SECONDS - started))
@@ -90,7 +112,7 @@ if [ "$what" = installer ]; then
   link=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname 'Tessary.lnk' | head -n 1)
   [ -n "$link" ] || fail "no Start-menu entry Tessary.lnk"
   # .hod files: their type, and the window opening them.
-  reg() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n -E 's/.*REG_SZ[[:space:]]+//p'; }
+  reg() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n -E 's/.*REG_SZ[[:space:]]+//p' || true; }
   type=$(reg 'HKEY_CLASSES_ROOT\.hod')
   command=$(reg 'HKEY_CLASSES_ROOT\Tessary.hod\shell\open\command')
   [ "$type" = Tessary.hod ] || fail ".hod files are of type \"$type\", not Tessary.hod"
