@@ -21,11 +21,11 @@ fail() { echo "  FAILED: $*"; failed=1; }
 win() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 
 size=1024x768
-# name | Linux-side check | the window's options | sample
+# name (the kind of check too) | the window's options | sample
 cases=(
-  "preview|preview|--page preview|vgr_weaponplatform_lance.hod"
-  "textures|textures|--page textures --texture 1|hgn_artillerysentinel.hod"
-  "tree|tree|--show-hierarchy --node nl1|hgn_artillerysentinel.hod"
+  "preview|--page preview|vgr_weaponplatform_lance.hod"
+  "textures|--page textures --texture 1|hgn_artillerysentinel.hod"
+  "tree|--show-hierarchy --node nl1|hgn_artillerysentinel.hod"
 )
 
 # Pictures of one window program: PROGRAM DIR [wine], each case's status line in DIR/NAME.txt.
@@ -33,7 +33,7 @@ shots() {
   local program=$1 dir=$2 runner=${3:-}
   mkdir -p "$dir"
   for c in "${cases[@]}"; do
-    IFS='|' read -r name _ options sample <<<"$c"
+    IFS='|' read -r name options sample <<<"$c"
     local status=0 out="$dir/$name.png" hod="$samples/$sample"
     if [ -n "$runner" ]; then out=$(win "$out"); hod=$(win "$hod"); fi
     # shellcheck disable=SC2086
@@ -48,10 +48,11 @@ if [ "$what" = window ]; then
   shots_dir="$build/screenshots"
   rm -rf "$shots_dir"
   # --help and --version: the window program answers without opening a window.
-  for option in --help --version; do
+  for answer in "--help|^Usage: tessary " "--version|^Tessary [0-9]+\.[0-9]+\.[0-9]+"; do
+    option=${answer%%|*}
     status=0
     (cd "$build" && timeout 60 wine ./tessary.exe "$option" </dev/null >"$logs/window$option.txt" 2>&1) || status=$?
-    if [ "$status" -ne 0 ] || ! grep -q -E '^Usage: tessary|^Tessary [0-9.]+' "$logs/window$option.txt"; then
+    if [ "$status" -ne 0 ] || ! grep -q -E "${answer#*|}" "$logs/window$option.txt"; then
       fail "tessary.exe $option (status $status): $(head -c 300 "$logs/window$option.txt")"
     else
       echo "  tessary.exe $option: $(head -n 1 "$logs/window$option.txt" | tr -d '\r')"
@@ -87,12 +88,12 @@ if [ "$what" = window ]; then
   windows_time=$((SECONDS - started))
   shots "$linux_build/ui/tessary" "$shots_dir/linux"
   for c in "${cases[@]}"; do
-    IFS='|' read -r name check _ sample <<<"$c"
+    IFS='|' read -r name _ sample <<<"$c"
     # The status line the window shows: the sample walked to its end, its path as Windows writes it.
     line=$(cat "$shots_dir/windows/$name.txt")
     expected="$(win "$samples/$sample"): walked "
     if [[ "$line" != "$expected"*", EOF" ]]; then fail "$name: the status line reads \"$line\""; fi
-    "$linux_build/tests/gui/tessary_screenshot_check" "$check" "$size" "$shots_dir/windows/$name.png" \
+    "$linux_build/tests/gui/tessary_screenshot_check" "$name" "$size" "$shots_dir/windows/$name.png" \
       "$shots_dir/linux/$name.png" || failed=1
   done
   echo "  the window's pictures under wine: ${windows_time} s; kept in $shots_dir"
@@ -121,6 +122,7 @@ if [ "$what" = installer ]; then
   # The installed programs on a sample, as the association starts the window.
   one="$samples/hgn_artillerysentinel.hod"
   if [ -f "$one" ]; then
+    mkdir -p "$build/screenshots"
     status=0
     timeout 120 wine "$dir\\tessary-cli.exe" --quiet "$(win "$one")" </dev/null >/dev/null 2>"$logs/installed-cli.txt" || status=$?
     if [ "$status" -ne 0 ] || ! grep -q 'EOF' "$logs/installed-cli.txt"; then fail "installed tessary-cli.exe: status $status"; fi
