@@ -85,7 +85,8 @@ int TakeScreenshot(frmHOD& window, const ScreenshotRequest& request) {
     if (request.size.isValid()) window.resize(request.size);
     window.show();
     QApplication::processEvents();
-    // On Windows the first show may fit the window to the screen's work area: the size asked for again.
+    // Shown for the first time on Windows, the window can come out smaller than
+    // asked (15 pixels less high under wine): the size is asked for once more.
     if (request.size.isValid() && window.size() != request.size) {
         window.resize(request.size);
         QApplication::processEvents();
