@@ -157,21 +157,6 @@ if [ "$run_tests" != 0 ]; then
   [ "$failed" -eq 0 ] || exit 1
 fi
 
-# Each program needs no DLL beside it: it names only DLLs that Windows has.
-system_dlls="kernel32 user32 gdi32 msvcrt advapi32 shell32 ole32 oleaut32 comdlg32 imm32 winmm uxtheme dwmapi
-  version shlwapi setupapi wtsapi32 userenv netapi32 authz ws2_32 d3d11 d3d9 dxgi d2d1 dwrite opengl32 winspool
-  comctl32 mpr rpcrt4 crypt32 bcrypt ntdll shcore"
-for program in tessary.exe tessary-cli.exe; do
-  dlls=$(x86_64-w64-mingw32-objdump -p "$build/$program" | sed -n -E 's/^[[:space:]]*DLL Name: (.*)\.dll$/\1/Ip' |
-         tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
-  for dll in $dlls; do
-    [[ " $(echo $system_dlls) " == *" $dll "* || $dll == api-ms-win-* ]] || { echo "windows: $program needs $dll.dll, no DLL of Windows"; exit 1; }
-  done
-  echo "  $program needs only Windows' own DLLs: $dlls"
-done
-[[ " $(x86_64-w64-mingw32-objdump -p "$build/tessary.exe" | tr 'A-Z' 'a-z') " == *"dll name: opengl32.dll"* ]] ||
-  { echo "windows: tessary.exe does not draw through opengl32.dll"; exit 1; }
-
 echo "windows: ZIP and installer"
 (cd "$build" && cpack -G ZIP >"$build/cpack.log" 2>&1 && cpack -G NSIS >>"$build/cpack.log" 2>&1) ||
   { cat "$build/cpack.log"; exit 1; }
@@ -179,6 +164,26 @@ zip=$(ls "$build"/tessary-*-windows-x86_64.zip)
 echo "  $zip: $(cmake -E tar tf "$zip" | tr '\n' ' ')"
 setup=$(ls "$build"/tessary-*-setup.exe)
 echo "  $setup: $(du -k "$setup" | cut -f1) KB"
+
+# Each program, as the ZIP and the installer hold it, needs no DLL beside it:
+# it names only DLLs that Windows has.
+system_dlls="kernel32 user32 gdi32 msvcrt advapi32 shell32 ole32 oleaut32 comdlg32 imm32 winmm uxtheme dwmapi
+  version shlwapi setupapi wtsapi32 userenv netapi32 authz ws2_32 d3d11 d3d9 dxgi d2d1 dwrite opengl32 winspool
+  comctl32 mpr rpcrt4 crypt32 bcrypt ntdll shcore"
+for program in tessary.exe tessary-cli.exe; do
+  dlls=""
+  for file in "$build"/_CPack_Packages/*/ZIP/tessary-*/$program "$build"/_CPack_Packages/*/NSIS/tessary-*-setup/$program; do
+    dlls=$(x86_64-w64-mingw32-objdump -p "$file" | sed -n -E 's/^[[:space:]]*DLL Name: (.*)\.dll$/\1/Ip' |
+           tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+    for dll in $dlls; do
+      [[ " $(echo $system_dlls) " == *" $dll "* || $dll == api-ms-win-* ]] ||
+        { echo "windows: $file needs $dll.dll, no DLL of Windows"; exit 1; }
+    done
+    [ "$program" != tessary.exe ] || [[ " $dlls " == *" opengl32 "* ]] ||
+      { echo "windows: $file does not draw through opengl32.dll"; exit 1; }
+  done
+  echo "  $program, in the ZIP and in the installer, needs only Windows' own DLLs: $dlls"
+done
 if [ "$run_tests" != 0 ]; then
   echo "windows: the installer under wine"
   xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/windows-window.sh" installer "$build" "${TESSARY_BUILD_DIR:-$root/build}" \
