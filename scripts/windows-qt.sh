@@ -35,6 +35,9 @@ options=(
   -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF
   -DFEATURE_sql_sqlite=OFF -DFEATURE_sql_odbc=OFF
 )
+# The cache's key: the version, these options and the compiler (the toolchain
+# file's settings are not in it: a change to them that Qt must see goes with a
+# change here).
 compiler=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
 key=$(printf '%s\n' "$version" "${options[@]}" "$compiler" | sha256sum | cut -c1-12)
 here="$cache/qt-$version-windows-$key"
