@@ -10,8 +10,8 @@
 # the source in qt6-base-VERSION-src/, the build in a folder named after the
 # version and a digest of the options and of the compiler's version, its Qt
 # installed in prefix/ there, kept and reused while they stay the same (a
-# changed option builds anew beside it). About 11 minutes on 15 shared cores,
-# 41 minutes of processor time.
+# changed option builds anew beside it). The build takes 9 to 11 minutes on 15
+# shared cores, 22 minutes on 2.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${TESSARY_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tessary}
@@ -72,7 +72,7 @@ if [ ! -f "$src/done" ]; then
 fi
 qt_src=$(ls -d "$src"/qt6-base-*/ | head -n 1)
 
-echo "windows-qt: building Qt $version for Windows into $here (the first time only; about 10 minutes on 15 cores)"
+echo "windows-qt: building Qt $version for Windows into $here (the first time only: some 10 minutes on 15 cores, 22 on 2)"
 started=$SECONDS
 rm -rf "$here" && mkdir -p "$here"
 printf '%s\n' "${options[@]}" >"$here/options"
