@@ -17,7 +17,7 @@ find_program(CMAKE_RANLIB NAMES ${MINGW_TRIPLE}-gcc-ranlib-posix ${MINGW_TRIPLE}
 # Headers and libraries only from the MinGW sysroot and the folder of the
 # libraries built for Windows (never the host's /usr/include); programs from the host.
 set(MINGW_SYSROOT "/usr/${MINGW_TRIPLE}" CACHE PATH "MinGW-w64 sysroot")
-set(TESSARY_WINDOWS_DEPS "" CACHE PATH "Prefix of the libraries built for Windows (include/, lib/, share/cmake/)")
+set(TESSARY_WINDOWS_DEPS "" CACHE STRING "Prefixes of the libraries built for Windows (include/, lib/, share/cmake/): the deps folder, Qt")
 set(CMAKE_FIND_ROOT_PATH ${MINGW_SYSROOT} ${TESSARY_WINDOWS_DEPS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -22,6 +22,15 @@
 
 #include "preview/TextureFiles.h"
 
+// On Windows, Qt's OpenGL headers bring in <windows.h>, whose macros of the
+// same names would stand in for these.
+#ifdef _WIN32
+#undef E_FAIL
+#undef E_OUTOFMEMORY
+#undef FAILED
+#undef SUCCEEDED
+#endif
+
 class QOffscreenSurface;
 class QOpenGLContext;
 class QOpenGLFramebufferObject;

@@ -16,7 +16,7 @@ packages=(
   dpkg-dev file python3-jsonschema shared-mime-info desktop-file-utils hicolor-icon-theme qt6-qpa-plugins
 )
 # The Windows build (scripts/windows.sh): a missing one skips it, saying so.
-windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis ninja-build)
 
 missing_of() {
   for p in "$@"; do

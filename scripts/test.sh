@@ -5,7 +5,8 @@
 #   3. the window's tests again, built with ThreadSanitizer (the load runs on a thread of its own);
 #   4. a bounded fuzz run (libFuzzer) of the walk alone and of the whole load with every
 #      export, sharing the time, seeded with the real samples and the tests' fixtures;
-#   5. the Windows build (MinGW-w64): the core's tests under wine, the ZIP of tessary-cli.exe;
+#   5. the Windows build (MinGW-w64, Qt for Windows built once and cached): the core's tests,
+#      the window's pictures and the installer under wine, the ZIP and the installer;
 #   6. the Debian package: built, installed, its programs run on a sample, removed.
 # The glTF tests check the .glb files with the Khronos validator and with
 # Blender's importer (both installed by scripts/setup.sh).

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Builds the core, tessary-cli and the core's tests for Windows with MinGW-w64,
-# runs the tests under wine, and makes the ZIP of tessary-cli.exe and the README:
+# Builds the core, tessary-cli, the window tessary and the core's tests for
+# Windows with MinGW-w64, runs the tests and the window under wine, and makes
+# the ZIP and the installer of tessary.exe, tessary-cli.exe and the README:
 #   build-win/tessary-VERSION-windows-x86_64.zip   (or $TESSARY_WINDOWS_BUILD_DIR)
+#   build-win/tessary-VERSION-setup.exe
+# Qt for Windows is built once by scripts/windows-qt.sh and kept outside the
+# work tree (${XDG_CACHE_HOME:-~/.cache}/tessary); the window's pictures under
+# wine are compared with the Linux window's, built in $TESSARY_BUILD_DIR (build/).
 # The libraries Debian has no MinGW package of are made here: libsquish and
 # libdeflate from their Debian sources (apt-get source, through this machine's own package
 # sources, without touching /etc/apt), nlohmann-json's headers copied as they are.
@@ -25,7 +30,13 @@ command -v dpkg-source >/dev/null || missing+=("dpkg-dev")
 [ -f /usr/include/tiny_gltf.h ] || missing+=("libtinygltf-dev")
 [ -f /usr/include/stb/stb_image_write.h ] || missing+=("libstb-dev")
 [ -d /usr/src/googletest ] || missing+=("googletest")
-if [ "$run_tests" != 0 ]; then command -v wine >/dev/null || missing+=("wine"); fi
+command -v makensis >/dev/null || missing+=("nsis")
+command -v ninja >/dev/null || missing+=("ninja-build")
+[ -x /usr/lib/qt6/libexec/moc ] || missing+=("qt6-base-dev-tools")
+if [ "$run_tests" != 0 ]; then
+  command -v wine >/dev/null || missing+=("wine")
+  command -v xvfb-run >/dev/null || missing+=("xvfb")
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "windows: SKIPPED, not installed: ${missing[*]} (scripts/setup.sh could not install them)"
   exit 0
@@ -89,9 +100,16 @@ if [ ! -f "$deps/include/tiny_gltf.h" ] || [ ! -f "$deps/include/stb/stb_image.h
   cp /usr/include/stb/stb_image_write.h /usr/include/stb/stb_image.h "$deps/include/stb/"
 fi
 
+# Qt for Windows, static: built the first time, then taken from the cache.
+started=$SECONDS
+"$root/scripts/windows-qt.sh" | tee "$deps/qt.txt"
+qt=$(tail -n 1 "$deps/qt.txt")
+echo "windows: Qt for Windows ready in $((SECONDS - started)) s"
+
 echo "windows: build"
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTESSARY_WINDOWS_DEPS="$deps" \
-  -DCMAKE_BUILD_TYPE=Release -DTESSARY_GUI=OFF -DTESSARY_BENCH=OFF -Wno-dev >"$build/configure.log" 2>&1 ||
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTESSARY_WINDOWS_DEPS="$deps;$qt" \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DCMAKE_BUILD_TYPE=Release -DTESSARY_GUI=ON -DTESSARY_BENCH=OFF -Wno-dev >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs" -- --no-print-directory >"$build/build.log" 2>&1 ||
   { grep -E "error|Error" -A3 "$build/build.log" | head -n 60; exit 1; }
@@ -145,10 +163,44 @@ if [ "$run_tests" != 0 ]; then
       echo "  tessary-cli.exe on $(basename "$one"): $(tr -d '\r' <"$logs/cli.err")"
     fi
   fi
+  # The window under wine, on an X server of its own, its pictures beside the Linux window's.
+  echo "windows: the window under wine"
+  linux_build=${TESSARY_BUILD_DIR:-$root/build}
+  TESSARY_BUILD_DIR="$linux_build" TESSARY_BUILD_TARGETS="tessary tessary_screenshot_check" "$root/scripts/build.sh"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/windows-window.sh" window "$build" "$linux_build" "$samples" ||
+    failed=1
   [ "$failed" -eq 0 ] || exit 1
 fi
 
-echo "windows: ZIP"
-(cd "$build" && cpack -G ZIP >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log"; exit 1; }
+echo "windows: ZIP and installer"
+(cd "$build" && cpack -G ZIP >"$build/cpack.log" 2>&1 && cpack -G NSIS >>"$build/cpack.log" 2>&1) ||
+  { cat "$build/cpack.log"; exit 1; }
 zip=$(ls "$build"/tessary-*-windows-x86_64.zip)
 echo "  $zip: $(cmake -E tar tf "$zip" | tr '\n' ' ')"
+setup=$(ls "$build"/tessary-*-setup.exe)
+echo "  $setup: $(du -k "$setup" | cut -f1) KB"
+
+# Each program, as the ZIP and the installer hold it, needs no DLL beside it:
+# it names only DLLs that Windows has.
+system_dlls="kernel32 user32 gdi32 msvcrt advapi32 shell32 ole32 oleaut32 comdlg32 imm32 winmm uxtheme dwmapi
+  version shlwapi setupapi wtsapi32 userenv netapi32 authz ws2_32 d3d11 d3d9 dxgi d2d1 dwrite opengl32 winspool
+  comctl32 mpr rpcrt4 crypt32 bcrypt ntdll shcore"
+for program in tessary.exe tessary-cli.exe; do
+  dlls=""
+  for file in "$build"/_CPack_Packages/*/ZIP/tessary-*/$program "$build"/_CPack_Packages/*/NSIS/tessary-*-setup/$program; do
+    dlls=$(x86_64-w64-mingw32-objdump -p "$file" | sed -n -E 's/^[[:space:]]*DLL Name: (.*)\.dll$/\1/Ip' |
+           tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+    for dll in $dlls; do
+      [[ " $(echo $system_dlls) " == *" $dll "* || $dll == api-ms-win-* ]] ||
+        { echo "windows: $file needs $dll.dll, no DLL of Windows"; exit 1; }
+    done
+    [ "$program" != tessary.exe ] || [[ " $dlls " == *" opengl32 "* ]] ||
+      { echo "windows: $file does not draw through opengl32.dll"; exit 1; }
+  done
+  echo "  $program, in the ZIP and in the installer, needs only Windows' own DLLs: $dlls"
+done
+if [ "$run_tests" != 0 ]; then
+  echo "windows: the installer under wine"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/windows-window.sh" installer "$build" "${TESSARY_BUILD_DIR:-$root/build}" \
+    "$samples" || exit 1
+fi

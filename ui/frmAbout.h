@@ -19,7 +19,11 @@ public:
 
     // The system-information programs tried in this order; a bare name is
     // looked up on the search path.
+#ifdef _WIN32
+    QStringList systemInfoTools = {"msinfo32"};  // Windows' own System Information
+#else
     QStringList systemInfoTools = {"hardinfo2", "hardinfo", "kinfocenter"};
+#endif
 
 public slots:
     // Starts the first program of systemInfoTools that starts; when none

@@ -77,6 +77,9 @@ QString FromFsPath(const std::filesystem::path& path) {
         return FromPath(path.string());
 }
 
+// A path as its users write it: with backslashes on Windows.
+QString ShownPath(std::string_view path) { return QDir::toNativeSeparators(FromPath(path)); }
+
 // The HOD path as the load takes it (8-bit, as File > Open has always given it).
 std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -453,8 +456,8 @@ void frmHOD::FillRecentMenu() {
         const QString path = recent_[i];
         QAction* open = menu->addAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
         open->setData(path);
-        open->setToolTip(path);
-        open->setStatusTip(path);
+        open->setToolTip(QDir::toNativeSeparators(path));
+        open->setStatusTip(QDir::toNativeSeparators(path));
         connect(open, &QAction::triggered, this, [this, path] { OpenFile(path); });
     }
     if (recent_.isEmpty()) {
@@ -580,10 +583,10 @@ void frmHOD::ShowFileState() {
     if (open) caption += " - " + QFileInfo(FromPath(hodPath_)).fileName();
     setWindowTitle(caption);
     ui->mnuFileOpenOutputFolder->setEnabled(!OutputFolder().empty());
-    const QString folder = FromFsPath(OutputFolder());
+    const QString folder = QDir::toNativeSeparators(FromFsPath(OutputFolder()));
     ui->mnuFileOpenOutputFolder->setStatusTip(folder);
     ui->mnuFileOutputFolder->setStatusTip(outputFolder_.isEmpty() ? QString("Now beside the HOD file")
-                                                                  : "Now " + outputFolder_);
+                                                                  : "Now " + QDir::toNativeSeparators(outputFolder_));
 }
 
 // ---- the load
@@ -619,7 +622,7 @@ bool frmHOD::RefuseOptionText(const tessary::LoadOptions& options) {
             tessary::ParseOptionNumber(box.text, box.name, 0);
         } catch (const tessary::HodError& e) {
             const QString report = FromPath(e.what());
-            ui->StatusBar1->showMessage(hodPath_.empty() ? report : FromPath(hodPath_) + ": " + report);
+            ui->StatusBar1->showMessage(hodPath_.empty() ? report : ShownPath(hodPath_) + ": " + report);
             ShowMessage(int(tessary::LoadMessage::Kind::Error),
                         QString("The \u201C%1\u201D box holds \u201C%2\u201D, which is not a number: nothing was "
                                 "read or written.")
@@ -713,7 +716,7 @@ void frmHOD::FinishLoad() {
     // A file that is not a ship model says what it is.
     if (outcome.model->kind == tessary::HodKind::Background || outcome.model->kind == tessary::HodKind::Lights)
         report = std::string(tessary::HodKindText(outcome.model->kind)) + ", " + report;
-    QString status = hodPath_.empty() ? FromPath(report) : FromPath(hodPath_) + ": " + FromPath(report);
+    QString status = hodPath_.empty() ? FromPath(report) : ShownPath(hodPath_) + ": " + FromPath(report);
     // After an extraction, what was written and where.
     if (loadOptions_.extractObjects || loadOptions_.extractTextures || loadOptions_.extractGltf ||
         loadOptions_.debugToFile) {

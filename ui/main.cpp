@@ -24,6 +24,16 @@
 #include "ui/TabControl.h"
 #include "ui/frmHOD.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
@@ -68,6 +78,19 @@ struct ScreenshotRequest {
     QStringList overlays;
 };
 
+// A window program on Windows has no console of its own: what it prints
+// (--help, --version, a usage error, a screenshot's status line) goes where
+// its output was sent, or else to the console of the prompt that started it.
+void UseStartingConsole() {
+#ifdef _WIN32
+    const bool outSent = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN;
+    const bool errSent = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) != FILE_TYPE_UNKNOWN;
+    if ((outSent && errSent) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!outSent) std::freopen("CONOUT$", "w", stdout);
+    if (!errSent) std::freopen("CONOUT$", "w", stderr);
+#endif
+}
+
 void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
@@ -78,6 +101,12 @@ int TakeScreenshot(frmHOD& window, const ScreenshotRequest& request) {
     if (request.size.isValid()) window.resize(request.size);
     window.show();
     QApplication::processEvents();
+    // Shown for the first time on Windows, the window can come out smaller than
+    // asked (15 pixels less high under wine): the size is asked for once more.
+    if (request.size.isValid() && window.size() != request.size) {
+        window.resize(request.size);
+        QApplication::processEvents();
+    }
     window.OpenFile(request.hodFile);
     window.WaitForLoad();
     auto* tabs = window.findChild<TabControl*>("SSTab1");
@@ -109,6 +138,7 @@ int TakeScreenshot(frmHOD& window, const ScreenshotRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseStartingConsole();
     // Answered before the window's platform starts, so that they work without a display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
