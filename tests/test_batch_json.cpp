@@ -90,10 +90,15 @@ TEST(BatchJson, MatchesTheModelsOfTheSamples) {
 
     // The files the folder holds, by their paths below it, and how each ends
     // when loaded by itself.
-    const std::string folder = P(test::SamplesDir());
-    const auto below = [&](std::string path) {
-        if (path.rfind(folder, 0) == 0) path.erase(0, folder.size() + 1);
+    // (On Windows the report writes the folder with backslashes, as it is typed there.)
+    const auto slashed = [](std::string path) {
         std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    };
+    const std::string folder = slashed(P(test::SamplesDir()));
+    const auto below = [&](std::string path) {
+        path = slashed(std::move(path));
+        if (path.rfind(folder, 0) == 0) path.erase(0, folder.size() + 1);
         return path;
     };
     std::vector<std::string> paths;
