@@ -12,4 +12,10 @@ std::filesystem::path LoadContext::OutputPath(std::string_view fileName) const {
     return outputDir / std::filesystem::path(std::string(fileName));
 }
 
+bool LoadContext::HasWritten(const std::filesystem::path& path) {
+    if (!written) return false;
+    for (; indexed_ < written->size(); ++indexed_) writtenIndex_.insert((*written)[indexed_].native());
+    return writtenIndex_.count(path.native()) > 0;
+}
+
 }  // namespace tessary

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/HodStream.h"
@@ -42,6 +43,13 @@ struct LoadContext {
     std::string HodStem() const;
     // outputDir / fileName, where fileName has been made safe by the caller.
     std::filesystem::path OutputPath(std::string_view fileName) const;
+    // True when `path` is in `written`: a look-up in a set that follows the
+    // list, so that asking once per mesh costs no more than the list's length.
+    bool HasWritten(const std::filesystem::path& path);
+
+private:
+    std::unordered_set<std::filesystem::path::string_type> writtenIndex_;
+    size_t indexed_ = 0;
 };
 
 // Names the running reader for error reports. On an error the name stays, so

@@ -406,8 +406,7 @@ void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& t
     // Names the material file that a MULT mesh of the same name writes, once
     // this load has written it.
     const std::string mtlName = MultMtlName(ctx, gobg.sName, ctx.options.lodText);
-    const bool mtlWritten = hasTextures && ctx.written &&
-                            std::find(ctx.written->begin(), ctx.written->end(), ctx.OutputPath(mtlName)) != ctx.written->end();
+    const bool mtlWritten = hasTextures && ctx.HasWritten(ctx.OutputPath(mtlName));
     if (mtlWritten) obj.MaterialLibrary(mtlName);
     MeshExportOptions exportOptions(ctx);
     size_t dropped = 0;
