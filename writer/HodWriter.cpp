@@ -139,7 +139,7 @@ private:
         if (c.Is("FORM", "GLOW")) return Write(Find(glow_, at), [&](auto& r) { WriteGLOW(w_, r, e.rest); });
         if (c.Is("FORM", "COLD")) return Write(Find(cold_, at), [&](auto& r) { WriteCOLD(w_, r, e.rest); });
         if (c.Is("FORM", "BSRM")) return Write(Find(bsrm_, at), [&](auto& r) { WriteBSRM(w_, r, e.rest); });
-        throw HodError(c.Name() + " at offset " + std::to_string(at) + ": read by " + e.reader +
+        throw HodError(c.Name() + " at offset " + std::to_string(at) + ": read by " + std::string(e.reader) +
                            ", which the writer does not know",
                        -1);
     }
