@@ -13,7 +13,17 @@ void WriteWARN(ByteWriter& w, int32_t nCount, const std::string& text, Rest text
 
 void WriteOWNR(ByteWriter& w, const InfoRecord& info, Rest rest) {
     const size_t at = w.Open(IdOr(info.sOWNR, "OWNR"));
-    w.CountedText(info.nNameLength, info.sName, info.nameBytes);
+    // The owner name is read up to its chunk's end: a count past that end,
+    // which took the bytes standing there, is written as read while they
+    // still end the chunk and give the name.
+    const bool countPastTheEnd = info.nNameLength > 0 && !info.nameBytes.empty() &&
+                                 static_cast<size_t>(info.nNameLength) > info.nameBytes.size();
+    if (countPastTheEnd && rest.empty() && GivesText(info.nameBytes, info.sName)) {
+        w.Long(info.nNameLength);
+        w.Raw(info.nameBytes);
+    } else {
+        w.CountedText(info.nNameLength, info.sName, info.nameBytes);
+    }
     w.Raw(rest);
     w.Close(at);
 }
