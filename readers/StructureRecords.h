@@ -157,6 +157,12 @@ struct FormChunk {
     std::span<const uint8_t> textBytes;  // WARN: its text as it stands, zero bytes included
     std::span<const uint8_t> rest;       // the bytes its reader left after its last field or chunk
     RawChunk chunk;                      // a chunk no reader knows, as it stands
+    // Its header's length as read (the four bytes read little-endian), and
+    // what the reader took after that length (-1: not read from a file): a
+    // length that claims past its form is read up to the form's end, and is
+    // written as read while the chunk is as long as then.
+    int32_t nLength = 0;
+    int64_t lengthAsRead = -1;
 };
 
 // What the writer needs of a chunk inside a form whose reader reads it field

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -419,6 +421,14 @@ const std::vector<ExactCase>& ExactCases() {
                      test::WriteGOBG(h, "Gun", 0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}}, {{0x202, {0, 0, 0}}}}});
                  },
                  {}, [](HodBuilder& i) { i.Chunk("OWNR", [](HodBuilder& o) { o.Long(0x7FFFFFFF).Raw("abc"); }); });
+         }},
+        {"an inner chunk whose length claims past its form's end, read up to that end",
+         [](HodBuilder& b) {
+             b = Ship({}, [](HodBuilder& d) { test::Marker(d, "M", [](HodBuilder& k) { k.Raw("no chunk"); }); });
+             std::vector<uint8_t>& bytes = b.MutableBytes();
+             const std::string keyf = "KEYF";
+             const size_t at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), keyf.begin(), keyf.end()) - bytes.begin());
+             bytes[at - 3] = 0x03;  // the length of FORM KEYF: 0x0003xxxx
          }},
         {"bytes a reader leaves at the end of its chunk",
          [](HodBuilder& b) {
