@@ -360,7 +360,9 @@ TEST(GltfExport, UnreadChunksAreListedUpToABound) {
         EXPECT_EQ(extras.Get("unread").ArrayLen(), static_cast<size_t>(std::min(chunks, 1000)));
         EXPECT_EQ(extras.Get("unread").Get(0).Get("sId").Get<std::string>(), "XTRA");
         EXPECT_EQ(extras.Has("unreadNotListed"), chunks > 1000);
-        if (chunks > 1000) EXPECT_EQ(extras.Get("unreadNotListed").GetNumberAsInt(), 2);
+        if (chunks > 1000) {
+            EXPECT_EQ(extras.Get("unreadNotListed").GetNumberAsInt(), 2);
+        }
     }
 }
 
