@@ -172,6 +172,11 @@ struct FormChunk {
 struct InnerRest {
     bool chunk = true;
     std::span<const uint8_t> bytes;
+    // Where a chunk stood: what the reader took after its length field (a
+    // length that claims past the form's end is read up to that end), and the
+    // length as read; the writer keeps that length while the chunk is as long.
+    int64_t lengthAsRead = -1;
+    int32_t nLength = 0;
 };
 
 // A FORM MRKR: the marker (its NRML HEAD chunk) and its key frames (the

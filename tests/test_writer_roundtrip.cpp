@@ -430,6 +430,14 @@ const std::vector<ExactCase>& ExactCases() {
              const size_t at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), keyf.begin(), keyf.end()) - bytes.begin());
              bytes[at - 3] = 0x03;  // the length of FORM KEYF: 0x0003xxxx
          }},
+        {"a collision mesh's last inner chunk whose length claims past its form's end",
+         [](HodBuilder& b) {
+             b = Ship({}, [](HodBuilder& d) { test::Cold(d, "Root"); });
+             std::vector<uint8_t>& bytes = b.MutableBytes();
+             const std::string tris = "TRIS";
+             const size_t at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), tris.begin(), tris.end()) - bytes.begin());
+             bytes[at + 5] = 0x03;  // the length of TRIS: 0x0003xxxx
+         }},
         {"bytes a reader leaves at the end of its chunk",
          [](HodBuilder& b) {
              b = Ship(
