@@ -389,7 +389,7 @@ int RunCommandLine(const std::vector<std::string>& args, const BatchOutput& io) 
         for (const std::string& input : options.inputs) {
             std::error_code ec;
             if (!fs::is_directory(input, ec)) continue;
-            for (fs::path p = fs::absolute(options.outputDir, ec).lexically_normal(); !p.empty(); p = p.parent_path()) {
+            for (fs::path p = fs::weakly_canonical(fs::absolute(options.outputDir, ec), ec); !p.empty(); p = p.parent_path()) {
                 std::error_code same;
                 if (fs::equivalent(p, input, same)) {
                     std::fprintf(io.err,

@@ -51,6 +51,11 @@ TEST(BatchHardening, WriteHodNeverReplacesAFileTheRunReads) {
                                           " lies inside the folder read, " + P(dir / "D"));
     r = RunTool({"--quiet", "--write-hod", "--output-dir", P(dir / "D" / "new"), P(dir / "D")}, dir);
     EXPECT_EQ(r.status, 2);
+#ifndef _WIN32
+    fs::create_directory_symlink(dir / "D" / "a", dir / "link");  // the tree read, by another name
+    r = RunTool({"--quiet", "--write-hod", "--output-dir", P(dir / "link"), P(dir / "D")}, dir);
+    EXPECT_EQ(r.status, 2);
+#endif
     EXPECT_EQ(test::ReadFile(dir / "D" / "a" / "a.hod"), Bytes(inner));
     EXPECT_FALSE(fs::exists(dir / "D" / "new"));
 
