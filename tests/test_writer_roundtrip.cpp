@@ -430,6 +430,10 @@ const std::vector<ExactCase>& ExactCases() {
              const size_t at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), keyf.begin(), keyf.end()) - bytes.begin());
              bytes[at - 3] = 0x03;  // the length of FORM KEYF: 0x0003xxxx
          }},
+        {"a marker form that holds no chunk, only bytes",
+         [](HodBuilder& b) {
+             b = Ship({}, [](HodBuilder& d) { d.Typed("FORM", "MRKR", [](HodBuilder& m) { m.Raw("NRM\x17 no chunk here"); }); });
+         }},
         {"a collision mesh's last inner chunk whose length claims past its form's end",
          [](HodBuilder& b) {
              b = Ship({}, [](HodBuilder& d) { test::Cold(d, "Root"); });

@@ -33,9 +33,9 @@ void WriteKEYF(ByteWriter& w, const MarkerRecord& m, size_t first, size_t count,
 
 }  // namespace
 
-void WriteMRKR(ByteWriter& w, const MarkerRecord& m, Rest rest) {
+void WriteMRKR(ByteWriter& w, const MarkerRecord& m, Rest rest, bool read) {
     const size_t at = w.OpenTyped(IdOr(m.sHeaderId, "FORM"), IdOr(m.sType, "MRKR"));
-    if (m.innerChunks.empty()) {
+    if (m.innerChunks.empty() && !read) {
         // A marker built in code: its HEAD chunk, then its key frames.
         WriteHEAD(w, m, {});
         if (m.hasKeyFrames) WriteKEYF(w, m, 0, m.keyFrames.size(), {});
