@@ -150,8 +150,8 @@ struct Kind {
 }  // namespace
 
 int main() {
-    char templ[] = "/tmp/tessary-bench-bombs-XXXXXX";
-    const fs::path dir = ::mkdtemp(templ);
+    std::string templ = (fs::temp_directory_path() / "tessary-bench-bombs-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(templ.data());
     const Kind kinds[] = {
         {"tiny chunks (8 bytes each)", [](int s) { return TinyChunks(250000 * s); }, {"--export-gltf"}},
         {"GOBG meshes", [](int s) { return ManyGobg(10000 * s); }, {"--extract-objects"}},
