@@ -8,6 +8,12 @@
 #include <limits>
 #include <system_error>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tessary {
 
 namespace {
@@ -35,19 +41,47 @@ HodStream::HodStream(SharedBytes bytes)
     : data_(bytes ? std::move(bytes) : std::make_shared<const Bytes>()), limit_(Size()) {}
 
 HodStream HodStream::Open(const std::filesystem::path& path) {
-    std::error_code ec;
     if (path.empty()) throw HodError("no HOD file given", 0);
-    if (std::filesystem::is_directory(path, ec)) throw HodError("cannot open " + PathText(path) + ": is a folder", 0);
+    const std::string shown = PathText(path);
+#ifdef _WIN32
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) throw HodError("cannot open " + shown + ": is a folder", 0);
+    if (!ec && !std::filesystem::is_regular_file(status))
+        throw HodError("cannot open " + shown + ": not a regular file", 0);
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw HodError("cannot open " + PathText(path) + ": " + std::strerror(errno), 0);
+    if (!in) throw HodError("cannot open " + shown + ": " + std::strerror(errno), 0);
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0) throw HodError("cannot read " + PathText(path), 0);
+    if (size < 0) throw HodError("cannot read " + shown, 0);
     in.seekg(0, std::ios::beg);
     Bytes bytes(static_cast<size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        throw HodError("cannot read " + PathText(path), 0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) throw HodError("cannot read " + shown, 0);
     return HodStream(std::move(bytes));
+#else
+    // Opened without blocking, so that a FIFO or a device cannot hold the
+    // load; anything but a regular file is refused before it is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw HodError("cannot open " + shown + ": " + std::strerror(errno), 0);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw HodError("cannot read " + shown + ": " + std::strerror(errno), 0);
+    if (S_ISDIR(st.st_mode)) throw HodError("cannot open " + shown + ": is a folder", 0);
+    if (!S_ISREG(st.st_mode)) throw HodError("cannot open " + shown + ": not a regular file", 0);
+    Bytes bytes(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw HodError("cannot read " + shown + ": " + std::strerror(errno), 0);
+        if (n == 0) throw HodError("cannot read " + shown + ": it got shorter while it was read", 0);
+        got += static_cast<size_t>(n);
+    }
+    return HodStream(std::move(bytes));
+#endif
 }
 
 void HodStream::SetLimit(int64_t endOffset) { limit_ = endOffset < Size() ? (endOffset < 0 ? 0 : endOffset) : Size(); }

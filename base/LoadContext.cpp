@@ -40,4 +40,10 @@ std::string LoadContext::TakeStem(std::string_view stem, std::initializer_list<s
     return std::string(stem) + suffix;
 }
 
+bool LoadContext::HasWritten(const std::filesystem::path& path) {
+    if (!written) return false;
+    for (; indexed_ < written->size(); ++indexed_) writtenIndex_.insert((*written)[indexed_].native());
+    return writtenIndex_.count(path.native()) > 0;
+}
+
 }  // namespace tessary

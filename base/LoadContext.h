@@ -52,8 +52,14 @@ struct LoadContext {
     // two of them are one file on a system that folds case either.
     std::string TakeStem(std::string_view stem, std::initializer_list<std::string_view> extensions);
 
+    // True when `path` is in `written`: a look-up in a set that follows the
+    // list, so that asking once per mesh costs no more than the list's length.
+    bool HasWritten(const std::filesystem::path& path);
+
 private:
     std::unordered_set<std::string> takenNames_;
+    std::unordered_set<std::filesystem::path::string_type> writtenIndex_;
+    size_t indexed_ = 0;
 };
 
 // Names the running reader for error reports. On an error the name stays, so

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/HodError.h"
+#include "base/OutputFile.h"
 #include "base/Text.h"
 #include "cli/JsonReport.h"
 #include "load/LoadHOD.h"
@@ -39,15 +40,22 @@ struct Slot {
 
 class Batch;
 
+// Text from the file (Windows-1252) as UTF-8, its unprintable bytes escaped
+// for a terminal.
+std::string Shown(std::string_view bytes, bool escape) {
+    return escape ? Cp1252ToUtf8(EscapeUnprintable(bytes)) : Cp1252ToUtf8(bytes);
+}
+
 // Keeps a load's log as UTF-8 text and hands it to its slot in blocks; keeps
 // the rows and the tree for the end.
 class CollectingSink : public LoadSink {
 public:
-    CollectingSink(Batch& batch, size_t index, bool keepLog) : batch_(batch), index_(index), keepLog_(keepLog) {}
+    CollectingSink(Batch& batch, size_t index, bool keepLog, bool escape)
+        : batch_(batch), index_(index), keepLog_(keepLog), escape_(escape) {}
 
     void LogLine(std::string_view line) override {
         if (!keepLog_) return;
-        text += Cp1252ToUtf8(line);
+        text += Shown(line, escape_);
         text += '\n';
     }
     void AddTextureRow(const TextureRow& row) override { textures.push_back(row); }
@@ -68,9 +76,10 @@ private:
     Batch& batch_;
     size_t index_;
     bool keepLog_;
+    bool escape_;
 };
 
-void AppendTree(std::string& out, const std::vector<TreeNode>& nodes) {
+void AppendTree(std::string& out, const std::vector<TreeNode>& nodes, bool escape) {
     std::multimap<std::string, size_t> children;
     for (size_t i = 0; i < nodes.size(); ++i) children.emplace(nodes[i].parentKey, i);
     // Iterative walk in insertion order; depth bounded by the node count.
@@ -93,13 +102,14 @@ void AppendTree(std::string& out, const std::vector<TreeNode>& nodes) {
         if (seen[item.node]) continue;
         seen[item.node] = true;
         out.append(static_cast<size_t>(item.depth) * 2, ' ');
-        out += Cp1252ToUtf8(nodes[item.node].text);
+        out += Shown(nodes[item.node].text, escape);
         out += '\n';
         if (!nodes[item.node].key.empty()) pushChildren(nodes[item.node].key, item.depth + 1);
     }
 }
 
-void AppendLists(std::string& out, const CollectingSink& sink) {
+void AppendLists(std::string& out, const CollectingSink& sink, bool escape) {
+    const auto shown = [escape](std::string_view bytes) { return Shown(bytes, escape); };
     const auto row = [&](std::initializer_list<std::string> cells) {
         bool first = true;
         for (const std::string& c : cells) {
@@ -110,13 +120,13 @@ void AppendLists(std::string& out, const CollectingSink& sink) {
         out += '\n';
     };
     row({"Name", "Type", "Format", "Size"});
-    for (const auto& r : sink.textures) row({Cp1252ToUtf8(r.name), Cp1252ToUtf8(r.type), r.format, r.size});
+    for (const auto& r : sink.textures) row({shown(r.name), shown(r.type), r.format, r.size});
     row({"Name", "LoD", "Type"});
-    for (const auto& r : sink.meshes) row({Cp1252ToUtf8(r.name), r.lod, Cp1252ToUtf8(r.type)});
+    for (const auto& r : sink.meshes) row({shown(r.name), r.lod, shown(r.type)});
     // Light files list their lights too.
     if (sink.lights.empty()) return;
     row({"Name", "Kind", "Position", "Colour"});
-    for (const auto& r : sink.lights) row({Cp1252ToUtf8(r.name), r.kind, r.position, r.colour});
+    for (const auto& r : sink.lights) row({shown(r.name), r.kind, r.position, r.colour});
 }
 
 // --write-hod for one loaded file: its model as a HOD file in its output
@@ -132,12 +142,12 @@ bool WriteHod(const std::string& shown, LoadOutcome& outcome, const fs::path& ho
         if (owner) SetOwner(*outcome.model, *owner);
         const SavedHod saved = SaveHOD(*outcome.model, outputDir / hodPath.filename(), &outcome.written);
         const bool whole = outcome.end == LoadEnd::EndOfFile || outcome.end == LoadEnd::LeftOver;
-        lines += shown + ": written as " + PathText(saved.path) + ", " + std::to_string(saved.size) + " bytes" +
-                 (whole ? "" : ", up to what was read") + "\n";
-        for (const std::string& note : saved.notes) lines += shown + ": " + note + "\n";
+        lines += shown + ": written as " + EscapeControlsUtf8(PathText(saved.path)) + ", " +
+                 std::to_string(saved.size) + " bytes" + (whole ? "" : ", up to what was read") + "\n";
+        for (const std::string& note : saved.notes) lines += shown + ": " + EscapeControlsUtf8(note) + "\n";
         return saved.notes.empty();
     } catch (const HodError& e) {
-        lines += shown + ": no HOD file written: " + e.what() + "\n";
+        lines += shown + ": no HOD file written: " + EscapeControlsUtf8(e.what()) + "\n";
         return false;
     }
 }
@@ -176,13 +186,6 @@ private:
     void Work();
     void LoadOne(size_t index);
     void Finish(size_t index, std::string text, Slot result);
-    // A file's own output folder is made before its load (whichever options
-    // write files) and removed after it when nothing was written into it:
-    // returns the folders made, deepest first. A removal never runs while
-    // another load makes its folder, and never takes a folder in use.
-    std::vector<fs::path> MakeFolder(const fs::path& folder, std::error_code& ec);
-    void RemoveIfEmpty(const fs::path& folder, const std::vector<fs::path>& made);
-
     void Write(std::FILE* stream, const std::string& text) {
         if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
     }
@@ -197,9 +200,6 @@ private:
     int64_t totalBytes_ = 0;
 
     std::mutex mutex_;
-    std::shared_mutex folders_;        // shared while folders are made, whole while they are removed
-    std::mutex foldersInUseMutex_;
-    std::set<fs::path> foldersInUse_;  // the output folders of the loads that run now
     std::condition_variable printer_;  // the printing thread waits for its file
     std::condition_variable workers_;  // load threads wait for the window to move on
     std::vector<Slot> slots_;
@@ -278,80 +278,38 @@ void Batch::Work() {
 
 void Batch::LoadOne(size_t index) {
     const InputFile& file = files_[index];
-    const std::string shown = PathText(file.path);
+    const std::string path = PathText(file.path);  // exact, for the JSON report
+    const std::string shown = EscapeControlsUtf8(path);  // one line on a terminal
     const bool keepLog = !options_.quiet && !options_.json;
     Slot result;
     std::string text;
-    std::vector<fs::path> made;
-    bool folderMade = false;
     try {
-        std::error_code ec;
-        made = MakeFolder(file.outputDir, ec);
-        folderMade = !ec;
-        if (ec) {
-            const std::string error = "cannot create the output folder " + PathText(file.outputDir) + ": " + ec.message();
-            result.summary = shown + ": " + error;
-            if (options_.json) result.report = FileNotLoaded(shown, file.size, error);
-        } else {
-            CollectingSink sink(*this, index, keepLog);
-            LoadRequest request;
-            request.hodPath = file.path.string();
-            request.outputDir = file.outputDir;
-            LoadOutcome outcome = LoadHOD(request, options_.load, sink);
-            text = std::move(sink.text);
-            if (keepLog && options_.load.showHierarchy) AppendTree(text, sink.tree);
-            if (keepLog && options_.lists) AppendLists(text, sink);
-            result.status = outcome.started ? outcome.ExitStatus() : 1;
-            result.summary = shown + ": " + (outcome.started ? outcome.Summary() : outcome.error);
-            if (options_.writeHod && outcome.started) {
-                std::string lines;
-                if (!WriteHod(shown, outcome, file.path, file.outputDir, options_.owner, lines)) result.status = 1;
-                if (!lines.empty()) lines.pop_back();
-                result.summary += "\n" + lines;
-            }
-            if (options_.json) result.report = FileReport(shown, outcome);
+        // The file's output folder is made by the first file written into it.
+        CollectingSink sink(*this, index, keepLog, io_.terminalOut);
+        LoadRequest request;
+        request.hodPath = file.path.string();
+        request.outputDir = file.outputDir;
+        LoadOutcome outcome = LoadHOD(request, options_.load, sink);
+        text = std::move(sink.text);
+        if (keepLog && options_.load.showHierarchy) AppendTree(text, sink.tree, io_.terminalOut);
+        if (keepLog && options_.lists) AppendLists(text, sink, io_.terminalOut);
+        result.status = outcome.started ? outcome.ExitStatus() : 1;
+        result.summary = shown + ": " + EscapeControlsUtf8(outcome.started ? outcome.Summary() : outcome.error);
+        if (options_.writeHod && outcome.started) {
+            std::string lines;
+            if (!WriteHod(shown, outcome, file.path, file.outputDir, options_.owner, lines)) result.status = 1;
+            if (!lines.empty()) lines.pop_back();
+            result.summary += "\n" + lines;
         }
+        if (options_.json) result.report = FileReport(path, outcome);
     } catch (const std::exception& e) {
         // Out of memory, or a name the system cannot convert: this file
         // fails, the others go on.
         result.status = 1;
-        result.summary = shown + ": " + e.what();
-        if (options_.json) result.report = FileNotLoaded(shown, file.size, e.what());
+        result.summary = shown + ": " + EscapeControlsUtf8(e.what());
+        if (options_.json) result.report = FileNotLoaded(path, file.size, e.what());
     }
-    if (folderMade) RemoveIfEmpty(file.outputDir, made);
     Finish(index, std::move(text), std::move(result));
-}
-
-std::vector<fs::path> Batch::MakeFolder(const fs::path& folder, std::error_code& ec) {
-    std::vector<fs::path> made;
-    if (folder.empty()) return made;
-    // Loads make their folders side by side; a removal waits for them.
-    std::shared_lock<std::shared_mutex> lock(folders_);
-    for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
-        made.push_back(p);
-        if (p == p.parent_path()) break;
-    }
-    ec.clear();
-    if (!fs::create_directories(folder, ec) && !ec && !fs::is_directory(folder, ec) && !ec)
-        ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec) return {};
-    std::lock_guard<std::mutex> inUse(foldersInUseMutex_);
-    foldersInUse_.insert(folder);
-    return made;
-}
-
-void Batch::RemoveIfEmpty(const fs::path& folder, const std::vector<fs::path>& made) {
-    {
-        std::lock_guard<std::mutex> inUse(foldersInUseMutex_);
-        foldersInUse_.erase(folder);
-    }
-    if (made.empty()) return;
-    std::unique_lock<std::shared_mutex> lock(folders_);
-    std::lock_guard<std::mutex> inUse(foldersInUseMutex_);
-    for (const fs::path& p : made) {
-        std::error_code ec;
-        if (foldersInUse_.count(p) || !fs::is_empty(p, ec) || ec || !fs::remove(p, ec)) break;
-    }
 }
 
 void Batch::Finish(size_t index, std::string text, Slot result) {
@@ -409,23 +367,16 @@ int RunCommandLine(const std::vector<std::string>& args, const BatchOutput& io) 
         std::fputs(UsageText().c_str(), io.out);
         return 0;
     }
-    if (!options.outputDir.empty()) {
-        std::error_code ec;
-        if (!fs::is_directory(options.outputDir, ec) && !fs::create_directories(options.outputDir, ec) && ec) {
-            std::fprintf(io.err, "tessary-cli: cannot create the output folder %s: %s\n",
-                         PathText(options.outputDir).c_str(), ec.message().c_str());
-            return 1;
-        }
-    }
     Inputs inputs = CollectInputs(options.inputs);
-    for (const std::string& problem : inputs.problems) std::fprintf(io.err, "%s\n", problem.c_str());
+    for (const std::string& problem : inputs.problems) std::fprintf(io.err, "%s\n", EscapeControlsUtf8(problem).c_str());
     if (inputs.files.empty()) {
         std::fprintf(io.err, "tessary-cli: no HOD file to read\n");
         return 1;
     }
     AssignOutputFolders(inputs.files, options.outputDir);
-    // A user's file is never written over in place.
-    if (options.writeHod)
+    if (options.writeHod) {
+        // A user's file is never written over in place, nor is the tree read
+        // the tree written.
         for (const InputFile& file : inputs.files) {
             std::error_code ec;
             const fs::path folder = file.path.parent_path();
@@ -435,6 +386,42 @@ int RunCommandLine(const std::vector<std::string>& args, const BatchOutput& io) 
                 return 2;
             }
         }
+        for (const std::string& input : options.inputs) {
+            std::error_code ec;
+            if (!fs::is_directory(input, ec)) continue;
+            for (fs::path p = fs::weakly_canonical(fs::absolute(options.outputDir, ec), ec); !p.empty(); p = p.parent_path()) {
+                std::error_code same;
+                if (fs::equivalent(p, input, same)) {
+                    std::fprintf(io.err,
+                                 "tessary-cli: --write-hod: the output folder %s lies inside the folder read, %s\n\n%s",
+                                 PathText(options.outputDir).c_str(), input.c_str(), UsageText().c_str());
+                    return 2;
+                }
+                if (p == p.parent_path()) break;
+            }
+        }
+    }
+    if (!options.outputDir.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(options.outputDir, ec) && !fs::create_directories(options.outputDir, ec) && ec) {
+            std::fprintf(io.err, "tessary-cli: cannot create the output folder %s: %s\n",
+                         PathText(options.outputDir).c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
+    // For the run: no output over a file it reads, no link entered below its output folders.
+    struct Rules {
+        explicit Rules(const Inputs& inputs, const fs::path& outputDir) {
+            std::vector<fs::path> files, roots;
+            for (const InputFile& f : inputs.files) {
+                files.push_back(f.path);
+                roots.push_back(!outputDir.empty() ? outputDir : f.base.empty() ? fs::path(".") : f.base);
+            }
+            OutputRules::SetInputs(files);
+            OutputRules::SetRoots(roots);
+        }
+        ~Rules() { OutputRules::Clear(); }
+    } rules(inputs, options.outputDir);
     const BatchTotals totals = RunBatch(options, inputs, io);
     if (totals.files > 1)
         std::fprintf(io.err, "%zu files: %zu read to EOF, %zu with bytes left over, %zu failed\n", totals.files,

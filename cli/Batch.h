@@ -17,6 +17,7 @@ struct BatchOutput {
     std::FILE* out = stdout;  // the logs, or the JSON document
     std::FILE* err = stderr;  // summary lines, the count line, the progress line
     bool progress = false;    // draw the progress line on `err` (a terminal)
+    bool terminalOut = false; // `out` is a terminal: the log's unprintable bytes go as escapes ("\x1B")
 };
 
 struct BatchTotals {

@@ -5,12 +5,14 @@
 
 #include "base/HodError.h"
 #include "base/NumberFormat.h"
+#include "base/Text.h"
 
 namespace tessary::cli {
 
 namespace {
 
 constexpr unsigned kMostJobs = 1024;
+constexpr size_t kLongestOwner = 32766;  // with its zero byte, the 32,767 a name's count reads
 
 // "LoD to Extract": "all" (every level in the .glb) or a number, checked as the
 // load checks it.
@@ -25,6 +27,21 @@ std::string LodText(std::string_view value, LoadOptions& into) {
         }
     }
     into.SetLodText(std::string(value));
+    return {};
+}
+
+// --set-owner: a name as the file's names are, in the bytes the file holds
+// them in: Windows-1252, no control character, and with its zero byte at
+// most the 32,767 bytes a name's count reads.
+std::string OwnerText(std::string_view value, std::optional<std::string>& into) {
+    const std::optional<std::string> bytes = Utf8ToCp1252(value);
+    if (!bytes) return "the text is not UTF-8, or holds a character that Windows-1252 has no byte for";
+    for (const char c : *bytes)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "the text holds a control character";
+    if (bytes->size() > kLongestOwner)
+        return "the text is " + std::to_string(bytes->size()) + " characters long; a name holds at most " +
+               std::to_string(kLongestOwner);
+    into = *bytes;
     return {};
 }
 
@@ -96,8 +113,8 @@ const std::vector<OptionSpec>& OptionTable() {
          "write each file's model as a HOD file of the same name into\nits output folder (needs --output-dir, not "
          "the file's folder)",
          [](CliOptions& o, std::string_view) { return o.writeHod = true, std::string(); }},
-        {"--set-owner", "TEXT", "with --write-hod: the owner name of the file written",
-         [](CliOptions& o, std::string_view v) { return o.owner = std::string(v), std::string(); }},
+        {"--set-owner", "TEXT", "with --write-hod: the owner name of the file written (UTF-8,\nwritten as Windows-1252)",
+         [](CliOptions& o, std::string_view v) { return OwnerText(v, o.owner); }},
         {"--lists", nullptr,
          "print the texture and mesh lists (and the lights of a\nlight file) after the log",
          [](CliOptions& o, std::string_view) { return o.lists = true, std::string(); }},

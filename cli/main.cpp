@@ -12,10 +12,12 @@
 #define TESSARY_ISATTY(f) isatty(fileno(f))
 #endif
 
+#include "base/OutputFile.h"
 #include "cli/Batch.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    tessary::HandleSignalsForOutputs();
     tessary::cli::BatchOutput io;
     // The progress line only on a terminal, and not over a log that goes to the same one.
     const bool quietOut = [&] {
@@ -24,5 +26,6 @@ int main(int argc, char** argv) {
         return false;
     }();
     io.progress = TESSARY_ISATTY(stderr) && (quietOut || !TESSARY_ISATTY(stdout));
+    io.terminalOut = TESSARY_ISATTY(stdout);
     return tessary::cli::RunCommandLine(args, io);
 }

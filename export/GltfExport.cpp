@@ -83,6 +83,9 @@ std::string Base64(std::span<const uint8_t> bytes) {
     return out;
 }
 
+// The most chunks no reader knows that the file's extras list one by one.
+constexpr size_t kMostUnreadListed = 1000;
+
 // A chunk kept as it stands: its header (the length as the file gives it,
 // big-endian) and, when asked, its bytes.
 Value ChunkValue(const RawChunk& c, bool withBytes) {
@@ -1084,8 +1087,13 @@ Value::Object Builder::FileExtras() const {
         o["warnings"] = ArrayOf(info.warnings, [](const std::string& w) { return Text(w); });
     }
     if (model_.kind == HodKind::Background) o["BGLT"] = Int(model_.backgroundLight.nValue);
-    if (!model_.unread.empty())
-        o["unread"] = ArrayOf(model_.unread, [](const RawChunk& c) { return ChunkValue(c, false); });
+    if (!model_.unread.empty()) {
+        // Listed up to a bound, so that a file of millions of tiny chunks
+        // costs no more than its bytes; the rest are counted.
+        const size_t listed = std::min(model_.unread.size(), kMostUnreadListed);
+        o["unread"] = ArrayOf(std::span(model_.unread.data(), listed), [](const RawChunk& c) { return ChunkValue(c, false); });
+        if (listed < model_.unread.size()) o["unreadNotListed"] = Int(static_cast<int64_t>(model_.unread.size() - listed));
+    }
     return o;
 }
 

@@ -296,7 +296,7 @@ void Walk::Skip(const Chunk& c, int parent) {
         LogSkipped(ctx_, c);
         model_.unread.push_back({c.sId, c.nLength, c.sType, c.start, in_.ReadBytes(in_.Remaining())});
     });
-    model_.chunks.back().reader.clear();
+    model_.chunks.back().reader = {};
 }
 
 void Walk::Run() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/HodStream.h"
@@ -31,7 +32,7 @@ const char* HodKindText(HodKind kind);
 struct ChunkEntry {
     Chunk chunk;
     int parent = -1;      // index of the enclosing form's entry, -1 at the top
-    std::string reader;   // the reader that read it; empty when it was skipped
+    std::string_view reader;  // the reader that read it (a name that lives as long as the program); empty when skipped
     bool failed = false;  // its reader ended with an error
     std::span<const uint8_t> rest;  // the bytes its reader left after its last field
 };

@@ -44,9 +44,15 @@ void LogSkipped(LoadContext& ctx, const Chunk& chunk);
 // included, inside that chunk's extent; after it the stream stands at the
 // inner chunk's end. Where no chunk starts, `body` reads on in the form.
 // Returns the bytes `body` left in the inner chunk, nothing where no chunk
-// started.
+// started; `taken`, when given, gets the inner chunk's length as read and the
+// bytes read after that length (up to the form's end where it claims more).
+struct InnerTaken {
+    int32_t nLength = 0;
+    int64_t lengthAsRead = -1;
+};
 template <typename Body>
-std::optional<std::span<const uint8_t>> ReadInnerChunk(LoadContext& ctx, const char* reader, Body&& body) {
+std::optional<std::span<const uint8_t>> ReadInnerChunk(LoadContext& ctx, const char* reader, Body&& body,
+                                                       InnerTaken* taken = nullptr) {
     HodStream& in = ctx.fileNo;
     const std::optional<Chunk> inner = ChunkInside(in, in.Offset(), in.Limit());
     if (!inner) {
@@ -55,6 +61,7 @@ std::optional<std::span<const uint8_t>> ReadInnerChunk(LoadContext& ctx, const c
     }
     const int64_t previous = in.Limit();
     in.SetLimit(std::min(inner->end, previous));
+    if (taken) *taken = {inner->nLength, in.Limit() - (inner->start + 8)};
     body();
     const std::span<const uint8_t> rest = RestOfChunk(in, *inner);
     LeaveChunk(ctx, *inner, previous, reader);

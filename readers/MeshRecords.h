@@ -122,6 +122,10 @@ struct BMSHRecord {
     int32_t nTextureGroups = 0;
     std::vector<TextureGroupRecord> groups;
     int64_t offset = 0;  // a background's BMSH: where its chunk starts in the file
+    // A MULT mesh's level: the bytes after its length field that the reader
+    // took for it (-1: not read from a file). While the level is written as
+    // long, its length is written as read, whatever it says.
+    int64_t lengthAsRead = -1;
 };
 
 struct MULTRecord {
@@ -158,6 +162,7 @@ struct GOBGRecord {
     std::vector<TextureGroupRecord> groups;
     int64_t offset = 0;  // where its chunk starts in the file
     size_t textureGroupTable = 0;  // the texture-group table's size its texture numbers were brought down by
+    int64_t levelLengthAsRead = -1;  // as a MULT level's lengthAsRead, for nLevelLength
     std::span<const uint8_t> gobgNameBytes, nameBytes;  // the names as they stand, zero bytes included
 };
 

@@ -14,13 +14,13 @@ namespace {
 
 void ReadTriangleBlock(LoadContext& ctx, TriangleBlock& block, const std::string& prefix, const std::string& name) {
     HodStream& in = ctx.fileNo;
-    block.rest = AsInnerRest(ReadInnerChunk(ctx, "ReadBSRM", [&] {
+    block.rest = ReadInnerRest(ctx, "ReadBSRM", [&] {
         block.sNRML = in.ReadId();
         block.nLength = in.ReadLong();
         block.sTRISVNRM = in.ReadId();
         block.nValue = in.ReadLong();
         ReadTriangleBody(ctx, block, true);
-    }));
+    });
     DebugPrint(ctx, prefix, "sNRML=", block.sNRML);
     DebugPrint(ctx, prefix, "nLength=", SwapLong(block.nLength));
     DebugPrint(ctx, prefix, "sTRISVNRM=", block.sTRISVNRM);
@@ -40,7 +40,7 @@ BsrmRecord ReadBSRM(LoadContext& ctx, const Chunk& form) {
     bsrm.nBSRMLength = form.nLength;
     bsrm.sBSRM = form.sType;
     bsrm.offset = form.start;
-    bsrm.descRest = AsInnerRest(ReadInnerChunk(ctx, "ReadBSRM", [&] {
+    bsrm.descRest = ReadInnerRest(ctx, "ReadBSRM", [&] {
         bsrm.sNRML = in.ReadId();
         bsrm.nDESCLength = in.ReadLong();
         bsrm.sDESC = in.ReadId();
@@ -50,7 +50,7 @@ BsrmRecord ReadBSRM(LoadContext& ctx, const Chunk& form) {
         bsrm.sParent = in.ReadCountedName(bsrm.nParentLength, "nParentLength");
         bsrm.parentBytes = in.JustRead(bsrm.nParentLength);
         bsrm.nUnknown2 = in.ReadLong();
-    }));
+    });
     DebugPrint(ctx, "sFORM=", bsrm.sFORM);
     DebugPrint(ctx, "BSRM Length=", SwapLong(bsrm.nBSRMLength));
     DebugPrint(ctx, "sBSRM=", bsrm.sBSRM);
@@ -63,14 +63,14 @@ BsrmRecord ReadBSRM(LoadContext& ctx, const Chunk& form) {
     DebugPrint(ctx, "nUnknown2=", bsrm.nUnknown2);
 
     BoundingBox& box = bsrm.BBOX;
-    box.rest = AsInnerRest(ReadInnerChunk(ctx, "ReadBSRM", [&] {
+    box.rest = ReadInnerRest(ctx, "ReadBSRM", [&] {
         box.sNRML = in.ReadId();
         box.nLength = in.ReadLong();
         box.sBBOX = in.ReadId();
         box.nBBOXLength = in.ReadLong();
         box.Min = ReadCoord(in);
         box.Max = ReadCoord(in);
-    }));
+    });
     DebugPrint(ctx, "BBOX.sNRML=", box.sNRML);
     DebugPrint(ctx, "BBOX.nLength=", SwapLong(box.nLength));
     DebugPrint(ctx, "BBOX.sBBOX=", box.sBBOX);
@@ -79,13 +79,13 @@ BsrmRecord ReadBSRM(LoadContext& ctx, const Chunk& form) {
     DebugPrint(ctx, "BBOX.Max=", box.Max.x, " | ", box.Max.y, " | ", box.Max.z);
 
     BoundingSphere& sphere = bsrm.BSPH;
-    sphere.rest = AsInnerRest(ReadInnerChunk(ctx, "ReadBSRM", [&] {
+    sphere.rest = ReadInnerRest(ctx, "ReadBSRM", [&] {
         sphere.sNRML = in.ReadId();
         sphere.nLength = in.ReadLong();
         sphere.sBBOX = in.ReadId();
         sphere.nBSPHLength = in.ReadLong();
         for (float& f : sphere.sphere) f = in.ReadSingle();
-    }));
+    });
     DebugPrint(ctx, "BSPH.sNRML=", sphere.sNRML);
     DebugPrint(ctx, "BSPH.nLength=", SwapLong(sphere.nLength));
     DebugPrint(ctx, "BSPH.sBBOX=", sphere.sBBOX);
@@ -100,7 +100,7 @@ BsrmRecord ReadBSRM(LoadContext& ctx, const Chunk& form) {
     // a 32-bit value, three flag words and the 16-bit indexes.
     SsubBlock& ssub = bsrm.SSUB;
     double indexes = 0;
-    ssub.rest = AsInnerRest(ReadInnerChunk(ctx, "ReadBSRM", [&] {
+    ssub.rest = ReadInnerRest(ctx, "ReadBSRM", [&] {
         ssub.sNRML = in.ReadId();
         ssub.nNRMLLength = in.ReadLong();
         ssub.sSSUB = in.ReadId();
@@ -112,7 +112,7 @@ BsrmRecord ReadBSRM(LoadContext& ctx, const Chunk& form) {
             in.Fail("SSUB length " + std::to_string(SwapLong(ssub.nNRMLLength)) + " is too short for its fields");
         ssub.indexes = Index16Records(
             in.ReadBytes(2 * static_cast<int64_t>(TableSize(in, static_cast<int64_t>(numIndexes), 2, "SSUB index count"))));
-    }));
+    });
     DebugPrint(ctx, "SSUB.sNRML=", ssub.sNRML);
     DebugPrint(ctx, "SSUB.nNRMLLength=", SwapLong(ssub.nNRMLLength));
     DebugPrint(ctx, "SSUB.sSSUB=", ssub.sSSUB);

@@ -22,7 +22,7 @@ GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
     g.nGLOWLength = form.nLength;
     g.sGLOW = form.sType;
     g.offset = form.start;
-    g.infoRest = AsInnerRest(ReadInnerChunk(ctx, "ReadGLOW", [&] {
+    g.infoRest = ReadInnerRest(ctx, "ReadGLOW", [&] {
         g.sNRMLINFO = in.ReadId();
         g.nNRMLINFOLength = in.ReadLong();
         g.sINFO = in.ReadId();
@@ -32,8 +32,8 @@ GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
         g.sParent = in.ReadCountedName(g.nParentLength, "nParentLength");
         g.parentBytes = in.JustRead(g.nParentLength);
         g.nUnknown2 = in.ReadLong();
-    }));
-    g.bmshRest = AsInnerRest(ReadInnerChunk(ctx, "ReadGLOW", [&] {
+    });
+    g.bmshRest = ReadInnerRest(ctx, "ReadGLOW", [&] {
         g.sNRMLBMSH = in.ReadId();
         g.nNRMLBMSHLength = in.ReadLong();
         g.sBMSH = in.ReadId();
@@ -78,7 +78,7 @@ GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
         in.CheckCount16(static_cast<int64_t>(numTriangles), "triangle count");
         g.triangles = Triangle16Records(in.ReadBytes(
             6 * static_cast<int64_t>(TableSize(in, static_cast<int64_t>(numTriangles), 6, "triangle count"))));
-    }));
+    });
     LogTrianglesPast(ctx, "glow mesh", g.sName, g.triangles, g.vertices.size());
     DebugPrint(ctx, "ReadGLOW: ", in.Position());
     return g;

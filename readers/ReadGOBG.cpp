@@ -39,6 +39,7 @@ GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCou
 
     gobg.sLevelId = in.ReadId();
     gobg.nLevelLength = in.ReadLong();
+    const int64_t levelFrom = in.Offset();
     gobg.sLevelType = in.ReadId();
     gobg.nLevelValue = in.ReadLong();
     DebugPrint(ctx, gobg.sLevelId, " Length=", SwapLong(gobg.nLevelLength));
@@ -64,6 +65,7 @@ GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCou
         group.Vertices = ReadMeshVertices(ctx, group.nUnknown, group.nNumVertices);
         ReadIndexGroups(ctx, group);
     }
+    gobg.levelLengthAsRead = in.Offset() - levelFrom;
     return gobg;
 }
 

@@ -51,6 +51,8 @@ InfoRecord ReadINFO(LoadContext& ctx, const Chunk& form) {
         if (!c) break;
         const int64_t previous = EnterChunk(in, *c);
         FormChunk inner;
+        inner.nLength = c->nLength;
+        inner.lengthAsRead = in.Limit() - (c->start + 8);
         if (c->IsPlain("WARN")) {
             inner.kind = "WARN";
             inner.first = info.warnings.size();

@@ -56,6 +56,8 @@ MarkerRecord ReadMRKR(LoadContext& ctx, const Chunk& form, std::string_view labe
         if (!c) break;
         const int64_t previous = EnterChunk(in, *c);
         FormChunk inner;
+        inner.nLength = c->nLength;
+        inner.lengthAsRead = in.Limit() - (c->start + 8);
         if (c->Is("NRML", "HEAD")) {
             inner.kind = "HEAD";
             ReadHEAD(ctx, *c, m, label);

@@ -48,6 +48,7 @@ MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
     for (BMSHRecord& bmsh : mult.BMSH) {
         bmsh.sNRML = in.ReadId();
         bmsh.nLength = in.ReadLong();
+        const int64_t lengthFrom = in.Offset();
         bmsh.sBMSH = in.ReadId();
         bmsh.nBMSHLength = in.ReadLong();
         DebugPrint(ctx, bmsh.sNRML, " Length=", SwapLong(bmsh.nLength));
@@ -76,6 +77,7 @@ MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
             ReadIndexGroups(ctx, group);
             DebugPrint(ctx, "nIndexGroup=", static_cast<int32_t>(group.indexGroups.size()) + 1);
         }
+        bmsh.lengthAsRead = in.Offset() - lengthFrom;
     }
     return mult;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/HodStream.h"
+#include "readers/Chunks.h"
 #include "readers/StructureRecords.h"
 
 namespace tessary {
@@ -36,8 +37,12 @@ inline std::string ReadCountedName32(HodStream& in, int32_t& count, const char* 
 }
 
 // What ReadInnerChunk returns, as the records keep it.
-inline InnerRest AsInnerRest(const std::optional<std::span<const uint8_t>>& rest) {
-    return rest ? InnerRest{true, *rest} : InnerRest{false, {}};
+// ReadInnerChunk's result as the records keep it, with the length as read.
+template <typename Body>
+InnerRest ReadInnerRest(LoadContext& ctx, const char* reader, Body&& body);
+
+inline InnerRest AsInnerRest(const std::optional<std::span<const uint8_t>>& rest, const InnerTaken& taken = {}) {
+    return rest ? InnerRest{true, *rest, taken.lengthAsRead, taken.nLength} : InnerRest{false, {}};
 }
 
 // Sizes a table from a count read from the file: a count of 0 or less gives
@@ -47,6 +52,13 @@ inline size_t TableSize(const HodStream& in, int64_t count, int64_t recordSize, 
     if (count <= 0) return 0;
     in.RequireRecords(count, recordSize, what);
     return static_cast<size_t>(count);
+}
+
+template <typename Body>
+InnerRest ReadInnerRest(LoadContext& ctx, const char* reader, Body&& body) {
+    InnerTaken taken;
+    const std::optional<std::span<const uint8_t>> rest = ReadInnerChunk(ctx, reader, body, &taken);
+    return AsInnerRest(rest, taken);
 }
 
 }  // namespace tessary

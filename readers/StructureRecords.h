@@ -157,6 +157,12 @@ struct FormChunk {
     std::span<const uint8_t> textBytes;  // WARN: its text as it stands, zero bytes included
     std::span<const uint8_t> rest;       // the bytes its reader left after its last field or chunk
     RawChunk chunk;                      // a chunk no reader knows, as it stands
+    // Its header's length as read (the four bytes read little-endian), and
+    // what the reader took after that length (-1: not read from a file): a
+    // length that claims past its form is read up to the form's end, and is
+    // written as read while the chunk is as long as then.
+    int32_t nLength = 0;
+    int64_t lengthAsRead = -1;
 };
 
 // What the writer needs of a chunk inside a form whose reader reads it field
@@ -166,6 +172,11 @@ struct FormChunk {
 struct InnerRest {
     bool chunk = true;
     std::span<const uint8_t> bytes;
+    // Where a chunk stood: what the reader took after its length field (a
+    // length that claims past the form's end is read up to that end), and the
+    // length as read; the writer keeps that length while the chunk is as long.
+    int64_t lengthAsRead = -1;
+    int32_t nLength = 0;
 };
 
 // A FORM MRKR: the marker (its NRML HEAD chunk) and its key frames (the

@@ -3,14 +3,15 @@
 #   1. the normal build with all tests, the window's under a real X server (xvfb-run);
 #   2. the core's tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the window's tests again, built with ThreadSanitizer (the load runs on a thread of its own);
-#   4. a bounded fuzz run (libFuzzer) of the walk alone and of the whole load with every
-#      export, sharing the time, seeded with the real samples and the tests' fixtures;
+#   4. a bounded fuzz run (libFuzzer) of the walk alone, of the whole load with every
+#      export and of the writer's byte-for-byte round trip, sharing the time, seeded with
+#      the real samples and the tests' fixtures;
 #   5. the Windows build (MinGW-w64, Qt for Windows built once and cached): the core's tests,
 #      the window's pictures and the installer under wine, the ZIP and the installer;
 #   6. the Debian package: built, installed, its programs run on a sample, removed.
 # The glTF tests check the .glb files with the Khronos validator and with
 # Blender's importer (both installed by scripts/setup.sh).
-# Set TESSARY_FUZZ_SECONDS to change the fuzz run's length, both targets together (0 skips
+# Set TESSARY_FUZZ_SECONDS to change the fuzz run's length, all targets together (0 skips
 # it), TESSARY_JOBS to build and test with fewer jobs than cores.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,12 +51,12 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     -DTESSARY_FUZZ=ON -DTESSARY_SANITIZE=ON -DTESSARY_GUI=OFF -DTESSARY_TESTS=OFF -DTESSARY_BENCH=OFF
   seeds=("$fixtures" "$root/fuzz/findings")
   [ -d "$samples" ] && seeds+=("$samples")
-  # The two targets share the time: the walk alone, then the load with every export.
-  for target in fuzz_walk fuzz_load; do
+  # The targets share the time: the walk alone, the load with every export, the round trip.
+  for target in fuzz_walk fuzz_load fuzz_roundtrip; do
     corpus="$root/build-fuzz/corpus-$target"
     mkdir -p "$corpus"
     status=0
-    (cd "$root/build-fuzz" && ./fuzz/$target -max_total_time=$(( (fuzz_seconds + 1) / 2 )) -max_len=4194304 \
+    (cd "$root/build-fuzz" && ./fuzz/$target -max_total_time=$(( (fuzz_seconds + 2) / 3 )) -max_len=4194304 \
       -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$root/build-fuzz/$target-" \
       "$corpus" "${seeds[@]}" >"$root/build-fuzz/$target.log" 2>&1) || status=$?
     echo "$target:"

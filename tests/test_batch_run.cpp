@@ -212,7 +212,8 @@ TEST(BatchRun, FailingFilesInTheMiddleDoNotStopTheOthers) {
 }
 
 // The output folder cannot be made (a file stands there): nothing is read.
-// A file's own folder cannot be made: that file fails, the others go on.
+// A file's own folder cannot be made: its first output fails (here the debug
+// file, which ends its load), the others go on.
 TEST(BatchRun, OutputFolderThatCannotBeMade) {
     TempDir dir;
     fs::create_directories(dir / "mod");
@@ -231,10 +232,11 @@ TEST(BatchRun, OutputFolderThatCannotBeMade) {
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> err = TextLines(r.err);
     ASSERT_EQ(err.size(), 3u) << r.err;
-    EXPECT_EQ(err[0].rfind(P(dir / "mod" / "a.hod") + ": cannot create the output folder " + P(dir / "out" / "a"), 0),
-              0u)
-        << err[0];
     const std::string size = std::to_string(TurretModel().Size());
+    EXPECT_EQ(err[0], P(dir / "mod" / "a.hod") + ": walked 0 of " + size +
+                          " bytes, LoadHOD failed at offset 0: cannot create the debug file " +
+                          P(dir / "out" / "a" / "a_debug.txt") + ": cannot open the folder " + P(dir / "out" / "a") +
+                          ": Not a directory");
     EXPECT_EQ(err[1], P(dir / "mod" / "b.hod") + ": walked " + size + " of " + size + " bytes, EOF");
     EXPECT_EQ(err[2], "2 files: 1 read to EOF, 0 with bytes left over, 1 failed");
     EXPECT_TRUE(fs::is_regular_file(dir / "out" / "b" / "b_debug.txt"));

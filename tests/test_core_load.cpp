@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "base/DebugLog.h"
 #include "readers/TopLevel.h"
@@ -446,12 +449,20 @@ TEST(LoadDriver, BadPathsEndTheLoadWithAMessage) {
     std::filesystem::create_directory(dir / "folder.hod");
     std::filesystem::path empty = dir / "empty.hod";
     HodBuilder().WriteTo(empty);
+#ifndef _WIN32
+    // A FIFO that no one writes into: opened without blocking and refused, never waited on.
+    ASSERT_EQ(::mkfifo((dir / "fifo.hod").c_str(), 0600), 0);
+#endif
     struct Case {
         std::string path;
         std::string error;
         LoadEnd end;
     } cases[] = {
         {(dir / "missing.hod").string(), "No such file", LoadEnd::NotOpened},
+#ifndef _WIN32
+        {(dir / "fifo.hod").string(), "not a regular file", LoadEnd::NotOpened},
+        {"/dev/null", "not a regular file", LoadEnd::NotOpened},
+#endif
         {(dir / "folder.hod").string(), "is a folder", LoadEnd::NotOpened},
         {"", "no HOD file given", LoadEnd::NotOpened},
         {empty.string(), "not a HOD file: it does not begin with FORM VERS", LoadEnd::NotHod},

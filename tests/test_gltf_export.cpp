@@ -516,5 +516,30 @@ TEST(GltfSamples, PngFilesAndImagesDecodeToTheTexturesPixels) {
     EXPECT_GT(shared, 0u);
 }
 
+// Chunks no reader knows are listed in the file's extras up to 1,000, the
+// rest counted: a file of a great many tiny chunks costs no more than its size.
+TEST(GltfExport, UnreadChunksAreListedUpToABound) {
+    for (const int chunks : {3, 1002}) {
+        SCOPED_TRACE(chunks);
+        const HodBuilder hod = ShipModel(
+            [&](HodBuilder& h) {
+                for (int i = 0; i < chunks; ++i) h.Chunk("XTRA", [](HodBuilder&) {});
+            },
+            {{"Root", ""}});
+        TempDir dir;
+        const Loaded l = LoadBytes(hod, dir, GltfOnly());
+        ASSERT_TRUE(l.outcome.completed) << l.outcome.Summary();
+        const Glb glb = ReadGlb(dir / "fixture.glb");
+        const tinygltf::Value& extras = glb.m.nodes.at(static_cast<size_t>(glb.m.scenes.at(0).nodes.at(0))).extras;
+        ASSERT_TRUE(extras.Has("unread"));
+        EXPECT_EQ(extras.Get("unread").ArrayLen(), static_cast<size_t>(std::min(chunks, 1000)));
+        EXPECT_EQ(extras.Get("unread").Get(0).Get("sId").Get<std::string>(), "XTRA");
+        EXPECT_EQ(extras.Has("unreadNotListed"), chunks > 1000);
+        if (chunks > 1000) {
+            EXPECT_EQ(extras.Get("unreadNotListed").GetNumberAsInt(), 2);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessary::test

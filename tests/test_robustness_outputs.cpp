@@ -386,5 +386,55 @@ TEST(RobustnessOutputs, ExportThatFailsPartWayKeepsTheEarlierFile) {
     for (const std::string& path : Tree(dir.path())) EXPECT_EQ(path.find(".tmp-"), std::string::npos) << path;
 }
 
+// The program under a file-size limit: SIGXFSZ does not end it; the write
+// that passes the limit fails as an error of its file, which says so, and the
+// files after it are read and written.
+TEST(RobustnessOutputs, FileSizeLimitFailsTheWriteNotTheProgram) {
+    TempDir dir;
+    Model({"Hull"}, 3000).WriteTo(dir / "a.hod");
+    Model({"Hull"}, 3).WriteTo(dir / "b.hod");
+    const std::string command = "ulimit -f 64; '" + std::string(TESSARY_CLI) + "' --quiet --extract-objects --output-dir '" +
+                                (dir / "out").string() + "' '" + (dir / "a.hod").string() + "' '" +
+                                (dir / "b.hod").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string err = test::ReadFile(dir / "err.txt");
+    EXPECT_NE(err.find("a.hod: walked "), std::string::npos) << err;
+    EXPECT_NE(err.find("failed at offset "), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot write "), std::string::npos) << err;
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_NE(err.find("b.hod: walked "), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out" / "b" / "b_Hull_1_lod0.obj"));
+    for (const std::string& path : Tree(dir.path())) EXPECT_EQ(path.find(".tmp-"), std::string::npos) << path;
+}
+
+// SIGINT or SIGTERM while files are being written: their temporary files are
+// removed, the files in place stay, and the program ends with the signal.
+TEST(RobustnessOutputs, SignalRemovesTheTemporaryFilesOfWritesInProgress) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            HandleSignalsForOutputs();
+            OutputFile done(dir / "done.txt");
+            done.Write("whole");
+            done.Commit();
+            OutputFile a(dir / "a.txt"), b(dir / "b.txt");
+            a.Write("part");
+            b.Write(std::string(1 << 20, 'b'));
+            ::raise(signal);
+            ::_exit(0);  // not reached
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(Tree(dir.path()), std::vector<std::string>{"done.txt"});
+    }
+}
+
 }  // namespace
 }  // namespace tessary

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -404,6 +406,42 @@ const std::vector<ExactCase>& ExactCases() {
                      });
                  });
          }},
+        {"lengths and counts that say more or less than the reader takes: a MULT level's length of 0, a GOBG "
+         "level's length short of its level, an owner name's count past its chunk's end",
+         [](HodBuilder& b) {
+             b = Ship(
+                 [](HodBuilder& h) {
+                     h.Typed("NRML", "MULT", [](HodBuilder& c) {
+                         c.LongBE(1400).Name("Hull_mesh").Name("Hull").Long(1);
+                         c.Id("NRML").LongBE(0).Id("BMSH");  // the level's header: a length of 0
+                         c.LongBE(1400).Long(0).Long(1).Long(0).Long(0x1B).Long(3);
+                         for (int v = 0; v < 3; ++v) c.Floats({float(v), 0, 0, 1, 0, 1, 0, 0, 0, 0});
+                         c.Short(1).Short(0x202).Short(0).Long(3).Short(0).Short(1).Short(2);
+                     });
+                     test::WriteGOBG(h, "Gun", 0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}}, {{0x202, {0, 0, 0}}}}});
+                 },
+                 {}, [](HodBuilder& i) { i.Chunk("OWNR", [](HodBuilder& o) { o.Long(0x7FFFFFFF).Raw("abc"); }); });
+         }},
+        {"an inner chunk whose length claims past its form's end, read up to that end",
+         [](HodBuilder& b) {
+             b = Ship({}, [](HodBuilder& d) { test::Marker(d, "M", [](HodBuilder& k) { k.Raw("no chunk"); }); });
+             std::vector<uint8_t>& bytes = b.MutableBytes();
+             const std::string keyf = "KEYF";
+             const size_t at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), keyf.begin(), keyf.end()) - bytes.begin());
+             bytes[at - 3] = 0x03;  // the length of FORM KEYF: 0x0003xxxx
+         }},
+        {"a marker form that holds no chunk, only bytes",
+         [](HodBuilder& b) {
+             b = Ship({}, [](HodBuilder& d) { d.Typed("FORM", "MRKR", [](HodBuilder& m) { m.Raw("NRM\x17 no chunk here"); }); });
+         }},
+        {"a collision mesh's last inner chunk whose length claims past its form's end",
+         [](HodBuilder& b) {
+             b = Ship({}, [](HodBuilder& d) { test::Cold(d, "Root"); });
+             std::vector<uint8_t>& bytes = b.MutableBytes();
+             const std::string tris = "TRIS";
+             const size_t at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), tris.begin(), tris.end()) - bytes.begin());
+             bytes[at + 5] = 0x03;  // the length of TRIS: 0x0003xxxx
+         }},
         {"bytes a reader leaves at the end of its chunk",
          [](HodBuilder& b) {
              b = Ship(
@@ -629,24 +667,28 @@ TEST(WriterRoundTrip, AChangedModelWritesAFileThatReadsBackWithTheChanges) {
     EXPECT_EQ(back.model->structure.INFO.sName, "Me");
 }
 
-TEST(WriterRoundTrip, LengthsThatNoReaderTakesAreWrittenAsWhatTheyCount) {
-    // The level header of a GOBG chunk whose length counts 99 bytes, fewer than its level holds.
+// A length that no reader goes by (here the level header of a GOBG chunk,
+// whose length counts 99 bytes, fewer than its level holds) is written as
+// read while its level is unchanged (ExactCases), and as what it counts once
+// the level is changed.
+TEST(WriterRoundTrip, LengthsThatNoReaderTakesAreWrittenAsWhatTheyCountOnceChanged) {
     HodBuilder b;
     b.Start();
     test::WriteGOBG(b, "Gun", 0, {{0, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}}, {{0x202, {0, 0, 0}}}}});
     test::EndMeshModel(b);
-    const LoadOutcome read = LoadBytes(b);
+    LoadOutcome read = LoadBytes(b);
     ASSERT_EQ(read.end, LoadEnd::EndOfFile) << read.Summary();
+    EXPECT_EQ(test::AsVector(WriteHOD(*read.model).bytes), b.Bytes());
+    read.model->meshes.GOBG.at(0).groups.at(0).indexGroups.clear();  // 14 bytes fewer
     const WrittenHod written = WriteHOD(*read.model);
     const std::vector<uint8_t> out = test::AsVector(written.bytes);
-    ASSERT_EQ(out.size(), b.Size());
+    ASSERT_EQ(out.size(), b.Size() - 14);
     // The GOBG chunk at 50 (after FORM HVMD's header): its header, nGOBGLength
-    // and two names, then the level's id; the length's last byte differs.
+    // and two names, then the level's id and length.
     const size_t levelLengthAt = 50 + 12 + 4 + (4 + 9) + (4 + 3) + 4;
-    EXPECT_EQ(test::FirstDifference(out, b.Bytes()), levelLengthAt + 3);
     const LoadOutcome back = LoadBytes(written.bytes);
     ASSERT_EQ(back.end, LoadEnd::EndOfFile) << back.Summary();
-    EXPECT_EQ(test::FieldDifference(ModelText(*back.model).Lines(), ModelText(*read.model).Lines()), "");
+    EXPECT_TRUE(back.model->meshes.GOBG.at(0).groups.at(0).indexGroups.empty());
     // It counts to the GOBG's end, where FORM INFO (30 bytes) begins.
     EXPECT_EQ(SwapLong(back.model->meshes.GOBG.at(0).nLevelLength),
               static_cast<int32_t>(out.size() - 30 - (levelLengthAt + 4)));

@@ -94,27 +94,7 @@ std::filesystem::path ToFsPath(const QString& path) {
 // (a control character, or one Windows-1252 leaves undefined) as an escape
 // "\x01" (a CR too); line breaks and tabs as they are.
 // The debug file keeps the bytes.
-QString LogDisplayText(std::string_view bytes) {
-    auto unprintable = [](unsigned char c) {
-        return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F ||
-               c == 0x90 || c == 0x9D;
-    };
-    if (std::none_of(bytes.begin(), bytes.end(), [&](char c) { return unprintable(static_cast<unsigned char>(c)); }))
-        return FromCp1252(bytes);
-    std::string shown;
-    shown.reserve(bytes.size() + 64);
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (unprintable(c)) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            shown += escape;
-        } else {
-            shown.push_back(static_cast<char>(c));
-        }
-    }
-    return FromCp1252(shown);
-}
+QString LogDisplayText(std::string_view bytes) { return FromCp1252(tessary::EscapeUnprintable(bytes)); }
 
 // The log's decimal separator: the user's, when it is one plain character
 // (the log is 8-bit text).

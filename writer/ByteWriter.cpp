@@ -65,6 +65,12 @@ void ByteWriter::Close(size_t lengthAt) {
     for (int i = 0; i < 4; ++i) bytes_[lengthAt + static_cast<size_t>(i)] = static_cast<uint8_t>(u >> (8 * (3 - i)));
 }
 
+void ByteWriter::CloseKeeping(size_t lengthAt, int32_t stored, int64_t lengthAsRead) {
+    if (lengthAsRead < 0 || static_cast<int64_t>(bytes_.size() - lengthAt - 4) != lengthAsRead) return Close(lengthAt);
+    const auto u = static_cast<uint32_t>(stored);
+    for (int i = 0; i < 4; ++i) bytes_[lengthAt + static_cast<size_t>(i)] = static_cast<uint8_t>(u >> (8 * i));
+}
+
 bool GivesText(std::span<const uint8_t> bytes, std::string_view text) {
     size_t k = 0;
     for (const uint8_t b : bytes) {

@@ -39,6 +39,11 @@ public:
     // The length of the chunk opened at `lengthAt`: every byte written after
     // the length field, big-endian.
     void Close(size_t lengthAt);
+    // The same for a length that a reader read but did not go by: while the
+    // chunk is as long as when it was read (`lengthAsRead`, -1 when it was
+    // not), its length is written as read (`stored`, the four bytes read
+    // little-endian), so that an unchanged file comes back byte for byte.
+    void CloseKeeping(size_t lengthAt, int32_t stored, int64_t lengthAsRead);
 
     // A counted text: the 32-bit count, then the text. The bytes as read
     // (zero bytes included) are written when they still give the text and

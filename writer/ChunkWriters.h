@@ -51,7 +51,9 @@ void WriteNAVL(ByteWriter& w, const NavlRecord& n, Rest rest = {});
 void WriteDOCK(ByteWriter& w, const DockRecord& d, Rest rest = {});
 
 // FORM MRKR, FORM GLOW, FORM COLD, FORM BSRM.
-void WriteMRKR(ByteWriter& w, const MarkerRecord& m, Rest rest = {});
+// `read`: the record was read from a file (an empty list of inner chunks is
+// then what the form held, not a marker built in code).
+void WriteMRKR(ByteWriter& w, const MarkerRecord& m, Rest rest = {}, bool read = false);
 void WriteGLOW(ByteWriter& w, const GlowRecord& g, Rest rest = {});
 void WriteCOLD(ByteWriter& w, const ColdRecord& c, Rest rest = {});
 void WriteBSRM(ByteWriter& w, const BsrmRecord& b, Rest rest = {});

@@ -140,11 +140,11 @@ private:
         if (c.IsPlain("BNDV")) return Write(Find(bndv_, at), [&](auto& r) { WriteBNDV(w_, r, e.rest); });
         if (c.Is("NRML", "NAVL")) return Write(Find(navl_, at), [&](auto& r) { WriteNAVL(w_, r, e.rest); });
         if (c.IsPlain("DOCK")) return Write(Find(dock_, at), [&](auto& r) { WriteDOCK(w_, r, e.rest); });
-        if (c.Is("FORM", "MRKR")) return Write(Find(mrkr_, at), [&](auto& r) { WriteMRKR(w_, r, e.rest); });
+        if (c.Is("FORM", "MRKR")) return Write(Find(mrkr_, at), [&](auto& r) { WriteMRKR(w_, r, e.rest, true); });
         if (c.Is("FORM", "GLOW")) return Write(Find(glow_, at), [&](auto& r) { WriteGLOW(w_, r, e.rest); });
         if (c.Is("FORM", "COLD")) return Write(Find(cold_, at), [&](auto& r) { WriteCOLD(w_, r, e.rest); });
         if (c.Is("FORM", "BSRM")) return Write(Find(bsrm_, at), [&](auto& r) { WriteBSRM(w_, r, e.rest); });
-        throw HodError(c.Name() + " at offset " + std::to_string(at) + ": read by " + e.reader +
+        throw HodError(c.Name() + " at offset " + std::to_string(at) + ": read by " + std::string(e.reader) +
                            ", which the writer does not know",
                        -1);
     }

@@ -21,7 +21,7 @@ InnerChunk::InnerChunk(ByteWriter& w, std::string_view id, int32_t nLength, cons
 void InnerChunk::End() {
     if (!rest_.chunk) return;
     w_.Raw(rest_.bytes);
-    w_.Close(lengthAt_);
+    w_.CloseKeeping(lengthAt_, rest_.nLength, rest_.lengthAsRead);
 }
 
 int32_t TriangleIndexCount(int32_t recorded, size_t triangles) {

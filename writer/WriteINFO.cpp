@@ -4,18 +4,35 @@ namespace tessary {
 
 namespace {
 
-void WriteWARN(ByteWriter& w, int32_t nCount, const std::string& text, Rest textBytes, Rest rest) {
+void WriteWARN(ByteWriter& w, int32_t nCount, const std::string& text, Rest textBytes, Rest rest,
+               const FormChunk* asRead = nullptr) {
     const size_t at = w.Open("WARN");
     w.CountedText(nCount, text, textBytes);
     w.Raw(rest);
-    w.Close(at);
+    if (asRead)
+        w.CloseKeeping(at, asRead->nLength, asRead->lengthAsRead);
+    else
+        w.Close(at);
 }
 
-void WriteOWNR(ByteWriter& w, const InfoRecord& info, Rest rest) {
+void WriteOWNR(ByteWriter& w, const InfoRecord& info, Rest rest, const FormChunk* asRead = nullptr) {
     const size_t at = w.Open(IdOr(info.sOWNR, "OWNR"));
-    w.CountedText(info.nNameLength, info.sName, info.nameBytes);
+    // The owner name is read up to its chunk's end: a count past that end,
+    // which took the bytes standing there, is written as read while they
+    // still end the chunk and give the name.
+    const bool countPastTheEnd = info.nNameLength > 0 && !info.nameBytes.empty() &&
+                                 static_cast<size_t>(info.nNameLength) > info.nameBytes.size();
+    if (countPastTheEnd && rest.empty() && GivesText(info.nameBytes, info.sName)) {
+        w.Long(info.nNameLength);
+        w.Raw(info.nameBytes);
+    } else {
+        w.CountedText(info.nNameLength, info.sName, info.nameBytes);
+    }
     w.Raw(rest);
-    w.Close(at);
+    if (asRead)
+        w.CloseKeeping(at, asRead->nLength, asRead->lengthAsRead);
+    else
+        w.Close(at);
 }
 
 }  // namespace
@@ -36,10 +53,10 @@ void WriteINFO(ByteWriter& w, const InfoRecord& info, Rest rest) {
             const FormChunk& inner = info.innerChunks[i];
             if (inner.kind == "WARN") {
                 const std::string& text = inner.first < info.warnings.size() ? info.warnings[inner.first] : std::string();
-                WriteWARN(w, inner.nCount, text, inner.textBytes, inner.rest);
+                WriteWARN(w, inner.nCount, text, inner.textBytes, inner.rest, &inner);
             } else if (inner.kind == "OWNR") {
                 if (i == lastOwner)
-                    WriteOWNR(w, info, inner.rest);
+                    WriteOWNR(w, info, inner.rest, &inner);
                 else
                     w.notes.push_back("FORM INFO: an OWNR chunk whose name a later one replaced");
             } else {

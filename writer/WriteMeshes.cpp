@@ -51,7 +51,7 @@ void WriteMULT(ByteWriter& w, const MULTRecord& m, Rest rest) {
         for (const TextureGroupRecord& g : level.groups)
             WriteTextureGroup(w, g, TextureNumber(g, [&](int32_t n) { return MultTextureNumber(n, nGroups); }),
                               MeshVertexSize(g.nUnknown));
-        w.Close(levelAt);
+        w.CloseKeeping(levelAt, level.nLength, level.lengthAsRead);
     }
     w.Raw(rest);
     w.Close(at);
@@ -72,7 +72,7 @@ void WriteGOBG(ByteWriter& w, const GOBGRecord& g, Rest rest) {
             w, group,
             TextureNumber(group, [&](int32_t n) { return GobgTextureNumber(n, g.textureGroupTable); }),
             MeshVertexSize(group.nUnknown));
-    w.Close(levelAt);
+    w.CloseKeeping(levelAt, g.nLevelLength, g.levelLengthAsRead);
     w.Raw(rest);
     w.Close(at);
 }

@@ -26,7 +26,10 @@ void WriteBGLT(ByteWriter& w, const BgltRecord& b, Rest rest) {
 void WriteRawChunk(ByteWriter& w, const RawChunk& c) {
     const size_t at = c.sType.empty() ? w.Open(c.sId) : w.OpenTyped(c.sId, c.sType);
     w.Raw(c.bytes);
-    w.Close(at);
+    // A chunk read up to its form's end, its length claiming more, keeps that
+    // length as read; otherwise the length counts what it holds.
+    const int64_t holds = static_cast<int64_t>(c.bytes.size()) + (c.sType.empty() ? 0 : 4);
+    w.CloseKeeping(at, c.nLength, SwapLong(c.nLength) > holds ? holds : -1);
 }
 
 }  // namespace tessary
