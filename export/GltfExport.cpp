@@ -1097,13 +1097,7 @@ void Builder::Build(const GltfOptions& options) {
     gltf_.defaultScene = 0;
     joints_ = JointHierarchy(model_.structure.DTRM);
     // The materials' diffuse images, made side by side before the meshes ask for them.
-    std::vector<size_t> diffuse;
-    for (size_t m = 0; m < model_.materials.materials.size(); ++m) {
-        const int d = TexturesOfMaterial(model_, static_cast<int32_t>(m)).diffuse;
-        if (d >= 0 && std::find(diffuse.begin(), diffuse.end(), static_cast<size_t>(d)) == diffuse.end())
-            diffuse.push_back(static_cast<size_t>(d));
-    }
-    cache_.Prepare(model_.textures.LMIP, diffuse, false, true);
+    cache_.Prepare(model_.textures.LMIP, {}, GltfImageTextures(model_));
 
     if (options.allLevels) {
         std::vector<int32_t> levels = LevelsOfDetail(model_);
@@ -1174,6 +1168,16 @@ std::string GltfBinary(const HodModel& model, const GltfOptions& options, GltfRe
     std::ostringstream out;
     Write(gltf, out);
     return std::move(out).str();
+}
+
+std::vector<size_t> GltfImageTextures(const HodModel& model) {
+    std::vector<size_t> diffuse;
+    for (size_t m = 0; m < model.materials.materials.size(); ++m) {
+        const int d = TexturesOfMaterial(model, static_cast<int32_t>(m)).diffuse;
+        if (d >= 0 && std::find(diffuse.begin(), diffuse.end(), static_cast<size_t>(d)) == diffuse.end())
+            diffuse.push_back(static_cast<size_t>(d));
+    }
+    return diffuse;
 }
 
 std::string GltfFileName(const LoadContext& ctx) { return SafeFileName(ctx.HodStem()) + ".glb"; }
