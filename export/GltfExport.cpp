@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <optional>
@@ -254,6 +255,9 @@ private:
     int AddImage(std::string_view png, const std::string& name, Value::Object extras);
     int TextureFor(int lmip, const std::string& materialName);
     int EmissionFor(int diffuse, int glow, const std::string& materialName);
+    // The large emission images of the materials started on threads of
+    // their own, for EmissionFor() to take.
+    void StartEmissions();
 
     void AddLevel(int levelNode, std::optional<int32_t> lod, bool withStructure);
     // A level after the first: its meshes under its own node, each placed
@@ -284,6 +288,7 @@ private:
     std::multimap<uint64_t, int> pixelHashes_;      // of the textures first with their pixels
     std::map<int, int> textures_;
     std::map<std::pair<int, int>, int> emissions_;  // by the first textures with the pixels of each
+    std::map<std::pair<int, int>, std::future<std::string>> emissionPngs_;  // by diffuse (or -1) and glow texture
 };
 
 int Builder::NewNode(std::string name, Value::Object extras) {
@@ -624,24 +629,15 @@ int Builder::TextureFor(int lmip, const std::string& materialName) {
 // engine rings), and the blue channel holds the hull's panels: the light
 // given off is the diffuse colour times the glow's green (grey without a
 // diffuse texture).
-int Builder::EmissionFor(int diffuse, int glow, const std::string& materialName) {
-    // One image for each pair of distinct pictures, however many textures or
-    // materials hold them.
-    const std::optional<TextureImage>& g = Decoded(glow, materialName);
-    if (!g) return -1;
-    const TextureImage* d = nullptr;
-    if (diffuse >= 0)
-        if (const std::optional<TextureImage>& image = Decoded(diffuse, materialName)) d = &*image;
-    const std::pair<int, int> key{d ? SamePixels(diffuse) : -1, SamePixels(glow)};
-    if (const auto it = emissions_.find(key); it != emissions_.end()) return it->second;
+TextureImage EmissionImage(const TextureImage& g, const TextureImage* d) {
     TextureImage e;
-    e.width = g->width;
-    e.height = g->height;
-    e.rgba.resize(g->rgba.size());
+    e.width = g.width;
+    e.height = g.height;
+    e.rgba.resize(g.rgba.size());
     for (int32_t y = 0; y < e.height; ++y)
         for (int32_t x = 0; x < e.width; ++x) {
             const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(e.width) + static_cast<size_t>(x)) * 4;
-            const unsigned glowing = g->rgba[at + 1];
+            const unsigned glowing = g.rgba[at + 1];
             const uint8_t* colour = nullptr;
             if (d) {
                 // The diffuse pixel at the same place, whatever its size.
@@ -652,12 +648,54 @@ int Builder::EmissionFor(int diffuse, int glow, const std::string& materialName)
                 e.rgba[at + c] = static_cast<uint8_t>((colour ? colour[c] : 255u) * glowing / 255u);
             e.rgba[at + 3] = 255;
         }
+    return e;
+}
+
+int Builder::EmissionFor(int diffuse, int glow, const std::string& materialName) {
+    // One image for each pair of distinct pictures, however many textures or
+    // materials hold them.
+    const std::optional<TextureImage>& g = Decoded(glow, materialName);
+    if (!g) return -1;
+    const TextureImage* d = nullptr;
+    if (diffuse >= 0)
+        if (const std::optional<TextureImage>& image = Decoded(diffuse, materialName)) d = &*image;
+    const std::pair<int, int> key{d ? SamePixels(diffuse) : -1, SamePixels(glow)};
+    if (const auto it = emissions_.find(key); it != emissions_.end()) return it->second;
+    const auto started = emissionPngs_.find({d ? diffuse : -1, glow});
+    const std::string png = started != emissionPngs_.end() && started->second.valid() ? started->second.get()
+                                                                                     : EncodePng(EmissionImage(*g, d), false);
     const LMIPRecord& t = model_.textures.LMIP[static_cast<size_t>(glow)];
     Value::Object extras = TextureExtras(t);
     extras["emission"] = Value(std::string(d ? "the diffuse texture's colour times this texture's green"
                                              : "this texture's green"));
     if (d) extras["diffuse"] = Text(model_.textures.LMIP[static_cast<size_t>(diffuse)].sDDSLongName);
-    return emissions_[key] = AddImage(EncodePng(e, false), Cp1252ToUtf8(t.sDDSLongName) + " emission", std::move(extras));
+    return emissions_[key] = AddImage(png, Cp1252ToUtf8(t.sDDSLongName) + " emission", std::move(extras));
+}
+
+void Builder::StartEmissions() {
+    // Threads pay off for large images only.
+    constexpr int64_t kPixelsForThread = int64_t{1} << 16;
+    const auto image = [&](int lmip) -> const TextureImage* {
+        if (lmip < 0 || static_cast<size_t>(lmip) >= model_.textures.LMIP.size()) return nullptr;
+        const std::optional<TextureImage>& i = cache_.Image(model_.textures.LMIP[static_cast<size_t>(lmip)], static_cast<size_t>(lmip));
+        return i ? &*i : nullptr;
+    };
+    for (size_t m = 0; m < model_.materials.materials.size(); ++m) {
+        const MaterialTextures t = TexturesOfMaterial(model_, static_cast<int32_t>(m));
+        const int glow = t.glow;
+        if (glow < 0) continue;
+        const TextureImage* g = image(glow);
+        if (!g || int64_t{g->width} * g->height < kPixelsForThread) continue;
+        const int diffuse = t.diffuse;
+        const TextureImage* d = image(diffuse);
+        auto& started = emissionPngs_[{d ? diffuse : -1, glow}];
+        if (started.valid()) continue;
+        try {
+            started = std::async(std::launch::async, [g, d] { return EncodePng(EmissionImage(*g, d), false); });
+        } catch (...) {
+            // made when it is asked for
+        }
+    }
 }
 
 Value::Object JointExtras(const HierJoint& j) {
@@ -1098,6 +1136,7 @@ void Builder::Build(const GltfOptions& options) {
     joints_ = JointHierarchy(model_.structure.DTRM);
     // The materials' diffuse images, made side by side before the meshes ask for them.
     cache_.Prepare(model_.textures.LMIP, {}, GltfImageTextures(model_));
+    StartEmissions();
 
     if (options.allLevels) {
         std::vector<int32_t> levels = LevelsOfDetail(model_);
