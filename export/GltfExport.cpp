@@ -634,20 +634,32 @@ TextureImage EmissionImage(const TextureImage& g, const TextureImage* d) {
     e.width = g.width;
     e.height = g.height;
     e.rgba.resize(g.rgba.size());
-    for (int32_t y = 0; y < e.height; ++y)
-        for (int32_t x = 0; x < e.width; ++x) {
-            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(e.width) + static_cast<size_t>(x)) * 4;
-            const unsigned glowing = g.rgba[at + 1];
-            const uint8_t* colour = nullptr;
-            if (d) {
-                // The diffuse pixel at the same place, whatever its size.
-                const int64_t dx = int64_t{x} * d->width / e.width, dy = int64_t{y} * d->height / e.height;
-                colour = d->rgba.data() + (static_cast<size_t>(dy) * static_cast<size_t>(d->width) + static_cast<size_t>(dx)) * 4;
+    const size_t width = static_cast<size_t>(std::max(e.width, 0));
+    // The diffuse pixel at the same place, whatever its size: its column of
+    // each of the glow's.
+    std::vector<size_t> columns(d ? width : 0);
+    for (size_t x = 0; x < columns.size(); ++x)
+        columns[x] = static_cast<size_t>(int64_t(x) * d->width / e.width) * 4;
+    for (int32_t y = 0; y < e.height; ++y) {
+        const uint8_t* from = g.rgba.data() + static_cast<size_t>(y) * width * 4;
+        uint8_t* to = e.rgba.data() + static_cast<size_t>(y) * width * 4;
+        if (d) {
+            const int64_t dy = int64_t{y} * d->height / e.height;
+            const uint8_t* row = d->rgba.data() + static_cast<size_t>(dy) * static_cast<size_t>(d->width) * 4;
+            for (size_t x = 0; x < width; ++x, from += 4, to += 4) {
+                const unsigned glowing = from[1];
+                const uint8_t* colour = row + columns[x];
+                for (size_t c = 0; c < 3; ++c) to[c] = static_cast<uint8_t>(colour[c] * glowing / 255u);
+                to[3] = 255;
             }
-            for (size_t c = 0; c < 3; ++c)
-                e.rgba[at + c] = static_cast<uint8_t>((colour ? colour[c] : 255u) * glowing / 255u);
-            e.rgba[at + 3] = 255;
+        } else {
+            for (size_t x = 0; x < width; ++x, from += 4, to += 4) {
+                const uint8_t glowing = from[1];
+                to[0] = to[1] = to[2] = glowing;
+                to[3] = 255;
+            }
         }
+    }
     return e;
 }
 
