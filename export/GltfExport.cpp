@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <optional>
@@ -257,6 +258,9 @@ private:
     int AddImage(std::string_view png, const std::string& name, Value::Object extras);
     int TextureFor(int lmip, const std::string& materialName);
     int EmissionFor(int diffuse, int glow, const std::string& materialName);
+    // The large emission images of the materials started on threads of
+    // their own, for EmissionFor() to take.
+    void StartEmissions();
 
     void AddLevel(int levelNode, std::optional<int32_t> lod, bool withStructure);
     // A level after the first: its meshes under its own node, each placed
@@ -287,6 +291,7 @@ private:
     std::multimap<uint64_t, int> pixelHashes_;      // of the textures first with their pixels
     std::map<int, int> textures_;
     std::map<std::pair<int, int>, int> emissions_;  // by the first textures with the pixels of each
+    std::map<std::pair<int, int>, std::future<std::string>> emissionPngs_;  // by diffuse (or -1) and glow texture
 };
 
 int Builder::NewNode(std::string name, Value::Object extras) {
@@ -627,6 +632,40 @@ int Builder::TextureFor(int lmip, const std::string& materialName) {
 // engine rings), and the blue channel holds the hull's panels: the light
 // given off is the diffuse colour times the glow's green (grey without a
 // diffuse texture).
+TextureImage EmissionImage(const TextureImage& g, const TextureImage* d) {
+    TextureImage e;
+    e.width = g.width;
+    e.height = g.height;
+    e.rgba.resize(g.rgba.size());
+    const size_t width = static_cast<size_t>(std::max(e.width, 0));
+    // The diffuse pixel at the same place, whatever its size: its column of
+    // each of the glow's.
+    std::vector<size_t> columns(d ? width : 0);
+    for (size_t x = 0; x < columns.size(); ++x)
+        columns[x] = static_cast<size_t>(int64_t(x) * d->width / e.width) * 4;
+    for (int32_t y = 0; y < e.height; ++y) {
+        const uint8_t* from = g.rgba.data() + static_cast<size_t>(y) * width * 4;
+        uint8_t* to = e.rgba.data() + static_cast<size_t>(y) * width * 4;
+        if (d) {
+            const int64_t dy = int64_t{y} * d->height / e.height;
+            const uint8_t* row = d->rgba.data() + static_cast<size_t>(dy) * static_cast<size_t>(d->width) * 4;
+            for (size_t x = 0; x < width; ++x, from += 4, to += 4) {
+                const unsigned glowing = from[1];
+                const uint8_t* colour = row + columns[x];
+                for (size_t c = 0; c < 3; ++c) to[c] = static_cast<uint8_t>(colour[c] * glowing / 255u);
+                to[3] = 255;
+            }
+        } else {
+            for (size_t x = 0; x < width; ++x, from += 4, to += 4) {
+                const uint8_t glowing = from[1];
+                to[0] = to[1] = to[2] = glowing;
+                to[3] = 255;
+            }
+        }
+    }
+    return e;
+}
+
 int Builder::EmissionFor(int diffuse, int glow, const std::string& materialName) {
     // One image for each pair of distinct pictures, however many textures or
     // materials hold them.
@@ -637,30 +676,41 @@ int Builder::EmissionFor(int diffuse, int glow, const std::string& materialName)
         if (const std::optional<TextureImage>& image = Decoded(diffuse, materialName)) d = &*image;
     const std::pair<int, int> key{d ? SamePixels(diffuse) : -1, SamePixels(glow)};
     if (const auto it = emissions_.find(key); it != emissions_.end()) return it->second;
-    TextureImage e;
-    e.width = g->width;
-    e.height = g->height;
-    e.rgba.resize(g->rgba.size());
-    for (int32_t y = 0; y < e.height; ++y)
-        for (int32_t x = 0; x < e.width; ++x) {
-            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(e.width) + static_cast<size_t>(x)) * 4;
-            const unsigned glowing = g->rgba[at + 1];
-            const uint8_t* colour = nullptr;
-            if (d) {
-                // The diffuse pixel at the same place, whatever its size.
-                const int64_t dx = int64_t{x} * d->width / e.width, dy = int64_t{y} * d->height / e.height;
-                colour = d->rgba.data() + (static_cast<size_t>(dy) * static_cast<size_t>(d->width) + static_cast<size_t>(dx)) * 4;
-            }
-            for (size_t c = 0; c < 3; ++c)
-                e.rgba[at + c] = static_cast<uint8_t>((colour ? colour[c] : 255u) * glowing / 255u);
-            e.rgba[at + 3] = 255;
-        }
+    const auto started = emissionPngs_.find({d ? diffuse : -1, glow});
+    const std::string png = started != emissionPngs_.end() && started->second.valid() ? started->second.get()
+                                                                                     : EncodePng(EmissionImage(*g, d), false);
     const LMIPRecord& t = model_.textures.LMIP[static_cast<size_t>(glow)];
     Value::Object extras = TextureExtras(t);
     extras["emission"] = Value(std::string(d ? "the diffuse texture's colour times this texture's green"
                                              : "this texture's green"));
     if (d) extras["diffuse"] = Text(model_.textures.LMIP[static_cast<size_t>(diffuse)].sDDSLongName);
-    return emissions_[key] = AddImage(EncodePng(e, false), Cp1252ToUtf8(t.sDDSLongName) + " emission", std::move(extras));
+    return emissions_[key] = AddImage(png, Cp1252ToUtf8(t.sDDSLongName) + " emission", std::move(extras));
+}
+
+void Builder::StartEmissions() {
+    // Threads pay off for large images only.
+    constexpr int64_t kPixelsForThread = int64_t{1} << 16;
+    const auto image = [&](int lmip) -> const TextureImage* {
+        if (lmip < 0 || static_cast<size_t>(lmip) >= model_.textures.LMIP.size()) return nullptr;
+        const std::optional<TextureImage>& i = cache_.Image(model_.textures.LMIP[static_cast<size_t>(lmip)], static_cast<size_t>(lmip));
+        return i ? &*i : nullptr;
+    };
+    for (size_t m = 0; m < model_.materials.materials.size(); ++m) {
+        const MaterialTextures t = TexturesOfMaterial(model_, static_cast<int32_t>(m));
+        const int glow = t.glow;
+        if (glow < 0) continue;
+        const TextureImage* g = image(glow);
+        if (!g || int64_t{g->width} * g->height < kPixelsForThread) continue;
+        const int diffuse = t.diffuse;
+        const TextureImage* d = image(diffuse);
+        auto& started = emissionPngs_[{d ? diffuse : -1, glow}];
+        if (started.valid()) continue;
+        try {
+            started = std::async(std::launch::async, [g, d] { return EncodePng(EmissionImage(*g, d), false); });
+        } catch (...) {
+            // made when it is asked for
+        }
+    }
 }
 
 Value::Object JointExtras(const HierJoint& j) {
@@ -1105,13 +1155,8 @@ void Builder::Build(const GltfOptions& options) {
     gltf_.defaultScene = 0;
     joints_ = JointHierarchy(model_.structure.DTRM);
     // The materials' diffuse images, made side by side before the meshes ask for them.
-    std::vector<size_t> diffuse;
-    for (size_t m = 0; m < model_.materials.materials.size(); ++m) {
-        const int d = TexturesOfMaterial(model_, static_cast<int32_t>(m)).diffuse;
-        if (d >= 0 && std::find(diffuse.begin(), diffuse.end(), static_cast<size_t>(d)) == diffuse.end())
-            diffuse.push_back(static_cast<size_t>(d));
-    }
-    cache_.Prepare(model_.textures.LMIP, diffuse, false, true);
+    cache_.Prepare(model_.textures.LMIP, {}, GltfImageTextures(model_));
+    StartEmissions();
 
     if (options.allLevels) {
         std::vector<int32_t> levels = LevelsOfDetail(model_);
@@ -1182,6 +1227,16 @@ std::string GltfBinary(const HodModel& model, const GltfOptions& options, GltfRe
     std::ostringstream out;
     Write(gltf, out);
     return std::move(out).str();
+}
+
+std::vector<size_t> GltfImageTextures(const HodModel& model) {
+    std::vector<size_t> diffuse;
+    for (size_t m = 0; m < model.materials.materials.size(); ++m) {
+        const int d = TexturesOfMaterial(model, static_cast<int32_t>(m)).diffuse;
+        if (d >= 0 && std::find(diffuse.begin(), diffuse.end(), static_cast<size_t>(d)) == diffuse.end())
+            diffuse.push_back(static_cast<size_t>(d));
+    }
+    return diffuse;
 }
 
 std::string GltfFileName(const LoadContext& ctx) { return SafeFileName(ctx.HodStem()) + ".glb"; }

@@ -49,6 +49,10 @@ struct GltfReport {
 std::string GltfBinary(const HodModel& model, const GltfOptions& options, GltfReport* report = nullptr,
                        TextureCache* cache = nullptr);
 
+// The textures whose images the glTF holds as they are (the materials'
+// diffuse textures), by their number in the model.
+std::vector<size_t> GltfImageTextures(const HodModel& model);
+
 // The HOD file's stem + ".glb".
 std::string GltfFileName(const LoadContext& ctx);
 

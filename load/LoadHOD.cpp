@@ -332,6 +332,7 @@ void Walk::Run() {
     }
     // The whole model as one file, from what was read (after FORM INFO).
     if (ctx_.options.extractGltf && !cancelled_) Step([&] { ExportGltf(ctx_, model_, &textureCache_); }, walkedTo_);
+    textureCache_.Wait();
     Finish();
 }
 
@@ -381,6 +382,7 @@ void Walk::WalkHVMD(const Chunk& form, int entry) {
         }
         if (c.IsPlain("LMIP")) {
             const size_t before = model_.textures.LMIP.size();
+            textureCache_.Wait();  // its threads hold the textures read before
             Read(c, parent, "ReadLMIP", [&](int) {
                 const int32_t number = in_.CheckCount16(static_cast<int64_t>(before) + 1, "nNumLMIP");
                 model_.textures.LMIP.push_back(ReadLMIP(ctx_, c, number));
@@ -426,13 +428,16 @@ void Walk::EndTextures(int64_t nextOffset) {
 }
 
 void Walk::ExtractTextures(size_t from) {
+    // The PNG files' images made side by side, then written in order; the
+    // glTF's made meanwhile, while the meshes are read and written.
+    std::vector<size_t> files, gltf;
+    if (ctx_.options.extractTextures && ctx_.options.WritesPngTextures())
+        for (size_t k = from; k < model_.textures.LMIP.size(); ++k) files.push_back(k);
+    if (ctx_.options.extractGltf)
+        for (const size_t k : GltfImageTextures(model_))
+            if (k >= from) gltf.push_back(k);
+    textureCache_.Prepare(model_.textures.LMIP, files, gltf);
     if (!ctx_.options.extractTextures) return;
-    // The PNG files' images made side by side, then written in order.
-    if (ctx_.options.WritesPngTextures()) {
-        std::vector<size_t> numbers;
-        for (size_t k = from; k < model_.textures.LMIP.size(); ++k) numbers.push_back(k);
-        textureCache_.Prepare(model_.textures.LMIP, numbers, true, false);
-    }
     for (size_t k = from; k < model_.textures.LMIP.size(); ++k) {
         const LMIPRecord& t = model_.textures.LMIP[k];
         Step([&] { ExtractTexture(ctx_, t, textureCache_, k); }, t.offset);
