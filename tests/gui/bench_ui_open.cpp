@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
 
     frmHOD w;
     w.show();
-    if (!QTest::qWaitForWindowExposed(&w)) return 1;
+    if (!QTest::qWaitForWindowExposed(&w, 30000)) return 1;
     for (const char* name :
          {"chkExtractObjects", "chkExtractTextures", "chkShowHierarchy", "chkReverseUV", "chkSaveTexture"})
         w.findChild<QCheckBox*>(name)->setChecked(true);

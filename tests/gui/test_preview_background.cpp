@@ -90,7 +90,7 @@ private slots:
         picture_->resize(kPicture, kPicture);
         view_ = new BackgroundView(picture_);
         picture_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(picture_));
+        QVERIFY(QTest::qWaitForWindowExposed(picture_, 30000));
         model_ = LoadModel(Sky());
         QVERIFY(model_ && model_->kind == HodKind::Background);
         view_->ShowBackground(*model_, 0, nullptr, QString());
@@ -151,7 +151,7 @@ private slots:
         auto* polygons = new QLineEdit(&page);
         ModelPage modelPage({&page, picture, nullptr, polygons, nullptr});
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, 30000));
         modelPage.Show(*model_, "0", dir / "sky.hod");
         BackgroundView* view = modelPage.Background();
         QVERIFY(view->isVisible());

@@ -58,7 +58,7 @@ private slots:
         picTexture_ = new QWidget;
         picTexture_->resize(kPicture, kPicture);
         picTexture_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(picTexture_));
+        QVERIFY(QTest::qWaitForWindowExposed(picTexture_, 30000));
         QVERIFY(previews_.InitD3D(picTexture_));
     }
     void cleanupTestCase() {

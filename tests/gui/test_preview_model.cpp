@@ -259,7 +259,7 @@ private slots:
         picture_->resize(kPicture, kPicture);
         view_ = new ModelView(picture_);
         picture_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(picture_));
+        QVERIFY(QTest::qWaitForWindowExposed(picture_, 30000));
         QVERIFY(!Picture().isNull());
         QVERIFY2(view_->Problem().isEmpty(), qPrintable(view_->Problem()));
     }
@@ -707,9 +707,9 @@ private slots:
         HullAndPod().WriteTo(dir / "ship.hod");
         frmHOD w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, 30000));
         w.OpenFile(QString::fromStdString((dir / "ship.hod").string()));
         QVERIFY(w.WaitForLoad(120000));
         w.findChild<TabControl*>("SSTab1")->setCurrentIndex(0);

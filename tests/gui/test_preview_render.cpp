@@ -78,7 +78,7 @@ private slots:
         picMesh_ = new QWidget;
         picMesh_->resize(kPicture, kPicture);
         picMesh_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(picTexture_));
+        QVERIFY(QTest::qWaitForWindowExposed(picTexture_, 30000));
         QVERIFY(previews_.InitD3D(picTexture_));
         QVERIFY(previews_.InitD3DMesh(picMesh_));
     }

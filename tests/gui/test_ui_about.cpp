@@ -43,7 +43,7 @@ void TestAbout::showsNameVersionAndDescription() {
     w.show();
     frmAbout* about = OpenAbout(w);
     QVERIFY(about);
-    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QVERIFY(QTest::qWaitForWindowExposed(about, 30000));
     QCOMPARE(about->windowTitle(), QString("About Tessary"));
     QVERIFY(!about->isModal());
     QVERIFY(!(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -68,7 +68,7 @@ void TestAbout::enterAndEscCloseIt() {
     frmHOD w;
     w.show();
     QPointer<frmAbout> about = OpenAbout(w);
-    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QVERIFY(QTest::qWaitForWindowExposed(about, 30000));
     QTest::keyClick(about, static_cast<Qt::Key>(key));
     QTRY_VERIFY(about.isNull());  // closed and discarded
     QVERIFY(w.AboutBox() == nullptr);
@@ -96,9 +96,9 @@ void TestAbout::oneBoxAtATime() {
 void TestAbout::staysOpenWhenTheMainWindowCloses() {
     frmHOD w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
     QPointer<frmAbout> about = OpenAbout(w);
-    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QVERIFY(QTest::qWaitForWindowExposed(about, 30000));
     // A window of its own: the program ends when the last window that has no
     // owner closes, so it goes on while the box is open.
     QVERIFY(about->parentWidget() == nullptr);

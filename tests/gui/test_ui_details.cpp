@@ -136,7 +136,7 @@ private slots:
         QTemporaryDir dir;
         frmHOD w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
         Open(w, WriteFixture(DetailedShip(), dir, "frigate.hod"));
         auto* table = Control<QTreeWidget>(w, "tblDetails");

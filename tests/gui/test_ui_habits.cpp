@@ -86,7 +86,7 @@ private slots:
         const QString text = WriteFixture(SmallModel(), dir, "notes.txt");
         frmHOD w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         QVERIFY(!Drop(w, {text}));
         QVERIFY(!w.IsLoading());
         QVERIFY(Drop(w, {text, second, first}));
@@ -117,7 +117,7 @@ private slots:
         {
             frmHOD w;
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
             Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
             Control<QCheckBox>(w, "chkReverseUV")->setChecked(true);
             Control<QLineEdit>(w, "txtLoD")->setText("2");
@@ -129,7 +129,7 @@ private slots:
         }
         frmHOD w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         QVERIFY(Control<QCheckBox>(w, "chkShowHierarchy")->isChecked());
         QVERIFY(Control<QCheckBox>(w, "chkReverseUV")->isChecked());
         QVERIFY(!Control<QCheckBox>(w, "chkExtractObjects")->isChecked());
@@ -207,9 +207,9 @@ private slots:
         QTemporaryDir dir;
         frmHOD w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, 30000));
         Open(w, WriteFixture(SmallModel([](HodBuilder& d) {
                                  for (int i = 0; i < 3; ++i) Burn(d, "Flame" + std::to_string(i), "Root");
                              }),

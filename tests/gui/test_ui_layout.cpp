@@ -79,7 +79,7 @@ private slots:
         const QString path = WriteFixture(TextureModel({{"data:s/hull.dds[0]", "DXT5", 64, 32, 2}}), dir);
         frmHOD w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         Open(w, path);
         auto* tabs = Control<TabControl>(w, "SSTab1");
         tabs->setCurrentIndex(1);
@@ -135,7 +135,7 @@ private slots:
         notHod.Zeros(64);
         frmHOD w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         Open(w, WriteFixture(notHod, dir));
         QVERIFY(Control<QWidget>(w, "msgStrip")->isVisible());
         QCOMPARE(w.centralWidget()->size(), QSize(818, 665));

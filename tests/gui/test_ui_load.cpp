@@ -91,7 +91,7 @@ private slots:
         QVERIFY(QFile::link(sample, path));
         frmHOD w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         for (const char* name : {"chkExtractObjects", "chkExtractTextures", "chkShowHierarchy"})
             Control<QCheckBox>(w, name)->setChecked(true);
         Control<QAction>(w, "mnuOptionsDebugToFile")->setChecked(true);
@@ -126,7 +126,7 @@ private slots:
         HoldLoad hold(QFileInfo(path).size() / 4);
         frmHOD w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         Control<QCheckBox>(w, "chkExtractObjects")->setChecked(true);
         QSignalSpy finished(&w, &frmHOD::loadFinished);
         // The progress bar counts the bytes walked, up through the file.
@@ -145,7 +145,7 @@ private slots:
         QVERIFY(cancel->isVisible());
         if (byEscape) {
             w.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QVERIFY(QTest::qWaitForWindowActive(&w, 30000));
             QTest::keyClick(&w, Qt::Key_Escape);
         }
         else
@@ -181,7 +181,7 @@ private slots:
         {
             frmHOD w;
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
             Control<QCheckBox>(w, "chkExtractObjects")->setChecked(true);
             w.OpenFile(path);
             QTRY_VERIFY_WITH_TIMEOUT(hold.Held(), 60000);

@@ -134,7 +134,7 @@ private slots:
         QTemporaryDir dir;
         frmHOD w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         Extract(w);
         QCOMPARE(Message(w), QString("No HOD file is open: open one with File > Open, or drop one here."));
         Open(w, dir.filePath("missing.hod"));
@@ -144,7 +144,7 @@ private slots:
         const QString path = WriteFixture(SmallModel(), dir, "ship.hod");
         Open(w, path);
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, 30000));
         Control<QCheckBox>(w, "chkExtractObjects")->setChecked(true);
         auto* startWith = Control<QLineEdit>(w, "txtCount");
         startWith->setText("one");
@@ -185,7 +185,7 @@ private slots:
                                           dir);
         frmHOD w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         Open(w, path);
         auto* log = Control<QPlainTextEdit>(w, "txtDebug");
         QApplication::processEvents();

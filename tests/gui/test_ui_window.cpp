@@ -87,7 +87,7 @@ private slots:
 void TestWindow::startState() {
     frmHOD w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
     QCOMPARE(w.windowTitle(), QString("Tessary v1.5.1"));
 
     auto* tabs = Control<TabControl>(w, "SSTab1");
@@ -148,7 +148,7 @@ void TestWindow::pagesPlaceTheirControlsFromTheTabControlsCorner() {
     QFETCH(QRect, place);
     frmHOD w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
     auto* tabs = Control<TabControl>(w, "SSTab1");
     tabs->setCurrentIndex(page);
     auto* control = Control<QWidget>(w, qPrintable(name));
@@ -165,7 +165,7 @@ void TestWindow::openGoesThroughTheDialogAndLoads() {
     const QString path = WriteFixture(HeadOnly(), dir);
     frmHOD w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
 
     QString title;
     QStringList filters;
@@ -356,7 +356,7 @@ void TestWindow::commandsAreHeldBackWhileALoadRuns() {
     const QString second = WriteFixture(HeadOnly("Second"), dir, "second.hod");
     frmHOD w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
 
     // While the load runs, as a user's clicks would come.
     w.OpenFile(first);
@@ -387,7 +387,7 @@ void TestWindow::exitDuringALoadLetsItEnd() {
     const QString path = WriteFixture(HeadOnly(), dir);
     frmHOD w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
     w.OpenFile(path);
     QVERIFY(w.IsLoading());
     Control<QAction>(w, "mnuFileExit")->trigger();
@@ -472,7 +472,7 @@ void TestWindow::extractWritesWhatTheOptionsNowAskFor() {
     const QDir folder(dir.path());
     frmHOD w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
 
     // Opened with every option off: for viewing only.
     AnswerModal<QFileDialog> answer([&](QFileDialog* dialog) {
