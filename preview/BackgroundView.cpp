@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "preview/ModelRenderer.h"
+
 namespace tessary::preview {
 
 namespace {
@@ -69,16 +71,6 @@ void main() {
     fragColour = vec4(vColour.rgb * a, a);
 }
 )";
-
-std::unique_ptr<QOpenGLShaderProgram> Program(const char* vertex, const char* fragment, QString* problem) {
-    auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
-        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program->link()) {
-        *problem = "the shaders do not build: " + program->log().trimmed();
-        return nullptr;
-    }
-    return program;
-}
 
 }  // namespace
 
@@ -210,8 +202,8 @@ void BackgroundView::initializeGL() {
         UpdateNote();
         return;
     }
-    colourProgram_ = Program(kColourVertexShader, kColourFragmentShader, &problem_);
-    starProgram_ = Program(kStarVertexShader, kStarFragmentShader, &problem_);
+    colourProgram_ = ShaderProgram(kColourVertexShader, kColourFragmentShader, &problem_);
+    starProgram_ = ShaderProgram(kStarVertexShader, kStarFragmentShader, &problem_);
     if (!colourProgram_ || !starProgram_) {
         colourProgram_.reset();
         starProgram_.reset();

@@ -62,7 +62,9 @@ out vec4 fragColour;
 void main() { fragColour = colour; }
 )";
 
-std::unique_ptr<QOpenGLShaderProgram> Program(const char* vertex, const char* fragment, QString* problem) {
+}  // namespace
+
+std::unique_ptr<QOpenGLShaderProgram> ShaderProgram(const char* vertex, const char* fragment, QString* problem) {
     auto program = std::make_unique<QOpenGLShaderProgram>();
     if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
         !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program->link()) {
@@ -71,8 +73,6 @@ std::unique_ptr<QOpenGLShaderProgram> Program(const char* vertex, const char* fr
     }
     return program;
 }
-
-}  // namespace
 
 ModelRenderer::ModelRenderer() = default;
 ModelRenderer::~ModelRenderer() = default;
@@ -89,8 +89,8 @@ bool ModelRenderer::Initialize(QOpenGLContext* context) {
         problem_ = "OpenGL 3.3 is not available here";
         return false;
     }
-    meshProgram_ = Program(kMeshVertexShader, kMeshFragmentShader, &problem_);
-    overlayProgram_ = Program(kOverlayVertexShader, kOverlayFragmentShader, &problem_);
+    meshProgram_ = ShaderProgram(kMeshVertexShader, kMeshFragmentShader, &problem_);
+    overlayProgram_ = ShaderProgram(kOverlayVertexShader, kOverlayFragmentShader, &problem_);
     if (!meshProgram_ || !overlayProgram_) {
         meshProgram_.reset();
         overlayProgram_.reset();

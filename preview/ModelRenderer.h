@@ -20,6 +20,10 @@ class QOpenGLShaderProgram;
 
 namespace tessary::preview {
 
+// A shader program of a vertex and a fragment shader (OpenGL 3.3 core), or
+// null with `problem` saying why it does not build.
+std::unique_ptr<QOpenGLShaderProgram> ShaderProgram(const char* vertex, const char* fragment, QString* problem);
+
 // The colours the picture uses, as 0..1 red, green, blue.
 struct Palette {
     static constexpr std::array<float, 3> kBackground{0.17f, 0.18f, 0.20f};

@@ -50,23 +50,12 @@ fi
 
 # The source, from the machine's own package sources as source-package sources
 # (apt-get source, without touching /etc/apt), kept for every build of this version.
+# shellcheck source=scripts/apt-source.sh
+. "$root/scripts/apt-source.sh"
 src="$cache/qt6-base-$version-src"
 if [ ! -f "$src/done" ]; then
   echo "windows-qt: fetching the source of qt6-base $version"
-  rm -rf "$src" && mkdir -p "$src/apt/lists/partial" "$src/apt/cache/archives/partial" "$src/apt/parts"
-  : >"$src/apt/sources.list"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$src/apt/parts/$(basename "$f")"
-  done
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f" >>"$src/apt/sources.list"
-  done
-  apt_opts=(-o Dir::Etc::SourceList="$src/apt/sources.list" -o Dir::Etc::SourceParts="$src/apt/parts"
-            -o Dir::State::Lists="$src/apt/lists" -o Dir::Cache="$src/apt/cache" -o Debug::NoLocking=1
-            -o APT::Sandbox::User="$(id -un)")
-  apt-get "${apt_opts[@]}" -qq update >"$src/apt.log" 2>&1 || { cat "$src/apt.log"; exit 1; }
-  (cd "$src" && apt-get "${apt_opts[@]}" -qq source "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)" \
-    >>"$src/apt.log" 2>&1) || { cat "$src/apt.log"; exit 1; }
+  rm -rf "$src" && apt_source "$src" "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)" || exit 1
   ls -d "$src"/qt6-base-*/ >/dev/null || { echo "windows-qt: no source unpacked"; cat "$src/apt.log"; exit 1; }
   touch "$src/done"
 fi

@@ -42,25 +42,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 0
 fi
 mkdir -p "$deps"
+# shellcheck source=scripts/apt-source.sh
+. "$root/scripts/apt-source.sh"
 
 # libsquish and libdeflate, from the Debian sources of the versions this machine has.
 src="$deps/src"
 if [ ! -f "$deps/lib/libsquish.a" ] || [ ! -f "$deps/lib/libdeflate.a" ]; then
   if ! ls -d "$src"/libsquish-*/ "$src"/libdeflate-*/ >/dev/null 2>&1; then
-    rm -rf "$src" && mkdir -p "$src/apt/lists/partial" "$src/apt/cache/archives/partial" "$src/apt/parts"
-    # The machine's package sources, as source-package sources.
-    : >"$src/apt/sources.list"
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] && sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$src/apt/parts/$(basename "$f")"
-    done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-      [ -f "$f" ] && sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f" >>"$src/apt/sources.list"
-    done
-    apt_opts=(-o Dir::Etc::SourceList="$src/apt/sources.list" -o Dir::Etc::SourceParts="$src/apt/parts"
-              -o Dir::State::Lists="$src/apt/lists" -o Dir::Cache="$src/apt/cache" -o Debug::NoLocking=1
-              -o APT::Sandbox::User="$(id -un)")
-    apt-get "${apt_opts[@]}" -qq update >"$src/apt.log" 2>&1 || { cat "$src/apt.log"; exit 1; }
-    (cd "$src" && apt-get "${apt_opts[@]}" -qq source libsquish libdeflate >>"$src/apt.log" 2>&1) || { cat "$src/apt.log"; exit 1; }
+    rm -rf "$src" && apt_source "$src" libsquish libdeflate || exit 1
   fi
 fi
 if [ ! -f "$deps/lib/libsquish.a" ]; then
