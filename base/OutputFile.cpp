@@ -199,7 +199,7 @@ void OutputFile::OpenFolder() {
     if (rooted && !std::filesystem::is_directory(folder, ec)) {
         ec.clear();
         std::filesystem::create_directories(folder, ec);
-        if (ec) Fail("cannot create", "cannot make the folder " + folder.string() + ": " + ec.message());
+        if (ec) Fail("cannot create", "cannot make the folder " + PathText(folder) + ": " + ec.message());
     }
 #else
     // Below a root of the run, every folder is made and entered one by one,
@@ -225,7 +225,7 @@ void OutputFile::OpenFolder() {
     if (fd < 0 && errno == ENOENT && rooted) {
         std::error_code ec;
         std::filesystem::create_directories(start, ec);
-        if (ec) Fail("cannot create", "cannot make the folder " + start.string() + ": " + ec.message());
+        if (ec) Fail("cannot create", "cannot make the folder " + PathText(start) + ": " + ec.message());
         fd = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0) Fail("cannot create", std::strerror(errno));
@@ -237,7 +237,7 @@ void OutputFile::OpenFolder() {
         if (::mkdirat(fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
             const int error = errno;
             ::close(fd);
-            Fail("cannot create", "cannot make the folder " + reached.string() + ": " + std::strerror(error));
+            Fail("cannot create", "cannot make the folder " + PathText(reached) + ": " + std::strerror(error));
         }
         const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
@@ -245,8 +245,8 @@ void OutputFile::OpenFolder() {
             struct stat st {};
             const bool link = ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
             ::close(fd);
-            if (link) Fail("cannot create", "the folder " + reached.string() + " is a link, which no output enters");
-            Fail("cannot create", "cannot open the folder " + reached.string() + ": " + std::strerror(error));
+            if (link) Fail("cannot create", "the folder " + PathText(reached) + " is a link, which no output enters");
+            Fail("cannot create", "cannot open the folder " + PathText(reached) + ": " + std::strerror(error));
         }
         ::close(fd);
         fd = next;

@@ -233,9 +233,14 @@ TEST(BatchRun, OutputFolderThatCannotBeMade) {
     const std::vector<std::string> err = TextLines(r.err);
     ASSERT_EQ(err.size(), 3u) << r.err;
     const std::string size = std::to_string(TurretModel().Size());
+#ifdef _WIN32
+    const std::string folderFailure = ": cannot make the folder ";  // Windows makes it by its path
+#else
+    const std::string folderFailure = ": cannot open the folder ";  // made and opened below the output folder
+#endif
     EXPECT_EQ(err[0], P(dir / "mod" / "a.hod") + ": walked 0 of " + size +
                           " bytes, LoadHOD failed at offset 0: cannot create the debug file " +
-                          P(dir / "out" / "a" / "a_debug.txt") + ": cannot open the folder " + P(dir / "out" / "a") +
+                          P(dir / "out" / "a" / "a_debug.txt") + folderFailure + P(dir / "out" / "a") +
                           ": Not a directory");
     EXPECT_EQ(err[1], P(dir / "mod" / "b.hod") + ": walked " + size + " of " + size + " bytes, EOF");
     EXPECT_EQ(err[2], "2 files: 1 read to EOF, 0 with bytes left over, 1 failed");
