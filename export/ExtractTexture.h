@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "base/LoadContext.h"
+#include "base/OutputFile.h"
 #include "export/TextureCache.h"
+#include "model/TextureImage.h"
 #include "readers/TextureRecords.h"
 
 namespace tessary {
@@ -20,9 +22,17 @@ void ExtractTexture(LoadContext& ctx, const LMIPRecord& texture);
 // `cache`, where `texture` is number `number`.
 void ExtractTexture(LoadContext& ctx, const LMIPRecord& texture, TextureCache& cache, size_t number);
 
-// The 128-byte head of a DDS file for `texture`: its own DXT format (DXT5
-// for any other).
-std::array<uint8_t, 128> DDSHead(const LMIPRecord& texture);
+// The 128-byte head of a DDS file of `texture`'s first `levels` levels: its
+// own DXT format (DXT5 for any other but 8888), or 32-bit A8R8G8B8 pixels for
+// an 8888 texture.
+std::array<uint8_t, 128> DDSHead(const LMIPRecord& texture, size_t levels);
+
+// Writes a DDS file of `texture`'s first `levels` levels to `file`: the
+// blocks as they stand, or an 8888 texture's pixels as B G R A.
+void WriteDDS(OutputFile& file, const LMIPRecord& texture, size_t levels);
+
+// Writes a 32-bit Windows bitmap of `image` (with an alpha mask) to `file`.
+void WriteBMP(OutputFile& file, const TextureImage& image);
 
 // The 18-byte head of a 32-bit uncompressed TGA file for `texture`'s level 1,
 // its rows from the top.

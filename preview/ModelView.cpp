@@ -19,6 +19,11 @@ QString FromCp1252(std::string_view bytes) { return QString::fromStdString(Cp125
 
 }  // namespace
 
+bool OpenGLAvailable() {
+    QOpenGLContext probe;
+    return probe.create();
+}
+
 ModelView::ModelView(QWidget* picture) : QOpenGLWidget(picture) {
     setObjectName("modelView");
     QSurfaceFormat format;

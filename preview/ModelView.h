@@ -23,6 +23,10 @@ class QTimer;
 
 namespace tessary::preview {
 
+// Whether an OpenGL context can be had on this display: the model and
+// background views draw with one.
+bool OpenGLAvailable();
+
 class ModelView : public QOpenGLWidget {
     Q_OBJECT
 

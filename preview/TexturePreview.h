@@ -1,35 +1,31 @@
 #pragma once
 
-// The two preview devices of the main window, the texture preview's camera
-// and the click on a texture row, which shows the row's texture from the
-// load's mip levels as a square and can save it as a bitmap or a DDS file.
+// The texture preview of the main window: the click on a texture row shows
+// the row's texture, decoded from the load's mip levels, as an upright
+// picture in the middle of the picture area (as a camera at 1.5 times its
+// longer side sees it), and can save it as a bitmap or a DDS file.
 
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "preview/D3D8.h"
+#include "model/TextureImage.h"
 #include "readers/TextureRecords.h"
 
-class QWidget;
-
 namespace tessary::preview {
-
-d3d::D3DVECTOR MakeVector(float x, float y, float z);
-
-// One vertex of the square: position, normal, texture coordinate (format 0x112).
-struct TextureVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    float tu, tv;
-};
-constexpr uint32_t kTextureVertexFormat = d3d::D3DFVF_XYZ | d3d::D3DFVF_NORMAL | d3d::D3DFVF_TEX1;
 
 // How far the camera stands from a texture of level 1 size `width` x `height`:
 // every texture fills the same share of the picture.
 float CameraDistance(int32_t width, int32_t height);
+
+// Where a texture of level 1 size `width` x `height` stands in a picture of
+// `picture`'s size, in pixels: centred, seen from CameraDistance over a field
+// of view of 3.1415 / 4 across the picture's height.
+QRectF TextureRect(int32_t width, int32_t height, QSize picture);
 
 // What the window hands over from a click in the texture list.
 struct TextureClick {
@@ -49,13 +45,30 @@ struct TextureShown {
     std::string saveError;        // why the save failed
 };
 
-// The objects of the two previews, held by the window.
+// The picture laid over the texture's picture area, at its size: white, and
+// the texture shown over it.
+class TexturePicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit TexturePicture(QWidget* area);
+    void SetPicture(const QImage& picture);
+    const QImage& Picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QImage picture_;
+};
+
+// The texture preview, held by the window.
 class Previews {
 public:
     ~Previews();
 
-    bool InitD3D(QWidget* picTexture);
-    bool InitD3DMesh(QWidget* picMesh);
+    // The picture over `picTexture`, empty.
+    void Init(QWidget* picTexture);
     void Cleanup();
 
     // The click on a texture row: its texture drawn from the table's mip
@@ -64,36 +77,20 @@ public:
     TextureShown lstTextures_Click(const TextureClick& click, const TextureTables& textures);
     // An empty picture and no texture: what a new load starts from.
     void ClearTexture();
-    // The picture areas changed size: the devices take the new size and the
-    // texture shown is drawn again.
+    // The picture area changed size: the texture shown is drawn again at it.
     void PicturesResized();
 
-    // Sets the world, view and projection transforms for a texture of
-    // level 1 size `width` x `height`.
-    void SetupMatrices(int32_t width, int32_t height);
-
-    d3d::Direct3DDevice8* TextureDevice() const { return d3dDevice_.get(); }
-    d3d::Direct3DDevice8* MeshDevice() const { return d3dDeviceMesh_.get(); }
-    const d3d::Direct3DTexture8* ShownTexture() const { return texture_.get(); }
+    // The picture shown (32-bit RGB), null before Init.
+    QImage Picture() const;
+    TexturePicture* View() const { return view_.data(); }
+    // The first level of the texture shown, decoded; null when none is.
+    const TextureImage* ShownTexture() const { return shown_ ? &*shown_ : nullptr; }
 
 private:
-    bool DrawTexture();
-    void ShowEmpty();
+    void Draw();
 
-    // The texture preview
-    std::shared_ptr<d3d::DirectX8> dx_;
-    std::shared_ptr<d3d::Direct3D8> d3d_;
-    std::shared_ptr<d3d::D3DX8> d3dx_;
-    std::shared_ptr<d3d::Direct3DDevice8> d3dDevice_;
-    std::shared_ptr<d3d::Direct3DVertexBuffer8> vertexBuffer_;
-    std::shared_ptr<d3d::Direct3DTexture8> texture_;
-    int32_t shownWidth_ = 0, shownHeight_ = 0;  // level 1 of the texture shown
-    // The mesh preview: created and released, never drawn into
-    std::shared_ptr<d3d::DirectX8> dxMesh_;
-    std::shared_ptr<d3d::Direct3D8> d3dMesh_;
-    std::shared_ptr<d3d::D3DX8> d3dxMesh_;
-    std::shared_ptr<d3d::Direct3DDevice8> d3dDeviceMesh_;
-    std::shared_ptr<d3d::Direct3DVertexBuffer8> vertexBufferMesh_;
+    QPointer<TexturePicture> view_;
+    std::optional<TextureImage> shown_;
 };
 
 }  // namespace tessary::preview

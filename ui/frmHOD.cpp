@@ -39,6 +39,7 @@
 #include "model/Geometry.h"
 #include "model/Hierarchy.h"
 #include "preview/ModelPage.h"
+#include "preview/ModelView.h"
 #include "ui/LoadMessages.h"
 #include "ui/LoadWorker.h"
 #include "ui/LogFind.h"
@@ -324,14 +325,12 @@ void frmHOD::Form_Load() {
     ui->prgBar->setValue(0);
     ui->SSTab1->setTabEnabled(0, true);
     ui->SSTab1->setTabEnabled(1, true);
-    if (!InitD3D(ui->picTexture)) {
+    // The model preview draws with OpenGL: without it the window does not start.
+    if (!tessary::preview::OpenGLAvailable()) {
         FailStart("Unable to CreateDevice for texture preview");
         return;
     }
-    if (!InitD3DMesh(ui->picMesh)) {
-        FailStart("Unable to CreateDevice for mesh preview");
-        return;
-    }
+    previews_.Init(ui->picTexture);
     // The model preview over the mesh picture, its toggles in the row of the count boxes.
     modelPage_ = new tessary::preview::ModelPage(
         {ui->pagePreview, ui->picMesh, ui->lstMeshes, ui->txtNoOfPolygons, ui->txtNoOfTextures});
@@ -346,13 +345,7 @@ void frmHOD::Form_Load() {
     UpdateLoDHint();
 }
 
-// The texture preview creates its device on `target` here.
-bool frmHOD::InitD3D(QWidget* target) { return previews_.InitD3D(target); }
-
-// The mesh preview's device; nothing draws into it.
-bool frmHOD::InitD3DMesh(QWidget* target) { return previews_.InitD3DMesh(target); }
-
-// Releases the preview devices.
+// Releases the texture preview.
 void frmHOD::Cleanup() { previews_.Cleanup(); }
 
 void frmHOD::FailStart(const QString& message) {

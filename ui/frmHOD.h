@@ -43,7 +43,7 @@ public:
     explicit frmHOD(QWidget* parent = nullptr);
     ~frmHOD() override;
 
-    // False when a preview device could not be created: the program ends.
+    // False when no OpenGL could be had for the previews: the program ends.
     bool Started() const { return started_; }
 
     // What File > Open does once the dialog has given a file: make it the
@@ -117,9 +117,7 @@ protected:
 
 private:
     void Form_Load();
-    // The preview devices on the two picture areas, and their release.
-    bool InitD3D(QWidget* target);
-    bool InitD3DMesh(QWidget* target);
+    // The texture preview's release.
     void Cleanup();
     void FailStart(const QString& message);
 

@@ -6,7 +6,7 @@
 #include "load/LoadHOD.h"
 #include "base/RecordingSink.h"
 #include "export/PngFile.h"
-#include "preview/TextureFiles.h"
+#include "model/TextureImage.h"
 #include "readers/TextureNames.h"
 #include "tests/TestSupport.h"
 #include "tests/gui/test_preview_support.h"
@@ -21,15 +21,15 @@ private slots:
     void samplesDecodeAlikeInThePreviewAndInImageMagick_data() {
         QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("texture");
-        QTest::addColumn<int>("format");
-        QTest::newRow("DXT1") << "more/hgn_civilmodule1.hod" << "1" << int(preview::PixelFormat::DXT1);
-        QTest::newRow("DXT3") << "vgr_weaponplatform_lance.hod" << "lance1" << int(preview::PixelFormat::DXT3);
+        QTest::addColumn<QString>("format");
+        QTest::newRow("DXT1") << "more/hgn_civilmodule1.hod" << "1" << "DXT1";
+        QTest::newRow("DXT3") << "vgr_weaponplatform_lance.hod" << "lance1" << "DXT3";
     }
 
     void samplesDecodeAlikeInThePreviewAndInImageMagick() {
         QFETCH(QString, sample);
         QFETCH(QString, texture);
-        QFETCH(int, format);
+        QFETCH(QString, format);
         const std::filesystem::path hod = SamplesDir() / sample.toStdString();
         TESSARY_REQUIRE_SAMPLES_QT();
         QVERIFY2(std::filesystem::exists(hod), qPrintable("the samples folder holds no " + sample));
@@ -45,20 +45,24 @@ private slots:
         request.hodPath = hod.string();
         request.outputDir = dir.path();
         RecordingSink sink;
-        QVERIFY(LoadHOD(request, options, sink).started);
+        const LoadOutcome outcome = LoadHOD(request, options, sink);
+        QVERIFY(outcome.started && outcome.model);
 
         const auto dds = dir / (texture.toStdString() + ".DDS");
         const auto png = dir / TexturePngFileName(texture.toStdString());
-        const auto bytes = preview::ReadWholeFile(dds);
-        QVERIFY(bytes);
-        const auto shown = preview::DecodeDDS(*bytes);
+        QCOMPARE(QString::fromStdString(ReadFile(dds).substr(84, 4)), format);
+        // What the preview shows of the texture: its first level decoded.
+        const LMIPRecord* record = nullptr;
+        for (const LMIPRecord& t : outcome.model->textures.LMIP)
+            if (TextureFileStem(t) == texture.toStdString()) record = &t;
+        QVERIFY(record);
+        const auto shown = DecodeTextureLevel(*record, 0);
         QVERIFY(shown);
-        QCOMPARE(int(shown->format), format);
         for (const auto& file : {dds, png}) {
             int width = 0, height = 0;
             const std::vector<uint8_t> decoded = DecodeWithImageMagick(file, &width, &height);
-            QCOMPARE(width, shown->Width());
-            QCOMPARE(height, shown->Height());
+            QCOMPARE(width, shown->width);
+            QCOMPARE(height, shown->height);
             QCOMPARE(decoded, shown->rgba);
         }
     }

@@ -16,7 +16,6 @@
 #include "tests/gui/test_preview_support.h"
 
 using namespace tessary;
-using namespace tessary::d3d;
 using namespace tessary::preview;
 using namespace tessary::test;
 
@@ -24,15 +23,15 @@ namespace {
 
 constexpr int kPicture = 467;
 
-Colour TexelAt(const LoadedImage& image, int x, int y) {
-    const uint8_t* p = image.rgba.data() + (size_t(y) * size_t(image.Width()) + size_t(x)) * 4;
+Colour TexelAt(const TextureImage& image, int x, int y) {
+    const uint8_t* p = image.rgba.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
     return Colour{p[0], p[1], p[2], 255};
 }
 
 // The picture's centre shows one of the four texels around the texture's centre.
-bool CentreShowsTexture(const QImage& picture, const LoadedImage& image) {
+bool CentreShowsTexture(const QImage& picture, const TextureImage& image) {
     const Colour centre = PixelAt(picture, kPicture / 2, kPicture / 2);
-    const int cx = image.Width() / 2, cy = image.Height() / 2;
+    const int cx = image.width / 2, cy = image.height / 2;
     for (int y : {cy - 1, cy})
         for (int x : {cx - 1, cx})
             if (TexelAt(image, std::max(0, x), std::max(0, y)) == centre) return true;
@@ -47,11 +46,7 @@ class PreviewLoadTest : public QObject {
     QWidget* picTexture_ = nullptr;
     Previews previews_;
 
-    QImage Picture() const {
-        QImage picture;
-        previews_.TextureDevice()->GetFrontBuffer(&picture);
-        return picture;
-    }
+    QImage Picture() const { return previews_.Picture(); }
 
 private slots:
     void initTestCase() {
@@ -59,7 +54,7 @@ private slots:
         picTexture_->resize(kPicture, kPicture);
         picTexture_->show();
         QVERIFY(QTest::qWaitForWindowExposed(picTexture_, 30000));
-        QVERIFY(previews_.InitD3D(picTexture_));
+        previews_.Init(picTexture_);
     }
     void cleanupTestCase() {
         previews_.Cleanup();
@@ -101,9 +96,9 @@ private slots:
             const TextureShown shown = previews_.lstTextures_Click(click, tables);
             QVERIFY2(shown.drawn, shown.why.c_str());
             QCOMPARE(shown.mipLevels, record.nMIPLevels);
-            const LoadedImage image = previews_.ShownTexture()->Image();  // a copy: the next click replaces it
-            QCOMPARE(image.Width(), record.MIP[0].nWidth);
-            QCOMPARE(image.Height(), record.MIP[0].nHeight);
+            const TextureImage image = *previews_.ShownTexture();  // a copy: the next click replaces it
+            QCOMPARE(image.width, record.MIP[0].nWidth);
+            QCOMPARE(image.height, record.MIP[0].nHeight);
             QVERIFY2(CentreShowsTexture(Picture(), image), record.sDDSLongName.c_str());
 
             const std::vector<uint8_t> saved = DecodeWithImageMagick(shown.saved);
@@ -114,9 +109,13 @@ private slots:
             const std::filesystem::path extracted = out / TextureFileName(record);
             if (type == "DXT5") QVERIFY2(DecodeWithImageMagick(extracted) == image.rgba, record.sDDSLongName.c_str());
             if (type == "8888") {
-                const auto file = ReadWholeFile(extracted);
-                QVERIFY(file);
-                QVERIFY2(DecodeTGA(*file)->rgba == image.rgba, record.sDDSLongName.c_str());
+                // 18 bytes of head (rows from the top), then B G R A pixels.
+                const std::string file = ReadFile(extracted);
+                QCOMPARE(file.size(), 18 + image.rgba.size());
+                QCOMPARE(uint8_t(file[17]), uint8_t(0x28));
+                std::vector<uint8_t> pixels(file.begin() + 18, file.end());
+                for (size_t p = 0; p + 3 < pixels.size(); p += 4) std::swap(pixels[p], pixels[p + 2]);
+                QVERIFY2(pixels == image.rgba, record.sDDSLongName.c_str());
             }
             ++drawn;
         }

@@ -1,5 +1,6 @@
-// Where no OpenGL can be had (the X server's GL integration switched off), no
-// preview device is created: the start-up reports it instead of crashing.
+// Where no OpenGL can be had (the X server's GL integration switched off),
+// the texture preview needs none: it draws a texture all the same; the
+// window, whose model preview needs OpenGL, reports it instead of crashing.
 // Run under an X server (xvfb-run -a).
 
 #include <QAbstractButton>
@@ -10,35 +11,42 @@
 #include <QtTest>
 
 #include "preview/TexturePreview.h"
+#include "tests/TestSupport.h"
+#include "tests/gui/test_preview_support.h"
 
 #ifdef TESSARY_WITH_WINDOW
 #include "ui/frmHOD.h"
 #endif
 
+using namespace tessary;
 using namespace tessary::preview;
+using namespace tessary::test;
 
 class PreviewNoDeviceTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void noDeviceWithoutOpenGL() {
-        QWidget picTexture, picMesh;
+    void textureIsDrawnWithoutOpenGL() {
+        QWidget picTexture;
         picTexture.resize(467, 467);
-        picMesh.resize(467, 467);
         Previews previews;
-        QVERIFY(!previews.InitD3D(&picTexture));
-        QVERIFY(!previews.InitD3DMesh(&picMesh));
-        QVERIFY(!previews.TextureDevice());
-        QVERIFY(!previews.MeshDevice());
-        // A click without a device does nothing; the release is harmless.
-        QVERIFY(!previews.lstTextures_Click(TextureClick{}, tessary::TextureTables{}).drawn);
+        previews.Init(&picTexture);
+        const auto model = LoadModel(TextureModel({{"data:t/tex.dds[0]", "DXT5", 64, 64}}));
+        TextureClick click;
+        click.selected = true;
+        click.rowPosition = 1;
+        QVERIFY(previews.lstTextures_Click(click, model->textures).drawn);
+        const QImage picture = previews.Picture();
+        QVERIFY(PixelAt(picture, 467 / 2 - 30, 467 / 2 - 30) == kRed);
+        QVERIFY(PixelAt(picture, 467 / 2 + 30, 467 / 2 + 30) == kYellow);
+        QVERIFY(PixelAt(picture, 2, 2) == kWhite);
         previews.Cleanup();
     }
 
 #ifdef TESSARY_WITH_WINDOW
     // The window says so with an OK button and the program's name as title,
     // and does not start.
-    void windowReportsTheTextureDevice() {
+    void windowReportsIt() {
         QString text, title;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -1,18 +1,17 @@
-// The texture preview drawn with real OpenGL from a load's mip levels: the
-// devices, the camera, every format, the saves, the rows that cannot be
-// drawn, and the picture following its area's size. Run under an X server
-// (xvfb-run -a).
+// The texture preview drawn from a load's mip levels: the empty picture, the
+// camera, every format, the saves, the rows that cannot be drawn, and the
+// picture following its area's size. Run under an X server (xvfb-run -a).
 
 #include <QWidget>
 #include <QtTest>
 #include <cmath>
+#include <fstream>
 
 #include "preview/TexturePreview.h"
 #include "tests/TestSupport.h"
 #include "tests/gui/test_preview_support.h"
 
 using namespace tessary;
-using namespace tessary::d3d;
 using namespace tessary::preview;
 using namespace tessary::test;
 
@@ -25,6 +24,12 @@ constexpr int kPicture = 467;  // the picture area's side at the window's origin
 // in a picture `side` pixels high.
 double EdgeInPixels(double half, double distance, int side = kPicture) {
     return half / (distance * std::tan(3.1415 / 8.0)) * (side / 2.0);
+}
+
+// The mip level count a saved DDS file's head gives.
+uint32_t DdsLevels(const std::string& file) {
+    return file.size() < 32 ? 0 : uint32_t(uint8_t(file[28])) | uint32_t(uint8_t(file[29])) << 8 |
+                                      uint32_t(uint8_t(file[30])) << 16 | uint32_t(uint8_t(file[31])) << 24;
 }
 
 TextureClick Row(int row, const std::filesystem::path& folder = {}) {
@@ -41,14 +46,9 @@ class PreviewRenderTest : public QObject {
     Q_OBJECT
 
     QWidget* picTexture_ = nullptr;
-    QWidget* picMesh_ = nullptr;
     Previews previews_;
 
-    QImage Picture() const {
-        QImage picture;
-        previews_.TextureDevice()->GetFrontBuffer(&picture);
-        return picture;
-    }
+    QImage Picture() const { return previews_.Picture(); }
 
     // The quadrants of a `width` x `height` texture seen from `distance`, upright
     // and not mirrored, with white around it.
@@ -75,18 +75,13 @@ private slots:
         picTexture_ = new QWidget;
         picTexture_->resize(kPicture, kPicture);
         picTexture_->show();
-        picMesh_ = new QWidget;
-        picMesh_->resize(kPicture, kPicture);
-        picMesh_->show();
         QVERIFY(QTest::qWaitForWindowExposed(picTexture_, 30000));
-        QVERIFY(previews_.InitD3D(picTexture_));
-        QVERIFY(previews_.InitD3DMesh(picMesh_));
+        previews_.Init(picTexture_);
     }
 
     void cleanupTestCase() {
         previews_.Cleanup();
         delete picTexture_;
-        delete picMesh_;
     }
 
     void init() {
@@ -96,21 +91,16 @@ private slots:
         }
     }
 
-    void devicesHaveTheirStates() {
-        for (Direct3DDevice8* device : {previews_.TextureDevice(), previews_.MeshDevice()}) {
-            QVERIFY(device);
-            uint32_t cull = 0, z = 0, lighting = 1;
-            device->GetRenderState(D3DRS_CULLMODE, &cull);
-            device->GetRenderState(D3DRS_ZENABLE, &z);
-            device->GetRenderState(D3DRS_LIGHTING, &lighting);
-            QCOMPARE(cull, D3DCULL_NONE);
-            QCOMPARE(z, 1u);
-            QCOMPARE(lighting, 0u);
-        }
-        // Nothing draws into the mesh preview.
-        QImage mesh;
-        previews_.MeshDevice()->GetFrontBuffer(&mesh);
-        QVERIFY(mesh.isNull());
+    // Before any click the picture is white, at its area's size.
+    void startsEmpty() {
+        Previews previews;
+        QWidget host;
+        host.resize(120, 80);
+        previews.Init(&host);
+        const QImage empty = previews.Picture();
+        QCOMPARE(empty.size(), QSize(120, 80));
+        for (int y = 0; y < empty.height(); y += 9)
+            for (int x = 0; x < empty.width(); x += 9) QVERIFY(PixelAt(empty, x, y) == kWhite);
     }
 
     // The eye stands at -f x the larger side; the square covers the share of
@@ -136,15 +126,7 @@ private slots:
         QVERIFY(shown.drawn);
         QCOMPARE(shown.mipLevels, 3);
 
-        D3DMATRIX world, view;
-        previews_.TextureDevice()->GetTransform(D3DTS_WORLD, &world);
-        previews_.TextureDevice()->GetTransform(D3DTS_VIEW, &view);
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) QCOMPARE(world.m[i][j], i == j ? 1.0f : 0.0f);
-        // The eye (0, 0, e) of a look-at along +z moves points by -e.
-        QCOMPARE(view.m[3][2], -eye);
-        QCOMPARE(view.m[3][0], 0.0f);
-        QCOMPARE(view.m[3][1], 0.0f);
+        QCOMPARE(CameraDistance(width, height), -eye);
         QCOMPARE(Picture().size(), QSize(kPicture, kPicture));
         ExpectQuadrants(width, height, -eye);
     }
@@ -160,22 +142,27 @@ private slots:
         const auto model = LoadModel(TextureModel({{"data:t/first.dds[0]", "DXT5", 8, 8},
                                                    {"data:t/hull.tga[1]", type.toStdString(), 64, 32, 4}}));
         QVERIFY(previews_.lstTextures_Click(Row(1), model->textures).drawn);
-        const TextureShown shown = previews_.lstTextures_Click(Row(2), model->textures);
+        TempDir dir;
+        TextureClick click = Row(2, dir.path());
+        click.saveTexture = true;
+        click.formatIndex = 1;  // DDS
+        const TextureShown shown = previews_.lstTextures_Click(click, model->textures);
         QVERIFY2(shown.drawn, shown.why.c_str());
         QCOMPARE(shown.mipLevels, 4);
         QVERIFY(shown.why.empty());
         ExpectQuadrants(64, 32, 1.5 * 64);
-        QCOMPARE(int(previews_.ShownTexture()->GetLevelCount()), 4);
+        // The texture held keeps its whole chain: the saved file holds every level.
+        QCOMPARE(DdsLevels(ReadFile(shown.saved)), 4u);
     }
 
-    // The square is drawn from the device window too, not only its back buffer.
-    void deviceWindowShowsThePicture() {
+    // The picture is on the screen, over its whole area.
+    void pictureIsOnScreen() {
         const auto model = LoadModel(TextureModel({{"data:t/tex.dds[0]", "DXT1", 256, 256}}));
         QVERIFY(previews_.lstTextures_Click(Row(1), model->textures).drawn);
-        PresentView* view = previews_.TextureDevice()->DeviceWindow();
+        TexturePicture* view = previews_.View();
         QVERIFY(view && view->isVisible());
         QCOMPARE(view->size(), picTexture_->size());
-        const QImage shown = view->grabFramebuffer();
+        const QImage shown = view->grab().toImage();
         QVERIFY(PixelAt(shown, 150, 150) == kRed);
         QVERIFY(PixelAt(shown, 320, 320) == kYellow);
         QVERIFY(PixelAt(shown, 2, 2) == kWhite);
@@ -189,7 +176,7 @@ private slots:
         picTexture_->resize(900, 600);
         previews_.PicturesResized();
         QCOMPARE(Picture().size(), QSize(900, 600));
-        QCOMPARE(previews_.TextureDevice()->DeviceWindow()->size(), QSize(900, 600));
+        QCOMPARE(previews_.View()->size(), QSize(900, 600));
         ExpectQuadrants(128, 64, 1.5 * 128);
     }
 
@@ -221,16 +208,16 @@ private slots:
         QCOMPARE(shown.saved, saved);
         QVERIFY(shown.saveError.empty());
 
-        const auto bytes = ReadWholeFile(saved);
-        QVERIFY(bytes);
-        QCOMPARE(bytes->at(0), uint8_t(bitmap ? 'B' : 'D'));
+        const std::string bytes = ReadFile(saved);
+        QVERIFY(!bytes.empty());
+        QCOMPARE(bytes.at(0), bitmap ? 'B' : 'D');
         int width = 0, height = 0;
         const std::vector<uint8_t> decoded = DecodeWithImageMagick(saved, &width, &height);
         QCOMPARE(width, 16);
         QCOMPARE(height, 16);
-        QCOMPARE(decoded, previews_.ShownTexture()->Image().rgba);
+        QCOMPARE(decoded, previews_.ShownTexture()->rgba);
         // A DDS file holds the whole chain down to 1 x 1 and loads again.
-        if (!bitmap) QCOMPARE(DecodeDDS(*bytes)->levels.size(), size_t(5));
+        if (!bitmap) QCOMPARE(DdsLevels(bytes), 5u);
     }
 
     // A row whose texture cannot be drawn empties the picture (nothing of the
@@ -311,12 +298,11 @@ private slots:
         previews.Cleanup();  // nothing created yet
         QWidget host;
         host.resize(64, 64);
-        QVERIFY(previews.InitD3D(&host));
-        QPointer<PresentView> view = previews.TextureDevice()->DeviceWindow();
+        previews.Init(&host);
+        QPointer<TexturePicture> view = previews.View();
         QVERIFY(view);
         previews.Cleanup();
-        QVERIFY(!previews.TextureDevice());
-        QVERIFY(!previews.MeshDevice());
+        QVERIFY(!previews.View());
         QVERIFY(!view);
         previews.Cleanup();
         // A click after the release draws nothing and says why.
@@ -327,19 +313,44 @@ private slots:
         previews.ClearTexture();
     }
 
-    // The layer keeps Direct3D's rules where the preview depends on them.
-    void sceneRules() {
-        Direct3DDevice8& device = *previews_.TextureDevice();
-        const TextureVertex v[4] = {};
-        QVERIFY(FAILED(device.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TextureVertex))));
-        QVERIFY(SUCCEEDED(device.BeginScene()));
-        QVERIFY(FAILED(device.BeginScene()));
-        D3DPRESENT_PARAMETERS params;
-        params.Windowed = true;
-        QVERIFY(FAILED(device.Reset(&params)));  // not inside a scene
-        QVERIFY(SUCCEEDED(device.EndScene()));
-        QVERIFY(FAILED(device.EndScene()));
-        QVERIFY(SUCCEEDED(device.Reset(&params)));
+    // A save into a folder that is not there says so and makes nothing.
+    void saveIntoAMissingFolder() {
+        TempDir dir;
+        const auto model = LoadModel(TextureModel({{"data:t/a.dds[0]", "DXT5", 16, 16}}));
+        TextureClick click = Row(1, dir / "missing");
+        click.saveTexture = true;
+        click.formatIndex = 1;
+        const TextureShown shown = previews_.lstTextures_Click(click, model->textures);
+        QVERIFY(shown.drawn);
+        QVERIFY(shown.saved.empty());
+        QVERIFY(!shown.saveError.empty());
+        QVERIFY(!std::filesystem::exists(dir / "missing"));
+    }
+
+    // A save goes through the program's file writer: a link at the chosen
+    // name is replaced by the saved file, never written through.
+    void saveOverALinkLeavesItsTargetAlone() {
+        TempDir dir;
+        { std::ofstream(dir / "victim.bin", std::ios::binary) << "999"; }
+        std::filesystem::create_symlink(dir / "victim.bin", dir / "a[0].BMP");
+        const auto model = LoadModel(TextureModel({{"data:t/a.dds[0]", "DXT5", 16, 16}}));
+        TextureClick click = Row(1, dir.path());
+        click.saveTexture = true;
+        const TextureShown shown = previews_.lstTextures_Click(click, model->textures);
+        QCOMPARE(shown.saved, dir / "a[0].BMP");
+        QVERIFY(!std::filesystem::is_symlink(dir / "a[0].BMP"));
+        QCOMPARE(ReadFile(dir / "a[0].BMP").substr(0, 2), std::string("BM"));
+        QCOMPARE(ReadFile(dir / "victim.bin"), std::string("999"));
+    }
+
+    // Drawn again at the same size (as after a resize that changed nothing),
+    // the picture is the same.
+    void drawingAgainGivesTheSamePicture() {
+        const auto model = LoadModel(TextureModel({{"data:t/tex.dds[0]", "DXT5", 64, 32}}));
+        QVERIFY(previews_.lstTextures_Click(Row(1), model->textures).drawn);
+        const QImage before = Picture();
+        previews_.PicturesResized();
+        QCOMPARE(Picture(), before);
     }
 };
 

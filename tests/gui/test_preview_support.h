@@ -1,7 +1,7 @@
 #pragma once
 
-// Texture files and LMIP records for the preview's tests, written field by
-// field the way the texture extraction writes them.
+// LMIP records and models of textures for the preview's tests, written field
+// by field, and ImageMagick's reading of the files saved from them.
 
 #include <QImage>
 #include <QProcess>
@@ -44,46 +44,6 @@ inline Colour Quadrant(int x, int y, int width, int height) {
 inline void SolidDxt5Block(HodBuilder& b, Colour c) {
     b.Byte(c.a).Byte(c.a).Zeros(6);
     b.Short(int16_t(c.Rgb565())).Short(int16_t(c.Rgb565())).Long(0);
-}
-
-// The DDS head the extraction writes for a DXT5 texture.
-inline void Dxt5Head(HodBuilder& b, int32_t width, int32_t height, int32_t mipLevels) {
-    const bool chain = mipLevels > 1;
-    b.Raw("DDS ").Long(124).Long(chain ? 0x000A1007 : 0x00081007);
-    b.Long(height).Long(width).Long(int32_t(uint32_t(width) * uint32_t(height))).Long(0).Long(mipLevels);
-    b.Zeros(44);
-    b.Long(32).Long(4).Raw("DXT5").Long(0).Zeros(16);
-    b.Long(chain ? 0x00401008 : 0x00001000).Long(0).Zeros(8).Long(0);
-}
-
-// A DXT5 DDS file of the quadrant picture. Levels after the first hold zero
-// bytes and are as long as the HOD file keeps them (width x height, 16 for
-// 1 x 1), which leaves a 2 x 2 level shorter than a standard block.
-inline HodBuilder QuadrantDds(int32_t width, int32_t height, int32_t mipLevels = 1) {
-    HodBuilder b;
-    Dxt5Head(b, width, height, mipLevels);
-    for (int by = 0; by < height / 4; ++by)
-        for (int bx = 0; bx < width / 4; ++bx) SolidDxt5Block(b, Quadrant(bx * 4, by * 4, width, height));
-    for (int32_t i = 1, w = width / 2, h = height / 2; i < mipLevels; ++i, w = std::max(1, w / 2), h = std::max(1, h / 2))
-        b.Zeros(w * h == 1 ? 16 : size_t(w) * size_t(h));
-    return b;
-}
-
-// The TGA file the extraction writes for an 8888 texture: no footer, rows
-// from the bottom up, pixels as B G R A.
-inline HodBuilder QuadrantTga(int32_t width, int32_t height, uint8_t descriptor = 0) {
-    HodBuilder b;
-    b.Byte(0).Byte(0).Byte(2).Short(0).Short(0).Byte(0);
-    b.Short(0).Short(0).Short(int16_t(width)).Short(int16_t(height)).Byte(32).Byte(descriptor);
-    const bool topFirst = descriptor & 0x20;
-    for (int row = 0; row < height; ++row) {
-        const int y = topFirst ? row : height - 1 - row;
-        for (int x = 0; x < width; ++x) {
-            const Colour c = Quadrant(x, y, width, height);
-            b.Byte(c.b).Byte(c.g).Byte(c.r).Byte(c.a);
-        }
-    }
-    return b;
 }
 
 // A block of one colour in `type` (DXT1, DXT3 or DXT5): both colour ends the

@@ -17,7 +17,7 @@
 #include <QTreeWidget>
 #include <cmath>
 
-#include "preview/D3D8.h"
+#include "preview/TexturePreview.h"
 #include "tests/TestSupport.h"
 #include "tests/gui/GuiSettings.h"
 #include "tests/gui/test_preview_support.h"
@@ -38,8 +38,8 @@ T* Control(const frmHOD& w, const char* name) {
 
 // What the texture preview shows on screen.
 QImage Shown(const frmHOD& w) {
-    auto* view = Control<QWidget>(w, "picTexture")->findChild<d3d::PresentView*>();
-    return view ? view->grabFramebuffer() : QImage();
+    auto* view = Control<QWidget>(w, "picTexture")->findChild<preview::TexturePicture*>();
+    return view ? view->grab().toImage() : QImage();
 }
 
 QString MipLevels(const frmHOD& w) { return Control<QLineEdit>(w, "txtTextureMIPLevels")->text(); }
@@ -220,16 +220,15 @@ private slots:
         QCOMPARE(FilesIn(dir), size_t(1));
     }
 
-    // File > Exit releases the previews: the device windows go.
+    // File > Exit releases the texture preview: its picture goes.
     void exitReleasesThePreviews() {
         auto w = OpenWindow();
         QVERIFY(w);
-        QPointer<d3d::PresentView> texture = Control<QWidget>(*w, "picTexture")->findChild<d3d::PresentView*>();
-        QPointer<d3d::PresentView> mesh = Control<QWidget>(*w, "picMesh")->findChild<d3d::PresentView*>();
-        QVERIFY(texture && mesh);
+        QPointer<preview::TexturePicture> texture =
+            Control<QWidget>(*w, "picTexture")->findChild<preview::TexturePicture*>();
+        QVERIFY(texture);
         Control<QAction>(*w, "mnuFileExit")->trigger();
         QVERIFY(!texture);
-        QVERIFY(!mesh);
     }
 };
 

@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "preview/D3D8.h"
+#include "preview/TexturePreview.h"
 #include "tests/gui/GuiSupport.h"
 #include "tests/gui/test_preview_support.h"
 #include "ui/TabControl.h"
@@ -62,8 +62,8 @@ void ExpectNothingCutOff(frmHOD& w) {
 }
 
 QImage Shown(const frmHOD& w) {
-    auto* view = Control<QWidget>(w, "picTexture")->findChild<tessary::d3d::PresentView*>();
-    return view ? view->grabFramebuffer() : QImage();
+    auto* view = Control<QWidget>(w, "picTexture")->findChild<tessary::preview::TexturePicture*>();
+    return view ? view->grab().toImage() : QImage();
 }
 
 }  // namespace
