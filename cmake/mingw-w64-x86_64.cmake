@@ -1,7 +1,7 @@
 # Windows x86_64 with Debian's MinGW-w64 (g++-mingw-w64-x86-64-posix: the posix
-# thread model, so std::thread and std::mutex work). scripts/windows.sh uses it:
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-#         -DTESSARY_WINDOWS_DEPS=build-win/deps
+# thread model, so std::thread and std::mutex work). The preset "windows" of
+# CMakePresets.json uses it; scripts/windows.sh names the libraries' prefixes:
+#   cmake --preset windows -DTESSARY_WINDOWS_DEPS="build-win/deps;QT_PREFIX"
 # Programs are linked statically: no libstdc++, libgcc or winpthread DLL beside
 # them, only KERNEL32 and msvcrt.
 set(CMAKE_SYSTEM_NAME Windows)

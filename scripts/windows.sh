@@ -96,9 +96,8 @@ qt=$(tail -n 1 "$deps/qt.txt")
 echo "windows: Qt for Windows ready in $((SECONDS - started)) s"
 
 echo "windows: build"
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTESSARY_WINDOWS_DEPS="$deps;$qt" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DCMAKE_BUILD_TYPE=Release -DTESSARY_GUI=ON -DTESSARY_BENCH=OFF -Wno-dev >"$build/configure.log" 2>&1 ||
+# The preset "windows" of CMakePresets.json; the prefixes of the libraries made above and of Qt are this run's.
+cmake -S "$root" --preset windows -B "$build" -DTESSARY_WINDOWS_DEPS="$deps;$qt" -Wno-dev >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs" -- --no-print-directory >"$build/build.log" 2>&1 ||
   { grep -E "error|Error" -A3 "$build/build.log" | head -n 60; exit 1; }
