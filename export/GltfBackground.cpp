@@ -30,17 +30,6 @@ tinygltf::Material UnlitMaterial(std::string name) {
     return m;
 }
 
-int Accessor(tinygltf::Model& gltf, int view, int componentType, size_t count, int type, bool normalized = false) {
-    tinygltf::Accessor a;
-    a.bufferView = view;
-    a.componentType = componentType;
-    a.count = count;
-    a.type = type;
-    a.normalized = normalized;
-    gltf.accessors.push_back(std::move(a));
-    return static_cast<int>(gltf.accessors.size() - 1);
-}
-
 bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 // Two unit vectors across `d` (not zero), for a quad facing along it.
@@ -55,6 +44,17 @@ void Across(const Vec3& d, Vec3& u, Vec3& v) {
 }
 
 }  // namespace
+
+int AddGltfAccessor(tinygltf::Model& gltf, int view, int componentType, size_t count, int type, bool normalized) {
+    tinygltf::Accessor a;
+    a.bufferView = view;
+    a.componentType = componentType;
+    a.count = count;
+    a.type = type;
+    a.normalized = normalized;
+    gltf.accessors.push_back(std::move(a));
+    return static_cast<int>(gltf.accessors.size() - 1);
+}
 
 int BackgroundMaterial(tinygltf::Model& gltf) {
     for (size_t k = 0; k < gltf.materials.size(); ++k)
@@ -115,7 +115,7 @@ size_t AddStarSets(GltfStarTarget& target, int parent, const std::vector<StarSet
         written += set.stars.size();
 
         tinygltf::Primitive primitive;
-        const int pos = Accessor(gltf, target.view(positions.data(), positions.size() * sizeof(Vec3), kVertices),
+        const int pos = AddGltfAccessor(gltf, target.view(positions.data(), positions.size() * sizeof(Vec3), kVertices),
                                  TINYGLTF_COMPONENT_TYPE_FLOAT, positions.size(), TINYGLTF_TYPE_VEC3);
         Vec3 lo = positions[0], hi = positions[0];
         for (const Vec3& p : positions)
@@ -124,7 +124,7 @@ size_t AddStarSets(GltfStarTarget& target, int parent, const std::vector<StarSet
         gltf.accessors[static_cast<size_t>(pos)].maxValues = {hi[0], hi[1], hi[2]};
         primitive.attributes["POSITION"] = pos;
         primitive.attributes["COLOR_0"] =
-            Accessor(gltf, target.view(colours.data(), colours.size() * sizeof(colours[0]), kVertices),
+            AddGltfAccessor(gltf, target.view(colours.data(), colours.size() * sizeof(colours[0]), kVertices),
                      TINYGLTF_COMPONENT_TYPE_FLOAT, colours.size(), TINYGLTF_TYPE_VEC4);
         if (set.texture.empty()) {
             primitive.mode = TINYGLTF_MODE_POINTS;
@@ -132,9 +132,9 @@ size_t AddStarSets(GltfStarTarget& target, int parent, const std::vector<StarSet
         } else {
             primitive.mode = TINYGLTF_MODE_TRIANGLES;
             primitive.attributes["TEXCOORD_0"] =
-                Accessor(gltf, target.view(uvs.data(), uvs.size() * sizeof(Vec2), kVertices),
+                AddGltfAccessor(gltf, target.view(uvs.data(), uvs.size() * sizeof(Vec2), kVertices),
                          TINYGLTF_COMPONENT_TYPE_FLOAT, uvs.size(), TINYGLTF_TYPE_VEC2);
-            primitive.indices = Accessor(gltf, target.view(indices.data(), indices.size() * 4, kIndices),
+            primitive.indices = AddGltfAccessor(gltf, target.view(indices.data(), indices.size() * 4, kIndices),
                                          TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, indices.size(), TINYGLTF_TYPE_SCALAR);
             UseExtension(gltf);
             tinygltf::Material m = UnlitMaterial(Cp1252ToUtf8(set.texture));

@@ -11,6 +11,10 @@
 
 namespace tessary {
 
+// An accessor of `count` elements of `type` on `view`; returns its index.
+int AddGltfAccessor(tinygltf::Model& gltf, int view, int componentType, size_t count, int type,
+                    bool normalized = false);
+
 // The material of background meshes: their vertex colours (COLOR_0, as
 // LinearOverBlack gives them), unlit (KHR_materials_unlit), both sides, blended by their alpha.
 // Made once per model; returns its index.

@@ -338,13 +338,7 @@ int Builder::View(const void* data, size_t bytes, int target) {
 }
 
 int Builder::AddAccessor(int view, int componentType, size_t count, int type) {
-    tinygltf::Accessor a;
-    a.bufferView = view;
-    a.componentType = componentType;
-    a.count = count;
-    a.type = type;
-    gltf_.accessors.push_back(std::move(a));
-    return static_cast<int>(gltf_.accessors.size() - 1);
+    return AddGltfAccessor(gltf_, view, componentType, count, type);
 }
 
 template <typename T>
