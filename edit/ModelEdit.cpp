@@ -62,18 +62,30 @@ T* Slot(HodModel& m, const RecordChange& c) {
 }
 
 bool HasSlot(HodModel& m, const RecordChange& c) {
-    if (const auto* owner = std::get_if<OwnerState>(&c.record)) return c.target == EditTarget::Owner && owner;
-    return std::visit([&](const auto& r) { return Slot<std::decay_t<decltype(r)>>(m, c) != nullptr; }, c.record);
+    return std::visit(
+        [&](const auto& r) {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, OwnerState>)
+                return c.target == EditTarget::Owner;
+            else
+                return Slot<T>(m, c) != nullptr;
+        },
+        c.record);
 }
 
-// Swaps the change's record with the model's.
+// Swaps the change's record with the model's (HasSlot said it is there).
 void Swap(HodModel& m, RecordChange& c) {
-    if (auto* owner = std::get_if<OwnerState>(&c.record)) {
-        std::swap(owner->info, m.structure.INFO);
-        std::swap(owner->hasINFO, m.structure.hasINFO);
-        return;
-    }
-    std::visit([&](auto& r) { std::swap(r, *Slot<std::decay_t<decltype(r)>>(m, c)); }, c.record);
+    std::visit(
+        [&](auto& r) {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, OwnerState>) {
+                std::swap(r.info, m.structure.INFO);
+                std::swap(r.hasINFO, m.structure.hasINFO);
+            } else {
+                std::swap(r, *Slot<T>(m, c));
+            }
+        },
+        c.record);
 }
 
 // ---- Checks of values -------------------------------------------------------
@@ -100,9 +112,12 @@ private:
 
 // 32767 as "32,767".
 std::string Thousands(size_t n) {
-    std::string digits = std::to_string(n);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    std::string text;
+    for (size_t digits = 0; n > 0 || digits == 0; n /= 10, ++digits) {
+        if (digits > 0 && digits % 3 == 0) text.insert(text.begin(), ',');
+        text.insert(text.begin(), static_cast<char>('0' + n % 10));
+    }
+    return text;
 }
 
 void CheckText(const std::string& what, std::string_view text, bool mayBeEmpty) {
