@@ -270,8 +270,7 @@ void GltfDocument::Finish() {
 }
 
 void WriteGlb(const tinygltf::Model& gltf, std::ostream& out) {
-    tinygltf::TinyGLTF writer;
-    if (!writer.WriteGltfSceneToStream(&gltf, out, false, true)) throw HodError("the glTF writer failed", -1);
+    if (!WriteGlbStreaming(gltf, out)) throw HodError("the glTF writer failed", -1);
 }
 
 }  // namespace tessary::gltf
