@@ -116,8 +116,6 @@ bool IsUtf8(std::string_view s) {
     return true;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
 // ---- Geometry handed to the buffer
 
 // One primitive's arrays before they are packed: positions, and normals,
@@ -355,8 +353,7 @@ std::optional<tinygltf::Primitive> Builder::AddPrimitive(Part& part, const std::
     size_t dropped = 0, to = 0;
     for (size_t k = 0; k + 2 < kept.size(); k += 3) {
         const uint32_t a = kept[k], b = kept[k + 1], c = kept[k + 2];
-        if (a >= n || b >= n || c >= n || !Finite(part.positions[a]) || !Finite(part.positions[b]) ||
-            !Finite(part.positions[c])) {
+        if (!KeepTriangle({a, b, c}, n, part.positions)) {
             ++dropped;
             continue;
         }
