@@ -654,6 +654,22 @@ void Same(const json& given, const ojson& actual, const std::string& path) {
         for (size_t i = 0; i < given.size(); ++i) Same(given[i], actual[i], At(path, i));
         return;
     }
+    // A list of records given in part: each record is the model's of its
+    // "index", or else of its place.
+    if (given.is_array() && actual.is_array() && given.size() < actual.size() && !actual.empty() &&
+        actual[0].is_object()) {
+        for (size_t i = 0; i < given.size(); ++i) {
+            size_t k = i;
+            if (given[i].is_object() && given[i].contains("index") && given[i]["index"].is_number_integer()) {
+                k = actual.size();
+                for (size_t j = 0; j < actual.size(); ++j)
+                    if (actual[j].contains("index") && actual[j]["index"] == given[i]["index"]) k = j;
+                if (k == actual.size()) Fail(Key(At(path, i), "index"), "the model has no record " + given[i]["index"].dump() + " here.");
+            }
+            Same(given[i], actual[k], At(path, i));
+        }
+        return;
+    }
     if (given.is_number() && actual.is_number() && given.get<double>() == actual.get<double>()) return;
     if (given.dump() == actual.dump()) return;
     // Long values are cut short in the sentence.
