@@ -296,8 +296,11 @@ TEST(EditOperations, EveryEditUndoneInTurnGivesTheOriginalBytes) {
     std::vector<uint8_t> bytes;
     const LoadOutcome back = SavedAndRead(model, dir, bytes);
     ASSERT_EQ(back.end, LoadEnd::EndOfFile) << back.error;
-    for (const EditCase& c : Cases())
-        if (std::string(c.what) != "owner, longer") EXPECT_TRUE(c.holdsNewValue(*back.model)) << c.what;
+    for (const EditCase& c : Cases()) {
+        if (std::string(c.what) != "owner, longer") {
+            EXPECT_TRUE(c.holdsNewValue(*back.model)) << c.what;
+        }
+    }
     // The joint renamed: the tree's node of it follows.
     bool renamedNode = false;
     for (const HierarchyNode& n : HierarchyNodes(*back.model)) renamedNode = renamedNode || n.node.text == "Turret";
