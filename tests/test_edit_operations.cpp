@@ -246,7 +246,9 @@ const std::vector<EditCase>& Cases() {
     return cases;
 }
 
-TEST(EditOperations, EachEditIsSavedWithItsNewValueAndNothingElseChanges) {
+// Each edit of `cases` by itself on the fixture: applied, saved and read
+// back, then undone.
+void EachEditSavedAndUndone(const std::vector<EditCase>& cases) {
     const test::HodBuilder fixture = EditableShip();
     const std::vector<uint8_t> original = fixture.Bytes();
     {
@@ -255,7 +257,7 @@ TEST(EditOperations, EachEditIsSavedWithItsNewValueAndNothingElseChanges) {
         ASSERT_EQ(Written(*read.model), original);
     }
     const test::TempDir dir;
-    for (const EditCase& c : Cases()) {
+    for (const EditCase& c : cases) {
         SCOPED_TRACE(c.what);
         LoadOutcome read = LoadBytes(fixture);
         HodModel& model = *read.model;
@@ -281,6 +283,98 @@ TEST(EditOperations, EachEditIsSavedWithItsNewValueAndNothingElseChanges) {
         ApplyEdit(model, undo);
         EXPECT_EQ(Written(model), original);
     }
+}
+
+TEST(EditOperations, EachEditIsSavedWithItsNewValueAndNothingElseChanges) { EachEditSavedAndUndone(Cases()); }
+
+TEST(EditOperations, RecordsAreAddedAndTakenOut) {
+    const std::vector<EditCase> cases = {
+        {"a nav light added, a copy of one with its own name and colour",
+         [](const HodModel& m) {
+             NavLight l = m.structure.NAVL[0].lights[0];
+             l.sName = "nl2";
+             l.Colour = {0, 0, 1, 1};
+             return AddNavLight(m, 0, l);
+         },
+         [](const HodModel& m) {
+             const auto& lights = m.structure.NAVL[0].lights;
+             return lights.size() == 2 && lights[1].sName == "nl2" && lights[1].Colour[2] == 1 &&
+                    lights[1].Colour[0] == 0 && lights[1].sType == "default";
+         },
+         0},
+        {"a nav light built in code",
+         [](const HodModel& m) {
+             NavLight l;
+             l.sName = "fresh";
+             l.sType = "default";
+             l.Colour = {1, 1, 0, 1};
+             return AddNavLight(m, 0, l);
+         },
+         [](const HodModel& m) {
+             const auto& lights = m.structure.NAVL[0].lights;
+             return lights.size() == 2 && lights[1].sName == "fresh" && lights[1].Colour[1] == 1;
+         },
+         0},
+        {"a nav light taken out",
+         [](const HodModel& m) { return RemoveNavLight(m, 0, 0); },
+         [](const HodModel& m) { return m.structure.NAVL[0].lights.empty(); }, 0},
+        {"a dock path added",
+         [](const HodModel& m) {
+             DockPath p = m.structure.DOCK[0].paths[0];
+             p.sName = "Path2";
+             p.points.pop_back();
+             return AddDockPath(m, 0, p);
+         },
+         [](const HodModel& m) {
+             const auto& paths = m.structure.DOCK[0].paths;
+             return paths.size() == 2 && paths[1].sName == "Path2" && paths[1].points.size() == 1;
+         },
+         0},
+        {"a dock path taken out",
+         [](const HodModel& m) { return RemoveDockPath(m, 0, 0); },
+         [](const HodModel& m) { return m.structure.DOCK[0].paths.empty(); }, 0},
+        {"a dock point taken out",
+         [](const HodModel& m) {
+             DockPath p = m.structure.DOCK[0].paths[0];
+             p.points.erase(p.points.begin());
+             return SetDockPath(m, 0, 0, p);
+         },
+         [](const HodModel& m) {
+             const auto& points = m.structure.DOCK[0].paths[0].points;
+             return points.size() == 1 && points[0].Position.z == 100;
+         },
+         0},
+        {"a marker added, a copy of one with its key frames",
+         [](const HodModel& m) {
+             MarkerRecord r = m.structure.MRKR[0];
+             r.sName = "marker2";
+             r.Block = MarkerBlock({0, 5, 6, 7, 0, 0, 0});
+             return AddMarker(m, r);
+         },
+         [](const HodModel& m) {
+             const auto& markers = m.structure.MRKR;
+             return markers.size() == 2 && markers[1].sName == "marker2" && MarkerValues(markers[1])[2] == 6 &&
+                    markers[1].keyFrames.size() == 1 && markers[0].sName == "marker1";
+         },
+         0},
+        {"a marker built in code",
+         [](const HodModel& m) {
+             MarkerRecord r;
+             r.sName = "new_marker";
+             r.sParent = "Gun";
+             r.Block = MarkerBlock({0, 1, 1, 1, 0, 0, 0});
+             return AddMarker(m, r);
+         },
+         [](const HodModel& m) {
+             const auto& markers = m.structure.MRKR;
+             return markers.size() == 2 && markers[1].sParent == "Gun" && !markers[1].hasKeyFrames;
+         },
+         0},
+        {"a marker taken out",
+         [](const HodModel& m) { return RemoveMarker(m, 0); },
+         [](const HodModel& m) { return m.structure.MRKR.empty() && m.structure.GLOW.size() == 1; }, 0},
+    };
+    EachEditSavedAndUndone(cases);
 }
 
 TEST(EditOperations, EveryEditUndoneInTurnGivesTheOriginalBytes) {
