@@ -290,12 +290,18 @@ std::string JointWhat(const HierJoint& j) { return "Joint " + Quoted(j.sName); }
 }  // namespace
 
 ModelEdit ApplyEdit(HodModel& model, const ModelEdit& edit) {
-    for (const RecordChange& c : edit.changes)
-        if (!HasSlot(model, c)) throw EditError("The edit \"" + edit.name + "\" names a record the model does not hold.");
     ModelEdit undo;
     undo.name = edit.name;
     undo.changes = edit.changes;
-    for (RecordChange& c : undo.changes) Swap(model, c);
+    // In order, as a later change may name a record an earlier one added;
+    // the ones made are put back when one names a record not there.
+    for (size_t i = 0; i < undo.changes.size(); ++i) {
+        if (!HasSlot(model, undo.changes[i])) {
+            while (i-- > 0) Swap(model, undo.changes[i]);
+            throw EditError("The edit \"" + edit.name + "\" names a record the model does not hold.");
+        }
+        Swap(model, undo.changes[i]);
+    }
     std::reverse(undo.changes.begin(), undo.changes.end());
     return undo;
 }

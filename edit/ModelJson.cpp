@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -748,9 +749,28 @@ Place Locate(const json& item, const std::string& path, const char* what, const 
 // One section of records the edits change field by field. `record` gives a
 // record's document as the model now holds it; `field` takes one field and
 // returns false when no edit changes that field.
+// How records of a section are added ("add": true) and taken out ("remove":
+// true), where the format allows it.
+struct Growth {
+    // Adds a record for the document's `item` and returns its place.
+    std::function<Place(const json& item, const std::string& path)> add;
+    std::function<void(Place, const std::string& path)> remove;
+};
+
+// Whether the item asks for `key` ("add", "remove"): true, false or absent.
+bool Asks(const json& item, const char* key, const std::string& path) {
+    if (!item.contains(key)) return false;
+    if (!item[key].is_boolean()) WrongType(Key(path, key), item[key], "true or false");
+    return item[key].get<bool>();
+}
+
+// One section of records the edits change field by field. `record` gives a
+// record's document as the model now holds it; `field` takes one field and
+// returns false when no edit changes that field. The items are taken in
+// order, each against the model as the ones before it left it.
 template <typename Sizes, typename NameOf, typename RecordJsonOf, typename Field>
 void Section(const json& doc, const char* key, const char* what, Sizes&& sizes, NameOf&& nameOf,
-             RecordJsonOf&& recordJson, Field&& field, bool chunked = false) {
+             RecordJsonOf&& recordJson, Field&& field, bool chunked = false, const Growth* growth = nullptr) {
     if (!doc.contains(key)) return;
     const std::string path = Key("", key);
     const json& list = doc[key];
@@ -759,15 +779,44 @@ void Section(const json& doc, const char* key, const char* what, Sizes&& sizes, 
         const json& item = list[n];
         const std::string at = At(path, n);
         if (!item.is_object()) WrongType(at, item, "an object");
-        const Place place = Locate(item, at, what, sizes(), nameOf, chunked);
+        const bool add = Asks(item, "add", at), remove = Asks(item, "remove", at);
+        if ((add || remove) && !growth)
+            Fail(Key(at, add ? "add" : "remove"), std::string("a ") + what + " cannot be " + (add ? "added" : "taken out") + ".");
+        if (add && remove) Fail(at, "a record cannot be both added and taken out.");
+        if (remove) {
+            const Place place = Locate(item, at, what, sizes(), nameOf, chunked);
+            for (const auto& [name, value] : item.items())
+                if (name != "index" && name != "chunk" && name != "name" && name != "remove")
+                    Fail(Key(at, name), std::string("a ") + what + " taken out takes no other values.");
+            growth->remove(place, at);
+            continue;
+        }
+        if (add && item.contains("index"))
+            Fail(Key(at, "index"), std::string("a ") + what + " added goes after the others; it takes no index.");
+        const Place place = add ? growth->add(item, at) : Locate(item, at, what, sizes(), nameOf, chunked);
         const ojson actual = recordJson(place);
         for (const auto& [name, value] : item.items()) {
             const std::string fieldPath = Key(at, name);
+            if (name == "add" || name == "remove") continue;
             if (!actual.contains(name)) Fail(fieldPath, std::string("a ") + what + " has no field \"" + name + "\".");
             if (name == "index" || name == "chunk") continue;
             if (!field(place, name, value, fieldPath)) Same(value, actual.at(name), fieldPath);
         }
     }
+}
+
+// The chunk an added record goes into: its "chunk", or the first.
+size_t ChunkFor(const json& item, const std::string& path, size_t chunks, const char* what) {
+    const size_t chunk = item.contains("chunk") ? static_cast<size_t>(ToInt<uint32_t>(item["chunk"], Key(path, "chunk"))) : 0;
+    if (chunk >= chunks)
+        Fail(item.contains("chunk") ? Key(path, "chunk") : path,
+             std::string("the model has no ") + what + " chunk " + std::to_string(chunk) + " for it to go into.");
+    return chunk;
+}
+
+// The name an added record is given: the item's, else `current`.
+std::string NameFor(const json& item, const std::string& path, const std::string& current) {
+    return item.contains("name") ? ToText(item["name"], Key(path, "name"), current) : current;
 }
 
 std::vector<size_t> One(size_t n) { return {n}; }
@@ -860,6 +909,21 @@ void Details(Edits& e, const json& doc) {
 
 void NavLights(Edits& e, const json& doc) {
     auto& navl = e.work.structure.NAVL;
+    Growth growth;
+    growth.add = [&](const json& item, const std::string& path) {
+        const size_t chunk = ChunkFor(item, path, navl.size(), "NAVL");
+        // A copy of the chunk's last light, or a white one.
+        NavLight light;
+        light.sType = "default";
+        light.Colour = light.ColourInFile = {1, 1, 1, 1};
+        if (!navl[chunk].lights.empty()) light = navl[chunk].lights.back();
+        light.sName = NameFor(item, path, light.sName);
+        e.Take(path, [&] { return AddNavLight(e.work, chunk, light); });
+        return Place{chunk, navl[chunk].lights.size() - 1};
+    };
+    growth.remove = [&](Place p, const std::string& path) {
+        e.Take(path, [&] { return RemoveNavLight(e.work, p.chunk, p.index); });
+    };
     Section(
         doc, "navLights", "navigation light",
         [&] {
@@ -895,7 +959,7 @@ void NavLights(Edits& e, const json& doc) {
             e.Take(path, [&] { return SetNavLight(e.work, p.chunk, p.index, l); });
             return true;
         },
-        true);
+        true, &growth);
 }
 
 // A dock path's point from the document's object: the fields it holds over `point`.
@@ -925,6 +989,20 @@ void DockPoint(PathPoint& point, size_t valueCount, const json& v, const std::st
 
 void DockPaths(Edits& e, const json& doc) {
     auto& dock = e.work.structure.DOCK;
+    Growth growth;
+    growth.add = [&](const json& item, const std::string& path) {
+        const size_t chunk = ChunkFor(item, path, dock.size(), "DOCK");
+        // A copy of the chunk's last path, or one without points.
+        DockPath added;
+        added.nUnknown2 = 9;
+        if (!dock[chunk].paths.empty()) added = dock[chunk].paths.back();
+        added.sName = NameFor(item, path, added.sName);
+        e.Take(path, [&] { return AddDockPath(e.work, chunk, added); });
+        return Place{chunk, dock[chunk].paths.size() - 1};
+    };
+    growth.remove = [&](Place p, const std::string& path) {
+        e.Take(path, [&] { return RemoveDockPath(e.work, p.chunk, p.index); });
+    };
     Section(
         doc, "dockPaths", "dock path",
         [&] {
@@ -963,11 +1041,22 @@ void DockPaths(Edits& e, const json& doc) {
             e.Take(path, [&] { return SetDockPath(e.work, p.chunk, p.index, d); });
             return true;
         },
-        true);
+        true, &growth);
 }
 
 void Markers(Edits& e, const json& doc) {
     auto& markers = e.work.structure.MRKR;
+    Growth growth;
+    growth.add = [&](const json& item, const std::string& path) {
+        // A copy of the last marker (its key frames with it), or one under the root.
+        MarkerRecord added;
+        if (!e.work.structure.DTRM.HIER.empty()) added.sParent = e.work.structure.DTRM.HIER.front().sName;
+        if (!markers.empty()) added = markers.back();
+        added.sName = NameFor(item, path, added.sName);
+        e.Take(path, [&] { return AddMarker(e.work, added); });
+        return Place{0, markers.size() - 1};
+    };
+    growth.remove = [&](Place p, const std::string& path) { e.Take(path, [&] { return RemoveMarker(e.work, p.index); }); };
     Section(
         doc, "markers", "marker", [&] { return One(markers.size()); },
         [&](size_t, size_t i) { return markers[i].sName; }, [&](Place p) { return MarkerJson(markers[p.index], p.index); },
@@ -991,7 +1080,8 @@ void Markers(Edits& e, const json& doc) {
             r.Block = MarkerBlock(values);
             e.Take(path, [&] { return SetMarker(e.work, p.index, r); });
             return true;
-        });
+        },
+        false, &growth);
 }
 
 void Materials(Edits& e, const json& doc) {

@@ -152,6 +152,35 @@ TEST(EditJson, ADocumentsValuesReachTheFileWritten) {
     EXPECT_EQ(Written(model), fixture.Bytes());
 }
 
+TEST(EditJson, RecordsAreAddedAndTakenOut) {
+    const test::HodBuilder fixture = EditableShip();
+    LoadOutcome read = LoadBytes(fixture);
+    HodModel& model = *read.model;
+    const json doc = json::parse(R"({
+        "navLights": [{"add": true, "name": "nl2", "colour": [0, 0, 1, 1]}],
+        "dockPaths": [{"name": "Path1", "remove": true}],
+        "markers": [{"add": true, "name": "marker2", "position": [1, 2, 3]}, {"name": "marker1", "remove": true}]
+    })");
+    const ModelEdit undo = ApplyEdit(model, EditFromJson(model, doc));
+    const test::TempDir dir;
+    SaveHOD(model, dir / "edited.hod");
+    const std::string text = test::ReadFile(dir / "edited.hod");
+    const LoadOutcome back = LoadBytes(Bytes(text.begin(), text.end()));
+    ASSERT_EQ(back.end, LoadEnd::EndOfFile) << back.error;
+    const StructureTables& s = back.model->structure;
+    ASSERT_EQ(s.NAVL[0].lights.size(), 2u);
+    EXPECT_EQ(s.NAVL[0].lights[1].sName, "nl2");
+    EXPECT_EQ(s.NAVL[0].lights[1].Colour[2], 1);
+    EXPECT_EQ(s.NAVL[0].lights[1].sType, "default");  // the rest as the light before it
+    EXPECT_TRUE(s.DOCK[0].paths.empty());
+    ASSERT_EQ(s.MRKR.size(), 1u);
+    EXPECT_EQ(s.MRKR[0].sName, "marker2");
+    EXPECT_EQ(MarkerValues(s.MRKR[0])[2], 2);
+    EXPECT_EQ(s.MRKR[0].keyFrames.size(), 1u);
+    ApplyEdit(model, undo);
+    EXPECT_EQ(Written(model), fixture.Bytes());
+}
+
 TEST(EditJson, ABadDocumentIsRefusedNamingItsPathAndNothingChanges) {
     struct Case {
         const char* document;
@@ -204,6 +233,13 @@ TEST(EditJson, ABadDocumentIsRefusedNamingItsPathAndNothingChanges) {
         {R"({"owner": "me\u0001"})", "/owner", "control character"},
         {R"({"kind": "background"})", "/kind", "cannot be changed"},
         {R"({"chunks": [{"offset": 3}]})", "/chunks/0/offset", "cannot be changed"},
+        {R"({"joints": [{"add": true, "name": "Extra"}]})", "/joints/0/add", "a joint cannot be added"},
+        {R"({"markers": [{"add": "yes"}]})", "/markers/0/add", "takes true or false"},
+        {R"({"markers": [{"name": "marker1", "remove": true, "position": [0, 0, 0]}]})", "/markers/0/position",
+         "takes no other values"},
+        {R"({"navLights": [{"add": true, "chunk": 2}]})", "/navLights/0/chunk", "no NAVL chunk 2"},
+        {R"({"navLights": [{"add": true, "index": 1}]})", "/navLights/0/index", "takes no index"},
+        {R"({"dockPaths": [{"add": true, "name": ""}]})", "/dockPaths/0", "cannot be empty"},
     };
     const test::HodBuilder fixture = EditableShip();
     LoadOutcome read = LoadBytes(fixture);
