@@ -5,10 +5,12 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/HodError.h"
 #include "base/NumberFormat.h"
 #include "base/Text.h"
 #include "model/ChunkOrder.h"
 #include "model/Hierarchy.h"
+#include "model/TextureEncode.h"
 #include "readers/ReadNAVL.h"
 #include "writer/Edits.h"
 
@@ -64,6 +66,8 @@ T* Slot(HodModel& m, const RecordChange& c) {
         if (c.target == EditTarget::DockChunk) return At(s.DOCK, c.index);
     } else if constexpr (std::is_same_v<T, std::vector<MarkerRecord>>) {
         if (c.target == EditTarget::MarkerTable) return &s.MRKR;
+    } else if constexpr (std::is_same_v<T, std::vector<SharedBytes>>) {
+        if (c.target == EditTarget::MadeBytes) return &m.madeBytes;
     }
     return nullptr;
 }
@@ -788,6 +792,48 @@ ModelEdit RemoveMarker(const HodModel& model, size_t marker) {
     if (marker >= s.MRKR.size()) throw EditError("The model has no marker " + std::to_string(marker + 1) + ".");
     return TableAndOrder(model, "Remove marker " + Quoted(s.MRKR[marker].sName),
                          [&](HodModel& probe) { RemoveRecord(probe, ChunkKind::MRKR, marker); });
+}
+
+namespace {
+
+bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+}  // namespace
+
+ModelEdit ReplaceTexture(const HodModel& model, size_t texture, const TextureImage& image, std::string_view format) {
+    const auto& table = model.textures.LMIP;
+    if (texture >= table.size()) throw EditError("The model has no texture " + std::to_string(texture + 1) + ".");
+    const LMIPRecord& old = table[texture];
+    const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height);
+    if (!PowerOfTwo(image.width) || !PowerOfTwo(image.height))
+        throw EditError("The image is " + size + " pixels; a texture's sides must be powers of two (1, 2, 4, ... 8192).");
+    if (image.width > 8192 || image.height > 8192)
+        throw EditError("The image is " + size + " pixels; a texture's sides are at most 8192.");
+    if (image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+        throw EditError("The image's pixels do not fill its " + size + " size.");
+    std::string chosen(format);
+    if (chosen.empty())
+        chosen = old.sType == "DXT1" || old.sType == "DXT3" || old.sType == "DXT5" || old.sType == "8888"
+                     ? old.sType
+                     : ChooseTextureFormat(image);
+    if (chosen != "DXT1" && chosen != "DXT3" && chosen != "DXT5" && chosen != "8888")
+        throw EditError("A texture is encoded as DXT1, DXT3, DXT5 or 8888, not " + Quoted(chosen) + ".");
+    EncodedTexture encoded;
+    try {
+        encoded = EncodeTexture(image, chosen);
+    } catch (const HodError& e) {
+        throw EditError(std::string("The image cannot be encoded: ") + e.what() + ".");
+    }
+    LMIPRecord next = old;
+    SetTextureLevels(next, encoded);
+    std::vector<SharedBytes> made = model.madeBytes;
+    made.push_back(encoded.bytes);
+    ModelEdit edit;
+    edit.name = "Replace texture " + Quoted(old.sName);
+    // The bytes first, so that the record never points at bytes the model does not hold.
+    edit.changes.push_back({EditTarget::MadeBytes, 0, 0, std::move(made)});
+    edit.changes.push_back({EditTarget::Texture, texture, 0, std::move(next)});
+    return edit;
 }
 
 }  // namespace tessary

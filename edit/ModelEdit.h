@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/HodModel.h"
+#include "model/TextureImage.h"
 
 namespace tessary {
 
@@ -47,6 +48,7 @@ enum class EditTarget {
     NavLightChunk,   // structure.NAVL[index], its lights added or taken out
     DockChunk,       // structure.DOCK[index], its paths added or taken out
     MarkerTable,     // structure.MRKR, a marker added or taken out
+    MadeBytes,       // madeBytes, the bytes of a texture encoded
 };
 
 // FORM INFO as an edit replaces it: the record and whether the model has one.
@@ -58,7 +60,7 @@ struct OwnerState {
 using EditRecord = std::variant<HierJoint, NavLight, DockPath, MarkerRecord, DetailEntry, BurnEntry, BndvEntry,
                                 STATRecord, LMIPRecord, MULTRecord, GlowRecord, ColdRecord, BsrmRecord, OwnerState,
                                 std::vector<HierarchyNode>, std::vector<ChunkEntry>, NavlRecord, DockRecord,
-                                std::vector<MarkerRecord>>;
+                                std::vector<MarkerRecord>, std::vector<SharedBytes>>;
 
 // One record as it is to stand, and where.
 struct RecordChange {
@@ -144,6 +146,15 @@ ModelEdit AddDockPath(const HodModel& model, size_t dock, const DockPath& values
 ModelEdit RemoveDockPath(const HodModel& model, size_t dock, size_t path);
 ModelEdit AddMarker(const HodModel& model, const MarkerRecord& values);
 ModelEdit RemoveMarker(const HodModel& model, size_t marker);
+
+// A texture's levels replaced by the image's whole mip chain (each level
+// half the one before, down to 1 x 1), encoded in `format` ("DXT1", "DXT3",
+// "DXT5" or "8888"; empty: the texture's own format, or, for a format the
+// encoder does not write, DXT5 for an image with alpha and DXT1 without).
+// The image may be of another size than the texture; its sides must be
+// powers of two up to 8192.
+ModelEdit ReplaceTexture(const HodModel& model, size_t texture, const TextureImage& image,
+                         std::string_view format = {});
 
 // The owner name of FORM INFO (a model without one gets one, as writer/Edits.h's SetOwner).
 ModelEdit SetOwnerName(const HodModel& model, std::string_view owner);

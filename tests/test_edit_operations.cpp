@@ -12,6 +12,7 @@
 
 #include "edit/ModelEdit.h"
 #include "model/Hierarchy.h"
+#include "model/TextureEncode.h"
 #include "tests/test_edit_fixtures.h"
 #include "tests/test_writer_fixtures.h"
 
@@ -402,6 +403,82 @@ TEST(EditOperations, EveryEditUndoneInTurnGivesTheOriginalBytes) {
 
     for (auto it = undos.rbegin(); it != undos.rend(); ++it) ApplyEdit(model, *it);
     EXPECT_EQ(Written(model), fixture.Bytes());
+}
+
+// An image of `w` x `h` pixels: a soft gradient with an alpha ramp.
+TextureImage Gradient(int32_t w, int32_t h) {
+    TextureImage image{w, h, {}};
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            for (const int v : {64 + x * 4, 64 + y * 4, 128, 255 - x * 2})
+                image.rgba.push_back(static_cast<uint8_t>(v % 256));
+    return image;
+}
+
+TEST(EditOperations, ATextureReplacedByAnImageIsSavedWithItsWholeMipChain) {
+    struct Case {
+        const char* what;
+        TextureImage image;
+        const char* format;     // asked for; empty: the texture's own
+        const char* written;    // the format the file then holds
+        double leastPsnr;       // of its first level against the image
+    };
+    const Case cases[] = {
+        {"a larger image, the texture's own format", Gradient(16, 8), "", "DXT5", 30},
+        {"the same size, 8888 chosen", Gradient(4, 4), "8888", "8888", 1000},
+        {"a smaller image, DXT1 chosen", Gradient(2, 2), "DXT1", "DXT1", 30},
+    };
+    const test::HodBuilder fixture = EditableShip();
+    const test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadOutcome read = LoadBytes(fixture);
+        HodModel& model = *read.model;
+        const ModelEdit undo = ApplyEdit(model, ReplaceTexture(model, 1, c.image, c.format));
+        std::vector<uint8_t> bytes;
+        const LoadOutcome back = SavedAndRead(model, dir, bytes);
+        ASSERT_EQ(back.end, LoadEnd::EndOfFile) << back.error;
+        const LMIPRecord& t = back.model->textures.LMIP[1];
+        EXPECT_EQ(t.sType, c.written);
+        EXPECT_EQ(t.sName, "glow[0]");
+        // Every level down to 1 x 1, each half the one before.
+        EXPECT_EQ(WholeChainLevels(t), t.MIP.size());
+        ASSERT_FALSE(t.MIP.empty());
+        EXPECT_EQ(t.MIP[0].nWidth, c.image.width);
+        EXPECT_EQ(t.MIP.back().nWidth, 1);
+        EXPECT_EQ(t.MIP.back().nHeight, 1);
+        const std::optional<TextureImage> first = DecodeTextureLevel(t, 0);
+        ASSERT_TRUE(first);
+        EXPECT_GE(Psnr(c.image, *first), c.leastPsnr);
+        // The other texture and everything before the replaced one as they
+        // were, but for the length of FORM HVMD, which holds it.
+        EXPECT_EQ(back.model->textures.LMIP[0].MIP[0].Data.size(), 16u);
+        const size_t at = static_cast<size_t>(read.model->textures.LMIP[1].offset);
+        size_t hvmdLength = 0;
+        for (const ChunkEntry& e : read.model->chunks)
+            if (e.chunk.Is("FORM", "HVMD")) hvmdLength = static_cast<size_t>(e.chunk.start) + 4;
+        for (size_t k = 0; k < at; ++k) {
+            if (k < hvmdLength || k >= hvmdLength + 4) ASSERT_EQ(bytes[k], fixture.Bytes()[k]) << "at " << k;
+        }
+        ApplyEdit(model, undo);
+        EXPECT_EQ(Written(model), fixture.Bytes());
+    }
+    LoadOutcome read = LoadBytes(fixture);
+    const std::pair<TextureImage, const char*> refused[] = {
+        {Gradient(6, 4), "The image is 6 x 4 pixels; a texture's sides must be powers of two"},
+        {Gradient(16384, 1), "at most 8192"},
+        {TextureImage{4, 4, std::vector<uint8_t>(10)}, "do not fill"},
+    };
+    for (const auto& [image, message] : refused) {
+        try {
+            ReplaceTexture(*read.model, 0, image);
+            ADD_FAILURE() << "not refused: " << message;
+        } catch (const EditError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(ReplaceTexture(*read.model, 0, Gradient(4, 4), "DXT2"), EditError);
+    EXPECT_EQ(Written(*read.model), fixture.Bytes());
 }
 
 struct RefusedCase {
