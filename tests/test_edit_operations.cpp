@@ -458,7 +458,8 @@ TEST(EditOperations, ATextureReplacedByAnImageIsSavedWithItsWholeMipChain) {
         for (const ChunkEntry& e : read.model->chunks)
             if (e.chunk.Is("FORM", "HVMD")) hvmdLength = static_cast<size_t>(e.chunk.start) + 4;
         for (size_t k = 0; k < at; ++k) {
-            if (k < hvmdLength || k >= hvmdLength + 4) ASSERT_EQ(bytes[k], fixture.Bytes()[k]) << "at " << k;
+            if (k >= hvmdLength && k < hvmdLength + 4) continue;
+            ASSERT_EQ(bytes[k], fixture.Bytes()[k]) << "at " << k;
         }
         ApplyEdit(model, undo);
         EXPECT_EQ(Written(model), fixture.Bytes());
