@@ -167,7 +167,7 @@ bool WriteHod(const std::string& shown, LoadOutcome& outcome, const InputFile& f
     if (options.edits) {
         try {
             if (const nlohmann::json* document = EditsFor(*options.edits, file))
-                ApplyEdit(*outcome.model, EditFromJson(*outcome.model, *document));
+                ApplyEdit(*outcome.model, EditFromJson(*outcome.model, *document, options.editsPath.parent_path()));
         } catch (const EditError& e) {
             lines += shown + ": no HOD file written: " + EscapeControlsUtf8(PathText(options.editsPath)) + ", at " +
                      EscapeControlsUtf8(e.what()) + "\n";

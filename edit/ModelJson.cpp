@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/Text.h"
+#include "edit/ImageFile.h"
 #include "model/Hierarchy.h"
 
 namespace tessary {
@@ -798,7 +799,8 @@ void Section(const json& doc, const char* key, const char* what, Sizes&& sizes, 
         for (const auto& [name, value] : item.items()) {
             const std::string fieldPath = Key(at, name);
             if (name == "add" || name == "remove") continue;
-            if (!actual.contains(name)) Fail(fieldPath, std::string("a ") + what + " has no field \"" + name + "\".");
+            if (!actual.contains(name) && !(name == "image" && std::string_view(key) == "textures"))
+                Fail(fieldPath, std::string("a ") + what + " has no field \"" + name + "\".");
             if (name == "index" || name == "chunk") continue;
             if (!field(place, name, value, fieldPath)) Same(value, actual.at(name), fieldPath);
         }
@@ -1131,16 +1133,33 @@ void Materials(Edits& e, const json& doc) {
         });
 }
 
-void Meshes(Edits& e, const json& doc) {
+void Meshes(Edits& e, const json& doc, const std::filesystem::path& folder) {
     auto& textures = e.work.textures.LMIP;
     Section(
         doc, "textures", "texture", [&] { return One(textures.size()); },
         [&](size_t, size_t i) { return textures[i].sName; },
         [&](Place p) { return TextureJson(textures[p.index], p.index); },
         [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            if (name != "name") return false;
-            const std::string text = ToText(v, path, textures[p.index].sName);
-            e.Take(path, [&] { return SetTextureName(e.work, p.index, text); });
+            if (name == "name") {
+                const std::string text = ToText(v, path, textures[p.index].sName);
+                e.Take(path, [&] { return SetTextureName(e.work, p.index, text); });
+            } else if (name == "format") {
+                // Another format: the texture's own pixels encoded in it.
+                const std::string format = ToText(v, path, textures[p.index].sType);
+                if (format == textures[p.index].sType) return true;
+                std::string why;
+                const std::optional<TextureImage> pixels = DecodeTextureLevel(textures[p.index], 0, &why);
+                if (!pixels) Fail(path, "the texture's pixels cannot be read to be encoded anew: " + why + ".");
+                e.Take(path, [&] { return ReplaceTexture(e.work, p.index, *pixels, format); });
+            } else if (name == "image") {
+                if (!v.is_string()) WrongType(path, v, "the name of an image file");
+                const std::string text = v.get<std::string>();
+                const std::u8string utf8(text.begin(), text.end());
+                const std::filesystem::path file = folder / std::filesystem::path(utf8);
+                e.Take(path, [&] { return ReplaceTexture(e.work, p.index, ReadImageFile(file), textures[p.index].sType); });
+            } else {
+                return false;
+            }
             return true;
         });
     auto& meshes = e.work.meshes.MULT;
@@ -1247,7 +1266,7 @@ const char* const kEdited[] = {"joints",          "engineShapes",    "engineBurn
 
 }  // namespace
 
-ModelEdit EditFromJson(const HodModel& model, const json& document) {
+ModelEdit EditFromJson(const HodModel& model, const json& document, const std::filesystem::path& folder) {
     if (!document.is_object()) WrongType("", document, "an object");
     const ojson actual = ModelToJson(model);
     for (const auto& [key, value] : document.items()) {
@@ -1271,7 +1290,7 @@ ModelEdit EditFromJson(const HodModel& model, const json& document) {
         }
     }
     Materials(edits, document);
-    Meshes(edits, document);
+    Meshes(edits, document, folder);
     Joints(edits, document);
     Details(edits, document);
     NavLights(edits, document);

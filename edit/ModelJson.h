@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -41,7 +42,9 @@ private:
 // first value that cannot be taken (a wrong type, a name the document does
 // not know, a value out of its range, a record the model does not hold);
 // the model is not changed. A document of the model's own values gives an
-// empty edit.
-ModelEdit EditFromJson(const HodModel& model, const nlohmann::json& document);
+// empty edit. A texture's "image" names an image file (PNG, TGA, DDS) whose
+// pixels replace it (ReplaceTexture), relative to `folder` (the document's).
+ModelEdit EditFromJson(const HodModel& model, const nlohmann::json& document,
+                       const std::filesystem::path& folder = std::filesystem::path());
 
 }  // namespace tessary

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "edit/ModelJson.h"
 #include "model/Hierarchy.h"
+#include "model/TextureImage.h"
 #include "tests/JsonSchemaCheck.h"
 #include "tests/test_edit_fixtures.h"
 #include "tests/test_writer_fixtures.h"
@@ -152,6 +154,41 @@ TEST(EditJson, ADocumentsValuesReachTheFileWritten) {
     EXPECT_EQ(Written(model), fixture.Bytes());
 }
 
+TEST(EditJson, ATextureTakesAnImageFileOrAnotherFormat) {
+    const test::HodBuilder fixture = EditableShip();
+    const test::TempDir dir;
+    // An 8 x 8 image as a DDS file of 32-bit pixels, B G R A.
+    std::vector<uint8_t> dds(128, 0);
+    const uint32_t header[] = {0x20534444, 124, 0, 8, 8};
+    std::memcpy(dds.data(), header, sizeof header);
+    const uint32_t format[] = {32, 0x41, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    std::memcpy(dds.data() + 76, format, sizeof format);
+    for (int p = 0; p < 64; ++p)
+        for (const int v : {40, 80, p * 4, 255}) dds.push_back(static_cast<uint8_t>(v));
+    std::ofstream(dir / "glow.dds", std::ios::binary).write(reinterpret_cast<const char*>(dds.data()), static_cast<std::streamsize>(dds.size()));
+
+    LoadOutcome read = LoadBytes(fixture);
+    HodModel& model = *read.model;
+    const ModelEdit undo = ApplyEdit(model, EditFromJson(model, json::parse(R"({"textures": [
+        {"index": 1, "image": "glow.dds"}, {"index": 0, "format": "8888"}]})"), dir.path()));
+    SaveHOD(model, dir / "edited.hod");
+    const std::string text = test::ReadFile(dir / "edited.hod");
+    const LoadOutcome back = LoadBytes(Bytes(text.begin(), text.end()));
+    ASSERT_EQ(back.end, LoadEnd::EndOfFile) << back.error;
+    const auto& textures = back.model->textures.LMIP;
+    EXPECT_EQ(textures[1].sType, "DXT5");  // its own format
+    ASSERT_EQ(textures[1].MIP.size(), 4u);  // 8, 4, 2, 1
+    const std::optional<TextureImage> glow = DecodeTextureLevel(textures[1], 0);
+    ASSERT_TRUE(glow);
+    // The last pixel: red from the file's third byte, blue from its first.
+    EXPECT_NEAR(glow->rgba[4 * 63], 252, 8);
+    EXPECT_NEAR(glow->rgba[4 * 63 + 2], 40, 8);
+    EXPECT_EQ(textures[0].sType, "8888");
+    EXPECT_EQ(textures[0].MIP.size(), 3u);  // 4, 2, 1
+    ApplyEdit(model, undo);
+    EXPECT_EQ(Written(model), fixture.Bytes());
+}
+
 TEST(EditJson, RecordsAreAddedAndTakenOut) {
     const test::HodBuilder fixture = EditableShip();
     LoadOutcome read = LoadBytes(fixture);
@@ -223,7 +260,9 @@ TEST(EditJson, ABadDocumentIsRefusedNamingItsPathAndNothingChanges) {
         {R"({"materials": [{"index": 0, "layers": [{}]}]})", "/materials/0/layers", "list of 2 values, not 1"},
         {R"({"materials": [{"index": 0, "layers": [{"size": 8}, {}]}]})", "/materials/0/layers/0/size",
          "cannot be changed"},
-        {R"({"textures": [{"index": 0, "format": "DXT1"}]})", "/textures/0/format", "cannot be changed"},
+        {R"({"textures": [{"index": 0, "format": "DXT2"}]})", "/textures/0/format", "DXT1, DXT3, DXT5 or 8888"},
+        {R"({"textures": [{"index": 0, "image": "missing.png"}]})", "/textures/0/image", "missing.png cannot be read"},
+        {R"({"textures": [{"index": 0, "image": 5}]})", "/textures/0/image", "takes the name of an image file"},
         {R"({"textures": [{"index": 0, "levels": [{"data": {"hash": "0000000000000000"}}]}]})",
          "/textures/0/levels/0/data/hash", "cannot be changed"},
         {R"({"meshes": [{"index": 0, "joint": "Nowhere"}]})", "/meshes/0/joint", "no joint \"Nowhere\""},
