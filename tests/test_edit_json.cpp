@@ -295,5 +295,43 @@ TEST(EditJson, ABadDocumentIsRefusedNamingItsPathAndNothingChanges) {
     }
 }
 
+// Every value of the fixture's document replaced in turn by values of other
+// types and ranges: each document is either refused with a JsonEditError or
+// gives an edit whose file reads back whole; none crashes or writes a file
+// the load refuses.
+TEST(EditJson, EveryValueReplacedByAWrongOneIsRefusedOrWritesAFileThatReads) {
+    const test::HodBuilder fixture = EditableShip();
+    LoadOutcome read = LoadBytes(fixture);
+    const json doc = Reparsed(*read.model);
+    std::vector<json::json_pointer> leaves;
+    const json flat = doc.flatten();
+    for (const auto& [pointer, value] : flat.items()) leaves.emplace_back(pointer);
+    const json wrong[] = {nullptr, "x", -1, 4294967296.0, 1e300, json::array(), json::object(), true, "0x7F800000"};
+    size_t refused = 0, taken = 0;
+    for (const json::json_pointer& leaf : leaves) {
+        for (const json& value : wrong) {
+            json bad = doc;
+            bad[leaf] = value;
+            SCOPED_TRACE(leaf.to_string() + " = " + value.dump());
+            ModelEdit edit;
+            try {
+                edit = EditFromJson(*read.model, bad);
+            } catch (const JsonEditError& e) {
+                EXPECT_EQ(e.what()[0], '/');
+                ++refused;
+                continue;
+            }
+            ++taken;
+            const ModelEdit undo = ApplyEdit(*read.model, edit);
+            const WrittenHod hod = WriteHOD(*read.model);
+            const LoadOutcome back = LoadBytes(Bytes(hod.bytes.begin(), hod.bytes.end()));
+            EXPECT_FALSE(RefusedBy(back)) << *RefusedBy(back);
+            ApplyEdit(*read.model, undo);
+        }
+    }
+    EXPECT_GT(refused, taken);
+    EXPECT_EQ(Written(*read.model), fixture.Bytes());
+}
+
 }  // namespace
 }  // namespace tessary
