@@ -183,8 +183,6 @@ private:
     // The hierarchy's runs of FORM DTRM.
     std::optional<HierarchyTree> tree_;
     std::vector<std::string> jointKeys_;
-    bool jointsExpanded_ = false;
-    bool nodesAfterExpansion_ = false;
     int slot_ = kEtsh;
     bool slotTouched_ = false;
     int markersInRun_ = 0;
@@ -524,7 +522,6 @@ void Walk::CloseRuns(int64_t next) {
         LeaveSlot(slot_, next);
         EnterSlot(++slot_, next);
     }
-    if (nodesAfterExpansion_) tree_->Refresh();
 }
 
 void Walk::EnterSlot(int slot, int64_t next) {
@@ -538,8 +535,6 @@ void Walk::LeaveSlot(int slot, int64_t next) {
             // The hierarchy's own runs end here: its reader has read the next id.
             DebugPrint(ctx_, next + 5, " - ", IdAt(next));
             for (const std::string& key : jointKeys_) tree_->Expand(key);
-            tree_->Refresh();
-            jointsExpanded_ = true;
             break;
         case kNavl1:
         case kNavl2: {
@@ -587,7 +582,6 @@ void Walk::ReadInSlot(const Chunk& c, int parent) {
 
 void Walk::ReadOutOfOrder(const Chunk& c, int parent) {
     StructureTables& s = model_.structure;
-    const size_t nodesBefore = tree_ ? tree_->Size() : 0;
     if (slot_ == kMrkr) slotTouched_ = true;
     if (c.IsPlain("ETSH")) {
         Read(c, parent, "ReadDTRM", [&](int) { ReadETSH(ctx_, c, s.DTRM, *tree_); });
@@ -615,7 +609,6 @@ void Walk::ReadOutOfOrder(const Chunk& c, int parent) {
     } else {
         Skip(c, parent);
     }
-    if (jointsExpanded_ && tree_ && tree_->Size() > nodesBefore) nodesAfterExpansion_ = true;
 }
 
 void Walk::Finish() {

@@ -57,7 +57,6 @@ MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
         bmsh.nTextureGroups = in.ReadLong();
         LoDNumber(ctx, bmsh.nLoD);
         DebugPrint(ctx, "LoD=", bmsh.nLoD, " | ", "Texture Groups=", bmsh.nTextureGroups);
-        ctx.sink.AddMeshRow({mult.sName, FormatInt(bmsh.nLoD), mult.sMULT});
 
         const int32_t numGroups =
             in.CheckCount16(bmsh.nTextureGroups > 0 ? bmsh.nTextureGroups : 0, "nTextureGroups");

@@ -54,8 +54,6 @@ BgsgRecord ReadBGSG(LoadContext& ctx, const Chunk& chunk) {
     bgsg.nNumStars = in.ReadLong();
     DebugPrint(ctx, bgsg.sBGSG, " Texture=", bgsg.sTexture, " | ", "Stars=", bgsg.nNumStars);
     ReadStarList(ctx, bgsg.nNumStars, bgsg.stars);
-    // The stars' texture is a file of the game, not in this one.
-    ctx.sink.AddTextureRow({bgsg.sTexture, "stars", "game file", ""});
     return bgsg;
 }
 

@@ -392,6 +392,13 @@ struct InfoRecord {
 
 // What a node of the hierarchy tree stands for. The hierarchy's readers make
 // the first four; a front end may hang the others under them (model/Hierarchy.h).
+// One node of the hierarchy tree. An empty parent key makes a top-level node.
+struct TreeNode {
+    std::string parentKey;
+    std::string key;
+    std::string text;
+};
+
 enum class TreeNodeKind {
     Joint,           // a joint of a HIER chunk (the first of a chunk is a root)
     EngineShape,     // an ETSH chunk
