@@ -101,7 +101,7 @@ class Walk {
 public:
     Walk(LoadContext& ctx, HodModel& model, LoadOutcome& outcome, const std::atomic<bool>* cancel)
         : ctx_(ctx),
-          in_(ctx.fileNo),
+          in_(ctx.stream),
           model_(model),
           outcome_(outcome),
           size_(in_.Size()),

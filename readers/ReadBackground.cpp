@@ -50,7 +50,7 @@ int64_t BackgroundVertexSize(int32_t format) {
 
 BMSHRecord ReadBackgroundMesh(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadBGMS");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     BMSHRecord bmsh;
     bmsh.sNRML = chunk.sId;
     bmsh.nLength = chunk.nLength;
@@ -93,7 +93,7 @@ std::string LightKindText(int32_t nType) {
 
 LiteRecord ReadLITE(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadLITE");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     LiteRecord lite;
     lite.sLITE = chunk.sId;
     lite.nLength = chunk.nLength;

@@ -17,7 +17,7 @@ int32_t GobgTextureNumber(int32_t nMaterial, size_t textureGroupCount) {
 
 GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCount) {
     ReaderScope scope(ctx, "ReadGOBG");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     GOBGRecord gobg;
     gobg.sNRML = chunk.sId;
     gobg.nLength = chunk.nLength;

@@ -18,7 +18,7 @@ bool IsDXT(std::string_view sType) { return sType.substr(0, 3) == "DXT"; }
 constexpr int64_t kSmallestLevel = 8;
 
 void ReadLevels(LoadContext& ctx, LMIPRecord& t, bool logPosition) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     const int32_t nLevels = in.CheckCount16(t.nMIPLevels, "nMIPLevels");
     if (nLevels < 1) in.Fail("nMIPLevels=" + std::to_string(nLevels) + ": a texture needs at least one mip level");
     in.RequireRecords(nLevels, kSmallestLevel, "nMIPLevels");
@@ -51,7 +51,7 @@ void WorkOutName(LoadContext& ctx, LMIPRecord& t, SequenceForm form, int number)
 }
 
 void ReadTexture(LoadContext& ctx, LMIPRecord& t, int number) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     t.nNameLength = in.ReadLong();
     DebugPrint(ctx, t.sLMIP, " Length=", SwapLong(t.nLength));
     DebugPrint(ctx, "Name Length=", t.nNameLength);

@@ -9,7 +9,7 @@ namespace tessary {
 
 int16_t LoDNumber(const LoadContext& ctx, int32_t nLoD) {
     if (nLoD > INT16_MAX || nLoD < INT16_MIN)
-        ctx.fileNo.Fail("overflow: nLoD=" + FormatInt(nLoD) + " does not fit the 16-bit level number");
+        ctx.stream.Fail("overflow: nLoD=" + FormatInt(nLoD) + " does not fit the 16-bit level number");
     return static_cast<int16_t>(nLoD);
 }
 
@@ -19,7 +19,7 @@ int32_t MultTextureNumber(int32_t nMaterial, int32_t nTextureGroups) {
 
 MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
     ReaderScope scope(ctx, "ReadMULT");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     MULTRecord mult;
     mult.nOrdinal = ordinal;
     mult.sNRML = chunk.sId;

@@ -279,7 +279,7 @@ struct GlowRecord {
     std::string sName;
     int32_t nParentLength = 0;
     std::string sParent;
-    int32_t nUnknown2 = 0;
+    int32_t nLevel = 0;  // the level of detail it belongs to (the log's "nUnknown2")
     std::string sNRMLBMSH;
     int32_t nNRMLBMSHLength = 0;
     std::string sBMSH;
