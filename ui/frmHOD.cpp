@@ -60,11 +60,13 @@ frmHOD::frmHOD(QWidget* parent)
     SetUpWindowLayout(*this, *ui);
     find_ = std::make_unique<tessary::LogFind>(ui->txtDebug, ui->findBar, ui->txtFind, ui->lblFindCount);
     views_ = std::make_unique<ModelViews>(*ui);
+    document_ = std::make_unique<ModelDocument>();
     session_ = std::make_unique<LoadSession>(*ui, *find_);
     connect(session_.get(), &LoadSession::outputsReset, this, &frmHOD::ResetOutputs);
     connect(session_.get(), &LoadSession::finished, this, &frmHOD::FinishLoad);
     SetUpCommands();
     SetUpMenus();
+    SetUpEditing();
     Form_Load();
     settings_->Restore(*ui, *this);
     FillRecentMenu();
@@ -73,6 +75,7 @@ frmHOD::frmHOD(QWidget* parent)
 
 frmHOD::~frmHOD() {
     session_.reset();  // cancels a load that still runs and waits for it
+    document_.reset();
     delete about_.data();
 }
 
@@ -233,6 +236,10 @@ void frmHOD::FillRecentMenu() {
 }
 
 void frmHOD::closeEvent(QCloseEvent* event) {
+    if (!IsLoading() && !MayDiscardChanges()) {
+        event->ignore();
+        return;
+    }
     // A load that still runs is cancelled and ends before the window goes:
     // the files it wrote stay whole.
     if (IsLoading()) {
@@ -262,13 +269,16 @@ void frmHOD::mnuFileOpen_Click() {
 }
 
 void frmHOD::OpenFile(const QString& path) {
-    if (IsLoading()) return;
+    if (IsLoading() || !MayDiscardChanges()) return;
     hodPath_ = ToPath(path);
     ShowFileState();
     LoadHOD();
 }
 
-void frmHOD::cmdExtract_Click() { LoadHOD(); }
+void frmHOD::cmdExtract_Click() {
+    // The file is read again: the model's changes would be lost.
+    if (!IsLoading() && MayDiscardChanges()) LoadHOD();
+}
 
 void frmHOD::mnuFileExit_Click() {
     Cleanup();
@@ -336,6 +346,8 @@ void frmHOD::ShowFileState() {
     const bool open = !hodPath_.empty() &&
                       (IsLoading() || !lastOutcome_ || lastOutcome_->end != tessary::LoadEnd::NotOpened);
     if (open) caption += " - " + QFileInfo(FromPath(hodPath_)).fileName();
+    // Changes not saved yet.
+    if (open && document_->Modified()) caption += "*";
     setWindowTitle(caption);
     ui->mnuFileOpenOutputFolder->setEnabled(!OutputFolder().empty());
     const QString folder = QDir::toNativeSeparators(FromFsPath(OutputFolder()));
@@ -354,6 +366,7 @@ void frmHOD::HoldBackLoads(bool hold) {
                        ui->mnuOptionsDebugToFile})
         a->setEnabled(!hold);
     ui->mnuFileRecent->setEnabled(!hold);
+    ShowSaveState();
     if (auto* cancel = ui->barStatus->findChild<QPushButton*>("cmdCancel")) {
         cancel->setVisible(hold);
         cancel->setEnabled(hold);
@@ -404,6 +417,8 @@ void frmHOD::LoadHOD() {
 
     HideMessage(*ui);
     ClearTexture();
+    // The edits of the model shown go with it.
+    document_->Reset(nullptr);
     HoldBackLoads(true);
     session_->Start(std::move(request), options);
     ShowFileState();
@@ -467,6 +482,7 @@ void frmHOD::FinishLoad(tessary::LoadOutcome outcome) {
             RemoveRecent(FromPath(hodPath_));
     }
     lastOutcome_ = std::move(outcome);
+    document_->Reset(lastOutcome_->started ? model_ : nullptr);
     session_->ResetProgress();
     HoldBackLoads(false);
     ShowFileState();
@@ -584,3 +600,101 @@ void frmHOD::ResetOutputs() {
 }
 
 bool frmHOD::SelectTreeNode(const QString& name) { return views_->SelectTreeNode(name); }
+
+// ---- editing: the undo stack, saving, the question before changes are lost
+
+void frmHOD::SetUpEditing() {
+    QUndoStack& stack = document_->Stack();
+    // Undo and Redo head the Edit menu, each with the name of its edit.
+    QAction* undo = stack.createUndoAction(this, "&Undo");
+    undo->setObjectName("mnuEditUndo");
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = stack.createRedoAction(this, "&Redo");
+    redo->setObjectName("mnuEditRedo");
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    QAction* first = ui->mnuEdit->actions().value(0);
+    ui->mnuEdit->insertAction(first, undo);
+    ui->mnuEdit->insertAction(first, redo);
+    ui->mnuEdit->insertSeparator(first);
+    connect(&stack, &QUndoStack::cleanChanged, this, [this] { ShowFileState(); });
+    connect(document_.get(), &ModelDocument::modelChanged, this, &frmHOD::ShowEditedModel);
+    connect(ui->mnuFileSave, &QAction::triggered, this, [this] { SaveFile(); });
+    connect(ui->mnuFileSaveAs, &QAction::triggered, this, [this] {
+        if (!ui->mnuFileSaveAs->isEnabled()) return;
+        QFileDialog dialog(this, "Save HW2 .HOD File As");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilters({"HOD Files (*.hod)", "All Files (*.*)"});
+        dialog.setDefaultSuffix("hod");
+        dialog.selectFile(FromPath(hodPath_));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        SaveFileAs(dialog.selectedFiles().first());
+    });
+}
+
+// A model is saved when its file was read whole: one read only in part
+// would be written without what was not read.
+void frmHOD::ShowSaveState() {
+    const bool whole = !IsLoading() && document_->Model() && lastOutcome_ &&
+                       (lastOutcome_->end == tessary::LoadEnd::EndOfFile || lastOutcome_->end == tessary::LoadEnd::LeftOver);
+    ui->mnuFileSave->setEnabled(whole);
+    ui->mnuFileSaveAs->setEnabled(whole);
+}
+
+bool frmHOD::SaveFile() {
+    if (!ui->mnuFileSave->isEnabled() || hodPath_.empty()) return false;
+    return SaveFileAs(FromPath(hodPath_));
+}
+
+bool frmHOD::SaveFileAs(const QString& path) {
+    if (!ui->mnuFileSaveAs->isEnabled()) return false;
+    const std::filesystem::path target = ToFsPath(path);
+    try {
+        const ModelDocument::Saved saved = document_->Save(target);
+        HideMessage(*ui);
+        QString status = "Saved " + QDir::toNativeSeparators(FromFsPath(saved.path));
+        if (saved.backedUp) status += "; the file as it was is kept as " + QFileInfo(FromFsPath(saved.path)).fileName() + ".bak";
+        if (!saved.notes.empty()) status += "; " + FromPath(saved.notes);
+        ui->barStatus->showMessage(status);
+        if (ToPath(path) != hodPath_) {
+            hodPath_ = ToPath(path);
+            AddRecent(path);
+        }
+        ShowFileState();
+        return true;
+    } catch (const tessary::HodError& e) {
+        const QString report = FromPath(e.what());
+        ui->barStatus->showMessage("Not saved: " + report);
+        ShowMessage(*ui, tessary::LoadMessage::Kind::Error,
+                    "The model was not saved: " + report + ". The file on disk is as it was.", report);
+        return false;
+    }
+}
+
+bool frmHOD::MayDiscardChanges() {
+    if (!document_->Modified()) return true;
+    QMessageBox box(QMessageBox::Warning, tessary::kProgramName,
+                    QString("The changes to %1 are not saved.").arg(QFileInfo(FromPath(hodPath_)).fileName()),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setObjectName("msgUnsavedChanges");
+    box.setInformativeText("Save them before they are lost?");
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+        case QMessageBox::Save: return SaveFile();
+        case QMessageBox::Discard:
+            document_->Stack().clear();
+            ShowFileState();
+            return true;
+        default: return false;
+    }
+}
+
+void frmHOD::ShowEditedModel() {
+    if (IsLoading() || !model_) return;
+    // The tree keeps its open nodes and the node shown; the details, the
+    // lists and the model preview show the model as it is now.
+    QTreeWidgetItem* current = ui->tvwHOD->currentItem();
+    ShowDetails(current);
+    if (modelPage_) modelPage_->Show(*model_, ui->txtLoD->text(), hodPath_);
+    ShowFileState();
+}

@@ -15,6 +15,7 @@
 #include "base/LoadInterfaces.h"
 #include "load/LoadHOD.h"
 #include "ui/LoadSession.h"
+#include "ui/ModelDocument.h"
 #include "ui/ModelViews.h"
 #include "ui/WindowSettings.h"
 #include "model/HodModel.h"
@@ -82,6 +83,19 @@ public:
     QStringList RecentFiles() const { return settings_->Recent(); }
     // The lists, the tree and a node's details.
     ModelViews& Views() { return *views_; }
+    // The model as it is edited: its undo stack, its saving.
+    ModelDocument& Document() { return *document_; }
+
+    // File > Save: the model written over the open file (kept first as
+    // FILE.hod.bak, once a session). File > Save As...: written as another
+    // file, which becomes the open one. False when nothing was saved; the
+    // status bar and the message strip say why.
+    bool SaveFile();
+    bool SaveFileAs(const QString& path);
+    // Before the model's changes are lost (another file opened, the file read
+    // again, the window closed): true when there are none, or the user saved
+    // or discarded them; false when the user chose to stay.
+    bool MayDiscardChanges();
 
 signals:
     void loadStarted();
@@ -111,6 +125,10 @@ private:
     void FailStart(const QString& message);
 
     void SetUpCommands();
+    void SetUpEditing();
+    void ShowSaveState();
+    // After an edit, an undo or a redo: every view of the model follows.
+    void ShowEditedModel();
     void SetUpMenus();
     void SaveOptions() const;
     void AddRecent(const QString& path);
@@ -160,4 +178,5 @@ private:
     std::unique_ptr<tessary::LogFind> find_;
     std::unique_ptr<ModelViews> views_;
     std::unique_ptr<LoadSession> session_;
+    std::unique_ptr<ModelDocument> document_;
 };
