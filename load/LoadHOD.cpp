@@ -12,24 +12,12 @@
 #include "export/ExtractTexture.h"
 #include "export/GltfExport.h"
 #include "export/ObjExport.h"
+#include "load/HierarchyRuns.h"
+#include "model/ChunkKinds.h"
 #include "readers/Chunks.h"
 #include "readers/HierarchyTree.h"
-#include "readers/ReadBSRM.h"
-#include "readers/ReadBackground.h"
-#include "readers/ReadCOLD.h"
-#include "readers/ReadDOCK.h"
 #include "readers/ReadDTRM.h"
-#include "readers/ReadGLOW.h"
-#include "readers/ReadGOBG.h"
-#include "readers/ReadINFO.h"
 #include "readers/ReadLMIP.h"
-#include "readers/ReadMRKR.h"
-#include "readers/ReadMULT.h"
-#include "readers/ReadNAVL.h"
-#include "readers/ReadSTAT.h"
-#include "readers/ReadStars.h"
-#include "readers/ReadVARY.h"
-#include "readers/TopLevel.h"
 
 namespace tessary {
 
@@ -62,41 +50,12 @@ void AsHodError(Body&& body) {
     }
 }
 
-// The chunks of FORM DTRM stand in runs, in this order; a run may be empty.
-// The readers of the hierarchy's own runs log the position where each run
-// starts, and the runs after it log what ends them: the header found there.
-enum Slot { kEtsh, kBurn, kNavlInHierarchy, kBndv, kGlow, kNavl1, kDock1, kNavl2, kDock2, kMrkr, kCold, kBsrm, kEnd };
-
 // The version chunk: FORM VERS as the files hold it, or the normal chunk NRML
 // VERS of the same layout.
-bool IsVersion(const Chunk& c) { return c.Is("FORM", "VERS") || c.Is("NRML", "VERS"); }
+bool IsVersion(const Chunk& c) { return RowOf(ChunkKind::VERS).Matches(c); }
 
-// The chunks whose runs follow the hierarchy's own: inside FORM DTRM, where
-// the files hold them, or after it at the top level.
-bool AfterHierarchy(const Chunk& c) {
-    return c.Is("FORM", "GLOW") || c.Is("NRML", "NAVL") || c.IsPlain("DOCK") || c.Is("FORM", "MRKR") ||
-           c.Is("FORM", "COLD") || c.Is("FORM", "BSRM");
-}
-
-bool Accepts(int slot, const Chunk& c) {
-    switch (slot) {
-        case kEtsh: return c.IsPlain("ETSH");
-        case kBurn: return c.IsPlain("BURN");
-        case kNavlInHierarchy:
-        case kNavl1:
-        case kNavl2: return c.Is("NRML", "NAVL");
-        case kBndv: return c.IsPlain("BNDV");
-        case kGlow: return c.Is("FORM", "GLOW");
-        case kDock1:
-        case kDock2: return c.IsPlain("DOCK");
-        case kMrkr: return c.Is("FORM", "MRKR");
-        case kCold: return c.Is("FORM", "COLD");
-        case kBsrm: return c.Is("FORM", "BSRM");
-        default: return false;
-    }
-}
-
-// A walk over the chunks of one file, filling `model`.
+// A walk over the chunks of one file, filling `model`. Each chunk is read by
+// the reader of its row in the table of chunk kinds.
 class Walk {
 public:
     Walk(LoadContext& ctx, HodModel& model, LoadOutcome& outcome, const std::atomic<bool>* cancel)
@@ -106,15 +65,21 @@ public:
           outcome_(outcome),
           size_(in_.Size()),
           cancel_(cancel),
-          textureCache_(ctx.options.extractGltf) {}
+          textureCache_(ctx.options.extractGltf),
+          reading_{ctx, model},
+          runs_(ctx, ctx.stream) {}
 
     void Run();
 
 private:
-    // Runs `body` on a chunk inside its extent; an error is logged and the
-    // walk goes on at the chunk's end. Returns false when the body failed.
+    // Runs `body` on a chunk inside its extent, as the entry of `kind`; an
+    // error is logged and the walk goes on at the chunk's end. Returns false
+    // when the body failed.
     template <typename Body>
-    bool Read(const Chunk& c, int parent, const char* reader, Body&& body, bool quiet = false);
+    bool Read(const Chunk& c, int parent, ChunkKind kind, const char* reader, Body&& body, bool quiet = false);
+    // Reads a chunk by its row's reader (or `reader` when given) into its
+    // record, and names the record in its entry.
+    bool ReadChunk(const Chunk& c, int parent, const ChunkKindRow& row, const char* reader = nullptr);
     // An export or other step after a chunk's reader: an error is logged, at
     // `offset` when it names none.
     template <typename Body>
@@ -133,28 +98,10 @@ private:
     void EndTextures(int64_t nextOffset);
     void ExtractTextures(size_t from);
     void WalkBGMS(const Chunk& form, int entry);
-    // A background's star fields (NRML STRF, FORM BGSG): true when `c` is one.
-    bool ReadStars(const Chunk& c, int parent);
     void WalkDTRM(const Chunk& form, int entry);
+    // A chunk of the hierarchy's runs, in FORM DTRM or after it.
+    void ReadInRuns(const Chunk& c, int parent);
     void Finish();
-
-    // The hierarchy's runs.
-    void EnterSlot(int slot, int64_t next);
-    void LeaveSlot(int slot, int64_t next);
-    void ReadInSlot(const Chunk& c, int entry);
-    void ReadOutOfOrder(const Chunk& c, int entry);
-    // A chunk of the runs: in the run that takes it, ending the runs before;
-    // where it stands when its run has passed.
-    void ReadInRuns(const Chunk& c, int entry);
-    // The runs after the hierarchy's own stay open past the end of FORM DTRM
-    // for chunks that follow the form; the first other chunk (at `next`), or
-    // the end of the file, ends them.
-    void CloseRuns(int64_t next);
-
-    // The file's 4 bytes at `offset` as an id, empty past the end; and a typed
-    // header's id and type, empty when it is not whole.
-    std::string IdAt(int64_t offset) const;
-    std::pair<std::string, std::string> TypedAt(int64_t offset) const;
 
     LoadContext& ctx_;
     HodStream& in_;
@@ -164,6 +111,7 @@ private:
     const std::atomic<bool>* cancel_;
     // The textures decoded and compressed once for the PNG files and the glTF.
     TextureCache textureCache_;
+    ChunkReading reading_;
 
     int64_t walkedTo_ = 0;
     bool stopped_ = false;  // the file ended inside a chunk, or the load was cancelled: nothing more to read
@@ -176,23 +124,24 @@ private:
     bool sawHVMD_ = false, sawBGMS_ = false, sawINFO_ = false;
     std::string lastTopLevel_;
 
-    // The mesh run of FORM HVMD.
+    // The textures of FORM HVMD.
     bool texturesListed_ = false;
-    int32_t multOrdinal_ = 0;
 
-    // The hierarchy's runs of FORM DTRM.
+    // FORM DTRM.
     std::optional<HierarchyTree> tree_;
     std::vector<std::string> jointKeys_;
-    int slot_ = kEtsh;
-    bool slotTouched_ = false;
-    int markersInRun_ = 0;
-    bool runsOpen_ = false;
+    HierarchyRuns runs_;
 };
 
 template <typename Body>
-bool Walk::Read(const Chunk& c, int parent, const char* reader, Body&& body, bool quiet) {
+bool Walk::Read(const Chunk& c, int parent, ChunkKind kind, const char* reader, Body&& body, bool quiet) {
     const int entry = static_cast<int>(model_.chunks.size());
-    model_.chunks.push_back({c, parent, reader, false, {}});
+    ChunkEntry& added = model_.chunks.emplace_back();
+    added.kind = kind;
+    added.index = RowOf(kind).form ? 0 : kNoRecord;
+    added.parent = parent;
+    added.chunk = c;
+    added.reader = reader;
     const int64_t previous = in_.Limit();
     const bool cut = c.end > size_;
     if (cut && (!cutChunk_ || c.start >= cutChunk_->start)) cutChunk_ = c;
@@ -217,6 +166,24 @@ bool Walk::Read(const Chunk& c, int parent, const char* reader, Body&& body, boo
         in_.Seek(std::min(c.end, previous) + 1);
         return false;
     }
+}
+
+bool Walk::ReadChunk(const Chunk& c, int parent, const ChunkKindRow& row, const char* reader) {
+    const size_t entry = model_.chunks.size();
+    const bool read = Read(c, parent, row.kind, reader ? reader : row.reader, [&](int) { row.read(reading_, c); },
+                           row.quiet);
+    if (!read) return false;
+    ChunkEntry& e = model_.chunks[entry];
+    if (row.once) {
+        // The model keeps the last: the chunks of its kind before lose their record.
+        for (size_t i = 0; i < entry; ++i)
+            if (model_.chunks[i].kind == row.kind) model_.chunks[i].index = kNoRecord;
+        e.index = 0;
+    } else {
+        const size_t count = row.count(model_);
+        e.index = count > 0 ? count - 1 : kNoRecord;
+    }
+    return true;
 }
 
 template <typename Body>
@@ -279,23 +246,7 @@ bool Walk::CancelledAt(int64_t offset) {
     return true;
 }
 
-std::string Walk::IdAt(int64_t offset) const {
-    if (offset < 0 || size_ - offset < 4) return std::string();
-    return std::string(reinterpret_cast<const char*>(in_.Buffer()->data() + offset), 4);
-}
-
-std::pair<std::string, std::string> Walk::TypedAt(int64_t offset) const {
-    if (offset < 0 || size_ - offset < 12) return {};
-    return {IdAt(offset), IdAt(offset + 8)};
-}
-
-void Walk::Skip(const Chunk& c, int parent) {
-    Read(c, parent, "", [&](int) {
-        LogSkipped(ctx_, c);
-        model_.unread.push_back({c.sId, c.nLength, c.sType, c.start, in_.ReadBytes(in_.Remaining())});
-    });
-    model_.chunks.back().reader = {};
-}
+void Walk::Skip(const Chunk& c, int parent) { ReadChunk(c, parent, RowOf(ChunkKind::Unread)); }
 
 void Walk::Run() {
     const std::optional<Chunk> first = ChunkInside(in_, 0, size_);
@@ -323,7 +274,7 @@ void Walk::Run() {
         ctx_.sink.SetProgress(at, size_);
         ctx_.sink.ProcessEvents();
     }
-    if (!stopped_) CloseRuns(std::min(at, size_));
+    if (!stopped_) runs_.Close(std::min(at, size_));
     if (!stopped_ && at < size_) {
         outcome_.bytesLeft = size_ - at;
         model_.trailing = {in_.Buffer()->data() + at, static_cast<size_t>(size_ - at)};
@@ -336,35 +287,27 @@ void Walk::Run() {
 
 void Walk::TopLevel(const Chunk& c) {
     lastTopLevel_ = c.Name();
-    if (runsOpen_ && AfterHierarchy(c)) {
+    if (runs_.IsOpen() && RowFor(c, kAfterDTRM)) {
         ReadInRuns(c, -1);
         return;
     }
-    CloseRuns(c.start);
-    if (IsVersion(c)) {
-        Read(c, -1, "ReadVERS", [&](int) { model_.version = ReadVERS(ctx_, c); });
-    } else if (c.typed && c.sType == "NAME") {
-        Read(c, -1, "ReadNAME", [&](int) { model_.name = ReadNAME(ctx_, c); });
-    } else if (c.Is("NRML", "BGLT")) {
-        Read(c, -1, "ReadBGLT", [&](int) { model_.backgroundLight = ReadBGLT(ctx_, c); });
-    } else if (c.Is("FORM", "HVMD")) {
-        sawHVMD_ = true;
-        Read(c, -1, "ReadHVMD", [&](int entry) { WalkHVMD(c, entry); }, true);
-    } else if (c.Is("FORM", "BGMS")) {
-        sawBGMS_ = true;
-        Read(c, -1, "ReadBGMS", [&](int entry) { WalkBGMS(c, entry); }, true);
-    } else if (c.Is("NRML", "STRF") || c.Is("FORM", "BGSG")) {
-        ReadStars(c, -1);
-    } else if (c.Is("FORM", "DTRM")) {
-        Read(c, -1, "ReadDTRM", [&](int entry) { WalkDTRM(c, entry); }, true);
-    } else if (c.Is("FORM", "INFO")) {
-        sawINFO_ = true;
-        Read(c, -1, "ReadINFO", [&](int) {
-            model_.structure.INFO = ReadINFO(ctx_, c);
-            model_.structure.hasINFO = true;
-        });
-    } else {
-        Skip(c, -1);
+    runs_.Close(c.start);
+    const ChunkKindRow* row = RowFor(c, kAtTop);
+    if (!row) return Skip(c, -1);
+    switch (row->kind) {
+        case ChunkKind::HVMD:
+            sawHVMD_ = true;
+            Read(c, -1, row->kind, row->reader, [&](int entry) { WalkHVMD(c, entry); }, true);
+            break;
+        case ChunkKind::BGMS:
+            sawBGMS_ = true;
+            Read(c, -1, row->kind, row->reader, [&](int entry) { WalkBGMS(c, entry); }, true);
+            break;
+        case ChunkKind::DTRM: Read(c, -1, row->kind, row->reader, [&](int entry) { WalkDTRM(c, entry); }, true); break;
+        default:
+            if (row->kind == ChunkKind::INFO) sawINFO_ = true;
+            ReadChunk(c, -1, *row);
+            break;
     }
 }
 
@@ -374,44 +317,30 @@ void Walk::WalkHVMD(const Chunk& form, int entry) {
     DebugPrint(ctx_, form.sId, " Length=", form.Length());
     DebugPrint(ctx_, form.sType);
     Children(form, entry, [&](const Chunk& c, int parent) {
-        if (c.Is("NRML", "STAT") || c.IsPlain("STAT")) {
-            Read(c, parent, "ReadSTAT", [&](int) { ReadSTAT(ctx_, c, model_.materials); });
-            return;
-        }
-        if (c.IsPlain("LMIP")) {
-            const size_t before = model_.textures.LMIP.size();
-            textureCache_.Wait();  // its threads hold the textures read before
-            Read(c, parent, "ReadLMIP", [&](int) {
-                const int32_t number = in_.CheckCount16(static_cast<int64_t>(before) + 1, "nNumLMIP");
-                model_.textures.LMIP.push_back(ReadLMIP(ctx_, c, number));
-            });
-            // A texture after the meshes began is listed and written on its own.
-            if (texturesListed_ && model_.textures.LMIP.size() > before) {
-                model_.textures.nNumLMIP = static_cast<int32_t>(model_.textures.LMIP.size());
-                ListTextures(ctx_, model_.textures, model_.materials, before);
-                ExtractTextures(before);
-            }
-            return;
-        }
-        if (!texturesListed_) EndTextures(c.start);
-        if (c.Is("NRML", "MULT")) {
-            const int32_t ordinal = ++multOrdinal_;
-            if (Read(c, parent, "ReadMULT",
-                     [&](int) { model_.meshes.MULT.push_back(ReadMULT(ctx_, c, ordinal)); }))
+        const ChunkKindRow& row = RowFor(c, kInHVMD) ? *RowFor(c, kInHVMD) : RowOf(ChunkKind::Unread);
+        if (!InTextureRun(row.kind) && !texturesListed_) EndTextures(c.start);
+        const size_t textures = model_.textures.LMIP.size();
+        if (row.kind == ChunkKind::LMIP) textureCache_.Wait();  // its threads hold the textures read before
+        if (!ReadChunk(c, parent, row)) return;
+        switch (row.kind) {
+            case ChunkKind::LMIP:
+                // A texture after the meshes began is listed and written on its own.
+                if (texturesListed_ && model_.textures.LMIP.size() > textures) {
+                    model_.textures.nNumLMIP = static_cast<int32_t>(model_.textures.LMIP.size());
+                    ListTextures(ctx_, model_.textures, model_.materials, textures);
+                    ExtractTextures(textures);
+                }
+                break;
+            case ChunkKind::MULT:
                 Step([&] { ExportMULT(ctx_, model_.meshes.MULT.back(), model_.textures, &model_.materials); });
-        } else if (c.Is("NRML", "GOBG")) {
-            if (Read(c, parent, "ReadGOBG", [&](int) {
-                    model_.meshes.GOBG.push_back(ReadGOBG(ctx_, c, model_.textures.groups.size()));
-                }))
+                break;
+            case ChunkKind::GOBG:
                 Step([&] { ExportGOBG(ctx_, model_.meshes.GOBG.back(), model_.textures, &model_.materials); });
-        } else if (c.IsPlain("VARY")) {
-            // Its collapse and SetUVS data stay unread by design.
-            if (Read(c, parent, "ReadVARY", [&](int) { model_.meshes.VARY.push_back(ReadVARY(ctx_, c)); }, true))
+                break;
+            case ChunkKind::VARY:
                 Step([&] { ExportVARY(ctx_, model_.meshes.VARY.back(), model_.textures, &model_.materials); });
-        } else if (c.IsPlain("LITE")) {
-            Read(c, parent, "ReadLITE", [&](int) { model_.lights.push_back(ReadLITE(ctx_, c)); });
-        } else {
-            Skip(c, parent);
+                break;
+            default: break;
         }
     });
     if (!texturesListed_ && !stopped_) EndTextures(std::min(form.end, size_));
@@ -446,169 +375,51 @@ void Walk::WalkBGMS(const Chunk& form, int entry) {
     DebugPrint(ctx_, form.sId, " Length=", form.Length());
     DebugPrint(ctx_, form.sType);
     Children(form, entry, [&](const Chunk& c, int parent) {
-        if (c.Is("NRML", "BMSH")) {
-            if (Read(c, parent, "ReadBGMS", [&](int) { model_.backgroundMeshes.push_back(ReadBackgroundMesh(ctx_, c)); }))
-                Step([&] {
-                    ExportBackgroundMesh(ctx_, model_.backgroundMeshes.back(),
-                                         static_cast<int32_t>(model_.backgroundMeshes.size()), model_.textures);
-                });
-        } else if (!ReadStars(c, parent))
-            Skip(c, parent);
+        const ChunkKindRow& row = RowFor(c, kInBGMS) ? *RowFor(c, kInBGMS) : RowOf(ChunkKind::Unread);
+        if (ReadChunk(c, parent, row) && row.kind == ChunkKind::BMSH)
+            Step([&] {
+                ExportBackgroundMesh(ctx_, model_.backgroundMeshes.back(),
+                                     static_cast<int32_t>(model_.backgroundMeshes.size()), model_.textures);
+            });
     });
 }
 
-bool Walk::ReadStars(const Chunk& c, int parent) {
-    if (c.Is("NRML", "STRF"))
-        Read(c, parent, "ReadSTRF", [&](int) { model_.starFields.push_back(ReadSTRF(ctx_, c)); });
-    else if (c.Is("FORM", "BGSG"))
-        Read(c, parent, "ReadBGSG", [&](int) { model_.starGroups.push_back(ReadBGSG(ctx_, c)); });
-    else
-        return false;
-    return true;
-}
-
-// FORM DTRM: the joints, then the runs. A chunk that comes where a later run
-// expects it ends the runs before; one whose run has passed is read where it
-// stands.
+// FORM DTRM: the joints, then the runs (load/HierarchyRuns.h).
 void Walk::WalkDTRM(const Chunk& form, int entry) {
-    DtrmRecord& dtrm = model_.structure.DTRM;
-    ReadDTRMHead(ctx_, form, dtrm);
+    ReadDTRMHead(ctx_, form, model_.structure.DTRM);
     tree_.emplace(ctx_, &model_.structure.tree);
-    slot_ = kEtsh;
-    slotTouched_ = false;
-    markersInRun_ = 0;
+    jointKeys_.clear();
+    reading_.tree = &*tree_;
+    reading_.jointKeys = &jointKeys_;
+    runs_.Start(*tree_, jointKeys_);
     bool first = true;
     Children(form, entry, [&](const Chunk& c, int parent) {
         if (first) {
             first = false;
             if (c.IsPlain("HIER")) {
-                Read(c, parent, "ReadDTRM", [&](int) { jointKeys_ = ReadHIER(ctx_, c, dtrm, *tree_); });
-                EnterSlot(kEtsh, std::min(c.end, size_));
+                ReadChunk(c, parent, RowOf(ChunkKind::HIER));
+                runs_.OpenAt(std::min(c.end, size_));
                 return;
             }
-            EnterSlot(kEtsh, c.start);
+            runs_.OpenAt(c.start);
         }
         ReadInRuns(c, parent);
     });
     if (stopped_) return;
     const int64_t next = std::min(form.end, size_);
-    if (first) EnterSlot(kEtsh, next);
-    // The hierarchy's own runs end with the form.
-    while (slot_ <= kBndv) {
-        LeaveSlot(slot_, next);
-        EnterSlot(++slot_, next);
-    }
-    runsOpen_ = true;
+    if (first) runs_.OpenAt(next);
+    runs_.EndForm(next);
 }
 
 void Walk::ReadInRuns(const Chunk& c, int parent) {
-    int target = slot_;
-    while (target < kEnd && !Accepts(target, c)) ++target;
-    if (target < kEnd) {
-        while (slot_ < target) {
-            LeaveSlot(slot_, c.start);
-            EnterSlot(++slot_, c.start);
-        }
-        ReadInSlot(c, parent);
-    } else {
-        ReadOutOfOrder(c, parent);
-    }
-}
-
-void Walk::CloseRuns(int64_t next) {
-    if (!runsOpen_) return;
-    runsOpen_ = false;
-    while (slot_ < kEnd) {
-        LeaveSlot(slot_, next);
-        EnterSlot(++slot_, next);
-    }
-}
-
-void Walk::EnterSlot(int slot, int64_t next) {
-    slotTouched_ = false;
-    if (slot == kEtsh || slot == kBurn || slot == kNavlInHierarchy || slot == kBndv) DebugPrint(ctx_, next + 1);
-}
-
-void Walk::LeaveSlot(int slot, int64_t next) {
-    switch (slot) {
-        case kBndv:
-            // The hierarchy's own runs end here: its reader has read the next id.
-            DebugPrint(ctx_, next + 5, " - ", IdAt(next));
-            for (const std::string& key : jointKeys_) tree_->Expand(key);
-            break;
-        case kNavl1:
-        case kNavl2: {
-            const auto [id, type] = TypedAt(next);
-            DebugPrint(ctx_, "ReadNAVL: ", id, " | ", type);
-            DebugPrint(ctx_, "ReadNAVL: ", next);
-            break;
-        }
-        case kDock1:
-        case kDock2: DebugPrint(ctx_, next); break;
-        case kMrkr: {
-            const auto [id, type] = TypedAt(next);
-            if (!slotTouched_ && id == "FORM") DebugPrint(ctx_, "ReadMRKR: ", id, " | ", type);
-            DebugPrint(ctx_, "ReadMRKR: ", next + 1);
-            break;
-        }
-        case kCold: {
-            const auto [id, type] = TypedAt(next);
-            DebugPrint(ctx_, "ReadCOLD: ", id, " | ", type);
-            DebugPrint(ctx_, "ReadCOLD: ", next + 1);
-            break;
-        }
-        case kBsrm: DebugPrint(ctx_, "ReadBSRM: ", next + 1); break;
-        default: break;
-    }
-}
-
-void Walk::ReadInSlot(const Chunk& c, int parent) {
-    slotTouched_ = true;
-    if (slot_ == kNavl1 || slot_ == kNavl2) DebugPrint(ctx_, "ReadNAVL: ", c.sId, " | ", c.sType);
-    if (slot_ == kCold) DebugPrint(ctx_, "ReadCOLD: ", c.sId, " | ", c.sType);
-    if (slot_ == kNavlInHierarchy) {
-        Read(c, parent, "ReadDTRM", [&](int) {
-            model_.structure.NAVL.push_back(ReadNAVL(ctx_, c, NavlStyle::InHierarchy));
-        });
-    } else if (slot_ == kMrkr) {
-        // After the first marker of a run, its label is the key-frame form
-        // that stood before it.
-        const char* label = markersInRun_++ == 0 ? "FORMMRKR" : "FORMKEYF";
-        Read(c, parent, "ReadMRKR", [&](int) { model_.structure.MRKR.push_back(ReadMRKR(ctx_, c, label)); });
-    } else {
-        ReadOutOfOrder(c, parent);
-    }
-}
-
-void Walk::ReadOutOfOrder(const Chunk& c, int parent) {
-    StructureTables& s = model_.structure;
-    if (slot_ == kMrkr) slotTouched_ = true;
-    if (c.IsPlain("ETSH")) {
-        Read(c, parent, "ReadDTRM", [&](int) { ReadETSH(ctx_, c, s.DTRM, *tree_); });
-    } else if (c.IsPlain("BURN")) {
-        Read(c, parent, "ReadDTRM", [&](int) { ReadBURN(ctx_, c, s.DTRM, *tree_); });
-    } else if (c.IsPlain("BNDV")) {
-        Read(c, parent, "ReadDTRM", [&](int) { ReadBNDV(ctx_, c, s.DTRM, *tree_); });
-    } else if (c.IsPlain("HIER")) {
-        Read(c, parent, "ReadDTRM", [&](int) {
-            const auto keys = ReadHIER(ctx_, c, s.DTRM, *tree_);
-            jointKeys_.insert(jointKeys_.end(), keys.begin(), keys.end());
-        });
-    } else if (c.Is("NRML", "NAVL")) {
-        Read(c, parent, "ReadNAVL", [&](int) { s.NAVL.push_back(ReadNAVL(ctx_, c, NavlStyle::Lights)); });
-    } else if (c.IsPlain("DOCK")) {
-        Read(c, parent, "ReadDOCK", [&](int) { s.DOCK.push_back(ReadDOCK(ctx_, c)); });
-    } else if (c.Is("FORM", "GLOW")) {
-        Read(c, parent, "ReadGLOW", [&](int) { s.GLOW.push_back(ReadGLOW(ctx_, c)); });
-    } else if (c.Is("FORM", "MRKR")) {
-        Read(c, parent, "ReadMRKR", [&](int) { s.MRKR.push_back(ReadMRKR(ctx_, c, "FORMMRKR")); });
-    } else if (c.Is("FORM", "COLD")) {
-        Read(c, parent, "ReadCOLD", [&](int) { s.COLD.push_back(ReadCOLD(ctx_, c)); });
-    } else if (c.Is("FORM", "BSRM")) {
-        Read(c, parent, "ReadBSRM", [&](int) { s.BSRM.push_back(ReadBSRM(ctx_, c)); });
-    } else {
+    const ChunkKindRow* row = RowFor(c, kInDTRM);
+    const HierarchyRuns::HowRead how = runs_.Before(row ? row->kind : ChunkKind::Unread, c);
+    reading_.navl = how.navl;
+    reading_.markerLabel = how.markerLabel;
+    if (row)
+        ReadChunk(c, parent, *row, how.reader);
+    else
         Skip(c, parent);
-    }
 }
 
 void Walk::Finish() {
