@@ -25,6 +25,8 @@ struct CliOptions {
     bool writeHod = false;             // each file's model as a HOD file in its output folder
     std::optional<std::string> owner;  // with writeHod: the owner name written
     std::vector<std::string> inputs;  // files and folders, as given
+    std::filesystem::path importGltf;  // a glTF scene to write as a HOD file; empty: none
+    std::filesystem::path base;        // with importGltf: the HOD file the scene came from
 };
 
 // One row of the option table. `apply` gets the value (empty for a switch)

@@ -69,4 +69,13 @@ bool IsUtf8(std::string_view s) {
     return true;
 }
 
+std::string Fnv1a64(std::span<const uint8_t> bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+    static const char* const kDigits = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<size_t>(i)] = kDigits[h & 15];
+    return out;
+}
+
 }  // namespace tessary::gltf

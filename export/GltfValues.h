@@ -42,6 +42,11 @@ constexpr size_t kMostUnreadListed = 1000;
 // big-endian) and, when asked, its bytes.
 Value ChunkValue(const RawChunk& c, bool withBytes);
 
+// The 64-bit FNV-1a hash of the bytes as 16 hexadecimal digits: how the
+// export marks the HOD file it carries, so that an import can tell it from
+// a buffer view that took its place in an editor.
+std::string Fnv1a64(std::span<const uint8_t> bytes);
+
 // Strict UTF-8, as the JSON writer wants it: no overlong forms, no surrogates.
 bool IsUtf8(std::string_view s);
 

@@ -1,0 +1,64 @@
+#pragma once
+
+// The passes of the import over the model: records made from plain arrays
+// (a mesh level from triangles, a texture from pixels), the parts a ship
+// file always has made from what the scene gives (bounding volumes, a
+// collision mesh, the owner), and the chunk list kept in step with the
+// records added or taken out.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Geometry.h"
+#include "model/HodModel.h"
+#include "model/Placements.h"
+#include "model/TextureImage.h"
+
+namespace tessary {
+
+// One texture group to be: a material's triangles over their vertices, in
+// the space of the mesh's joint.
+struct GroupArrays {
+    int32_t material = 0;
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normals;  // one per position, or none (made from the triangles)
+    std::vector<Vec2> uvs;      // one per position, or none (0 0)
+    std::vector<uint32_t> indices;
+};
+
+// The most vertices a texture group's 16-bit indices reach.
+constexpr size_t kMostGroupVertices = 65536;
+
+// A level of detail of a MULT mesh from its groups: vertices of the 40-byte
+// format (x y z 1, normal 1, u v), one triangle list per group. The bytes go
+// into model.madeBytes.
+BMSHRecord MakeLevel(HodModel& model, int32_t lod, const std::vector<GroupArrays>& groups);
+
+// A new MULT record: its names and levels.
+MULTRecord MakeMult(const std::string& name, const std::string& joint, std::vector<BMSHRecord> levels);
+
+// A texture record of the pixels, encoded anew (EncodeTexture) in `format`
+// (empty: by its alpha); its bytes go into model.madeBytes.
+void EncodeInto(HodModel& model, LMIPRecord& texture, const TextureImage& pixels, const std::string& format);
+
+// The joint transform of a record from a translation, rotation and scale,
+// the joint's orientation (its fourth triple) kept: the rotation is what
+// is left of `rotation` after it.
+void SetJointTransform(HierJoint& joint, const Vec3d& translation, const Quaternion& rotation, const Vec3d& scale);
+
+// Makes what a ship file always has and the model lacks, each named in
+// `log`: a collision mesh (FORM COLD with its box, sphere and triangles: the
+// box around the joint's meshes at level 0) for every joint with meshes, and
+// the owner chunk.
+void MakeMissingParts(HodModel& model, std::vector<std::string>& log);
+
+// A chunk entry for a record added to a model read from a file, after the
+// last entry of the same reader (or at the end of the form of `formType`).
+void ListChunk(HodModel& model, const Chunk& chunk, std::string_view reader, std::string_view formType);
+
+// Takes out of the chunk list the entry of the chunk at `offset` read by `reader`.
+void UnlistChunk(HodModel& model, int64_t offset, std::string_view reader);
+
+}  // namespace tessary
