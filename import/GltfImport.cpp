@@ -137,9 +137,15 @@ public:
             return std::move(f_);
         }
         // The export's file: one top node; a scene made by hand may have several.
+        // The export's top node says so in its extras, or holds its levels' nodes.
         const int first = s_.roots[0];
-        const bool exportTop = s_.roots.size() == 1 && s_.nodes[static_cast<size_t>(first)].mesh < 0 &&
-                               s_.nodes[static_cast<size_t>(first)].light < 0;
+        const SceneNode& head = s_.nodes[static_cast<size_t>(first)];
+        bool levels = false;
+        for (int c : head.children)
+            levels = levels || (c >= 0 && static_cast<size_t>(c) < s_.nodes.size() &&
+                                LevelNodeNumber(s_.nodes[static_cast<size_t>(c)].name).has_value());
+        const bool exportTop = s_.roots.size() == 1 && head.mesh < 0 && head.light < 0 &&
+                               (ExtraText(head.extras, "hod") == "file" || levels);
         if (exportTop) {
             f_.top = first;
             Enter(first);
@@ -244,6 +250,10 @@ private:
                 problems_.push_back("light \"" + node.name + "\" stands under no joint");
             else
                 f_.lights.push_back({joint, node.light, n});
+            return;
+        }
+        if (node.light >= 0 && joint < 0 && node.children.empty()) {
+            f_.homeless.push_back("light \"" + node.name + "\" stands under no joint");
             return;
         }
         JointItem j;
@@ -717,6 +727,7 @@ private:
         std::map<std::pair<std::string, std::string>, std::map<int32_t, std::vector<const MeshItem*>>> scene;
         for (const MeshItem& m : found_.meshes) {
             if (m.kind != "MULT" || m.joint < 0) continue;
+            if (scene_.meshes[static_cast<size_t>(scene_.nodes[static_cast<size_t>(m.node)].mesh)].primitives.empty()) continue;
             const std::optional<std::string> name = Utf8ToCp1252(m.name);
             if (!name) {
                 problems_.push_back("mesh node \"" + NodeName(m.node) + "\": its name has a character Windows-1252 lacks");
@@ -881,6 +892,7 @@ SavedHod ImportGltfToHod(const ImportRequest& request, const std::filesystem::pa
     ImportResult r = ImportGltf(request);
     const std::filesystem::path target = ImportTarget(request.gltfPath, outputDir);
     std::error_code ec;
+    std::filesystem::create_directories(outputDir, ec);
     for (const std::filesystem::path& input : {request.gltfPath, request.basePath})
         if (!input.empty() && std::filesystem::exists(target, ec) && std::filesystem::equivalent(target, input, ec))
             throw ImportError({PathText(target) + ": the import does not write over the file it reads"});
