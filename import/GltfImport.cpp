@@ -113,10 +113,11 @@ struct Found {
 
 Matrix4d Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 
+// Within what an editor's float conversions leave of the export's identity.
 bool IsIdentity(const Matrix4d& m) {
     const Matrix4d i = Identity();
     for (size_t k = 0; k < 16; ++k)
-        if (std::fabs(m[k] - i[k]) > 1e-12) return false;
+        if (std::fabs(m[k] - i[k]) > kSame) return false;
     return true;
 }
 
@@ -322,23 +323,29 @@ Triangle MakeTriangle(const std::array<Corner, 3>& c, std::string material) {
 // differences an editor's float conversions leave.
 std::vector<int64_t> Key(const Triangle& t) {
     std::vector<int64_t> k;
-    // Normals are left out: the export gives one of length 0 its triangle's.
+    // The positions alone (an editor turns texture coordinates over and back,
+    // and keeps normals near only), on a grid whose steps do not fall on the
+    // round decimal values that models are made of.
+    constexpr double kGrid = 1.0371e-3;
     for (size_t i = 0; i < 24; ++i)
-        if (i % 8 < 3 || i % 8 >= 6) k.push_back(std::llround(t.v[i] / 1e-3));
+        if (i % 8 < 3) k.push_back(std::llround(t.v[i] / kGrid));
     return k;
 }
 
 // The triangles as the export and an editor keep them: normals of unit
-// length, none with two corners at one place, each set of corners once
+// length, none of no area, each set of corners once
 // (Blender keeps a triangle of the same corners once).
 std::vector<Triangle> AsKept(std::vector<Triangle> t) {
     std::vector<Triangle> out;
     for (Triangle& x : t) {
-        bool degenerate = false;
-        for (size_t a = 0; a < 3; ++a)
-            for (size_t b = a + 1; b < 3; ++b)
-                degenerate = degenerate || std::equal(x.v.begin() + 8 * a, x.v.begin() + 8 * a + 3, x.v.begin() + 8 * b);
-        if (degenerate) continue;
+        // Of no area (corners at one place or on one line): an editor gives
+        // such a triangle normals of its own.
+        const double u[3] = {double(x.v[8]) - x.v[0], double(x.v[9]) - x.v[1], double(x.v[10]) - x.v[2]};
+        const double w[3] = {double(x.v[16]) - x.v[0], double(x.v[17]) - x.v[1], double(x.v[18]) - x.v[2]};
+        const double c[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const double area = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        const double sides = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        if (!(area > 1e-6 * sides)) continue;
         for (size_t c = 0; c < 3; ++c) {
             float* n = x.v.data() + 8 * c + 3;
             const double length = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
@@ -365,14 +372,31 @@ bool SameTriangles(std::vector<Triangle> a, std::vector<Triangle> b) {
     a = AsKept(std::move(a));
     b = AsKept(std::move(b));
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].material != b[i].material) return false;
-        for (size_t k = 0; k < 24; ++k) {
-            // Normals as an editor keeps them (Blender: 16 bits a value) are near only.
-            const double tolerance = (k % 8) >= 3 && (k % 8) < 6 ? 1e-3 : 1e-4;
-            if (tolerance > 1e-4 && (Zero(a[i].v.data() + k / 8 * 8 + 3) || Zero(b[i].v.data() + k / 8 * 8 + 3))) continue;
-            if (!Near(a[i].v[k], b[i].v[k], tolerance)) return false;
+    // Each triangle of one side matched with one of the other among those of
+    // its place on the grid.
+    std::map<std::pair<std::string, std::vector<int64_t>>, std::vector<size_t>> buckets;
+    for (size_t i = 0; i < b.size(); ++i) buckets[{b[i].material, Key(b[i])}].push_back(i);
+    std::vector<bool> used(b.size(), false);
+    for (const Triangle& t : a) {
+        const auto it = buckets.find({t.material, Key(t)});
+        if (it == buckets.end()) return false;
+        bool matched = false;
+        for (size_t i : it->second) {
+            if (used[i]) continue;
+            bool same = true;
+            for (size_t k = 0; k < 24 && same; ++k) {
+                const bool normal = k % 8 >= 3 && k % 8 < 6;
+                // The export gives a normal of length 0 its triangle's; an
+                // editor keeps normals to about 1e-4.
+                if (normal && (Zero(t.v.data() + k / 8 * 8 + 3) || Zero(b[i].v.data() + k / 8 * 8 + 3))) continue;
+                same = normal ? std::fabs(t.v[k] - b[i].v[k]) <= 1e-3 : Near(t.v[k], b[i].v[k], 1e-4);
+            }
+            if (same) {
+                used[i] = matched = true;
+                break;
+            }
         }
+        if (!matched) return false;
     }
     return true;
 }
