@@ -377,28 +377,35 @@ bool SameTriangles(std::vector<Triangle> a, std::vector<Triangle> b) {
     std::map<std::pair<std::string, std::vector<int64_t>>, std::vector<size_t>> buckets;
     for (size_t i = 0; i < b.size(); ++i) buckets[{b[i].material, Key(b[i])}].push_back(i);
     std::vector<bool> used(b.size(), false);
+    size_t otherNormals = 0;
     for (const Triangle& t : a) {
         const auto it = buckets.find({t.material, Key(t)});
         if (it == buckets.end()) return false;
-        bool matched = false;
+        // Of the triangles at the same places, the one whose normals are nearest.
+        size_t best = b.size();
+        double bestNormals = 0;
         for (size_t i : it->second) {
             if (used[i]) continue;
             bool same = true;
+            double normals = 0;
             for (size_t k = 0; k < 24 && same; ++k) {
-                const bool normal = k % 8 >= 3 && k % 8 < 6;
-                // The export gives a normal of length 0 its triangle's; an
-                // editor keeps normals to about 1e-4.
-                if (normal && (Zero(t.v.data() + k / 8 * 8 + 3) || Zero(b[i].v.data() + k / 8 * 8 + 3))) continue;
-                same = normal ? std::fabs(t.v[k] - b[i].v[k]) <= 1e-3 : Near(t.v[k], b[i].v[k], 1e-4);
+                if (k % 8 >= 3 && k % 8 < 6) {
+                    // The export gives a normal of length 0 its triangle's.
+                    if (!Zero(t.v.data() + k / 8 * 8 + 3) && !Zero(b[i].v.data() + k / 8 * 8 + 3))
+                        normals = std::max(normals, double(std::fabs(t.v[k] - b[i].v[k])));
+                    continue;
+                }
+                same = Near(t.v[k], b[i].v[k], 1e-4);
             }
-            if (same) {
-                used[i] = matched = true;
-                break;
-            }
+            if (same && (best == b.size() || normals < bestNormals)) best = i, bestNormals = normals;
         }
-        if (!matched) return false;
+        if (best == b.size()) return false;
+        used[best] = true;
+        if (bestNormals > 1e-2) ++otherNormals;
     }
-    return true;
+    // Blender keeps a normal to about 1e-3, and gives a corner in a fan with a
+    // triangle of no area a normal of its own: a few such corners are no change.
+    return otherNormals <= std::max<size_t>(2, a.size() / 100);
 }
 
 class Importer {
@@ -480,6 +487,14 @@ private:
         if (!base_ && !found_.joints.empty()) d.sFORM = "FORM", d.sDTRM = "DTRM", d.sHIER = "HIER";
         std::map<std::string, size_t> byName;
         for (size_t i = 0; i < hier.size(); ++i) byName.emplace(hier[i].sName, i);
+        // How far each joint's parent stands from the origin.
+        std::vector<double> reach(hier.size(), 0.0);
+        const std::vector<JointNode> placed = JointHierarchy(d);
+        for (size_t i = 0; i < placed.size() && i < reach.size(); ++i)
+            if (placed[i].parent >= 0) {
+                const Matrix4& w = placed[static_cast<size_t>(placed[i].parent)].world;
+                reach[i] = std::sqrt(double(w(0, 3)) * w(0, 3) + double(w(1, 3)) * w(1, 3) + double(w(2, 3)) * w(2, 3));
+            }
         size_t changed = 0, added = 0, kept = 0;
         for (const JointItem& j : found_.joints) {
             const SceneNode& node = scene_.nodes[static_cast<size_t>(j.node)];
@@ -488,7 +503,7 @@ private:
             const auto it = byName.find(j.name);
             if (it != byName.end()) {
                 HierJoint& h = hier[it->second];
-                if (SamePlace(h, node) && h.sParent == parent) {
+                if (SamePlace(h, node, reach[it->second]) && h.sParent == parent) {
                     ++kept;
                     continue;
                 }
@@ -519,15 +534,22 @@ private:
                        std::to_string(added) + " new)");
     }
 
-    static bool SamePlace(const HierJoint& h, const SceneNode& node) {
+    // The joint's transform is the base's within 1e-5 of its size: an
+    // editor's float arithmetic over the joints above leaves errors of the
+    // order of their distance from the origin (`reach`) in the offsets.
+    static bool SamePlace(const HierJoint& h, const SceneNode& node, double reach) {
         SceneNode was;
         const Vec3 s = JointScale(h);
         was.translation = {h.Offset.x, h.Offset.y, h.Offset.z};
         was.rotation = QuaternionXYZ({h.Shear.x, h.Shear.y, h.Shear.z}) * QuaternionXYZ({h.Rotation.x, h.Rotation.y, h.Rotation.z});
         was.scale = {s[0], s[1], s[2]};
         const Matrix4d a = LocalMatrix(was), b = LocalMatrix(node);
-        for (size_t k = 0; k < 16; ++k)
-            if (!Near(a[k], b[k])) return false;
+        double offset = reach;
+        for (size_t k = 12; k < 15; ++k) offset = std::max({offset, std::fabs(a[k]), std::fabs(b[k])});
+        for (size_t k = 0; k < 16; ++k) {
+            const bool translation = k >= 12 && k < 15;
+            if (translation ? std::fabs(a[k] - b[k]) > kSame * std::max(1.0, offset) : !Near(a[k], b[k])) return false;
+        }
         return true;
     }
 
