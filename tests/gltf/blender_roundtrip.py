@@ -4,7 +4,7 @@
 # Edits:
 #   move:NODE:X,Y,Z        the object's location (glTF axes: +Y up)
 #   colour:LIGHT:R,G,B     a light's colour
-#   delete:OBJECT          an object taken out of the scene
+#   delete:OBJECT          an object taken out of the scene, with its copies of other levels (OBJECT.001, ...)
 #   level:OBJECT:NEWNAME   a copy of a mesh object as NEWNAME (a name ending in _LOD3 adds a level)
 #   image:IMAGE:R,G,B      the image's pixels replaced by a gradient over R, G, B (0..1)
 #   scratch                (no IN.glb: "-") a scene made from nothing: empties, meshes, a material
@@ -84,7 +84,8 @@ for edit in edits:
     elif parts[0] == "colour":
         bpy.data.lights[parts[1]].color = numbers(parts[2])
     elif parts[0] == "delete":
-        bpy.data.objects.remove(bpy.data.objects[parts[1]])
+        for o in [o for o in bpy.data.objects if o.name == parts[1] or o.name.rsplit(".", 1)[0] == parts[1]]:
+            bpy.data.objects.remove(o)
     elif parts[0] == "level":
         original = bpy.data.objects[parts[1]]
         copy = original.copy()
