@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "base/HodError.h"
 #include "base/RecordingSink.h"
@@ -305,6 +306,27 @@ private:
 struct Triangle {
     std::array<float, 24> v{};
     std::string material;
+    std::array<int64_t, 9> key{};  // Key(): its positions on a grid
+};
+
+// The key of a triangle: its positions alone (an editor turns texture
+// coordinates over and back, and keeps normals near only), on a grid coarser
+// than the differences an editor's float conversions leave, whose steps do
+// not fall on the round decimal values that models are made of.
+std::array<int64_t, 9> Key(const std::array<float, 24>& v) {
+    constexpr double kGrid = 1.0371e-3;
+    std::array<int64_t, 9> k{};
+    for (size_t c = 0; c < 3; ++c)
+        for (size_t i = 0; i < 3; ++i) k[c * 3 + i] = std::llround(v[c * 8 + i] / kGrid);
+    return k;
+}
+
+struct KeyHash {
+    size_t operator()(const std::pair<std::string, std::array<int64_t, 9>>& k) const {
+        size_t h = std::hash<std::string>{}(k.first);
+        for (int64_t x : k.second) h = (h ^ static_cast<size_t>(x)) * 0x100000001b3ull;
+        return h;
+    }
 };
 
 using Corner = std::array<float, 8>;
@@ -316,20 +338,8 @@ Triangle MakeTriangle(const std::array<Corner, 3>& c, std::string material) {
     Triangle t;
     for (size_t k = 0; k < 3; ++k) std::copy(c[(first + k) % 3].begin(), c[(first + k) % 3].end(), t.v.begin() + 8 * k);
     t.material = std::move(material);
+    t.key = Key(t.v);
     return t;
-}
-
-// The sort key of a triangle: its values on a grid coarser than the
-// differences an editor's float conversions leave.
-std::vector<int64_t> Key(const Triangle& t) {
-    std::vector<int64_t> k;
-    // The positions alone (an editor turns texture coordinates over and back,
-    // and keeps normals near only), on a grid whose steps do not fall on the
-    // round decimal values that models are made of.
-    constexpr double kGrid = 1.0371e-3;
-    for (size_t i = 0; i < 24; ++i)
-        if (i % 8 < 3) k.push_back(std::llround(t.v[i] / kGrid));
-    return k;
 }
 
 // The triangles as the export and an editor keep them: normals of unit
@@ -355,9 +365,9 @@ std::vector<Triangle> AsKept(std::vector<Triangle> t) {
         out.push_back(std::move(x));
     }
     auto order = [](const Triangle& x, const Triangle& y) {
+        if (x.key != y.key) return x.key < y.key;
         if (x.material != y.material) return x.material < y.material;
-        const auto kx = Key(x), ky = Key(y);
-        return kx != ky ? kx < ky : x.v < y.v;
+        return x.v < y.v;
     };
     std::sort(out.begin(), out.end(), order);
     out.erase(std::unique(out.begin(), out.end(),
@@ -374,12 +384,13 @@ bool SameTriangles(std::vector<Triangle> a, std::vector<Triangle> b) {
     if (a.size() != b.size()) return false;
     // Each triangle of one side matched with one of the other among those of
     // its place on the grid.
-    std::map<std::pair<std::string, std::vector<int64_t>>, std::vector<size_t>> buckets;
-    for (size_t i = 0; i < b.size(); ++i) buckets[{b[i].material, Key(b[i])}].push_back(i);
+    std::unordered_map<std::pair<std::string, std::array<int64_t, 9>>, std::vector<size_t>, KeyHash> buckets;
+    buckets.reserve(b.size());
+    for (size_t i = 0; i < b.size(); ++i) buckets[{b[i].material, b[i].key}].push_back(i);
     std::vector<bool> used(b.size(), false);
     size_t otherNormals = 0;
     for (const Triangle& t : a) {
-        const auto it = buckets.find({t.material, Key(t)});
+        const auto it = buckets.find({t.material, t.key});
         if (it == buckets.end()) return false;
         // Of the triangles at the same places, the one whose normals are nearest.
         size_t best = b.size();
@@ -575,7 +586,8 @@ private:
     }
 
     LMIPRecord* NewTexture(int image, const std::string& materialName, const std::string& layer) {
-        const SceneImage& si = scene_.images[static_cast<size_t>(image)];
+        SceneImage& si = scene_.images[static_cast<size_t>(image)];
+        DecodeImage(si, problems_);
         if (!si.pixels) return nullptr;
         const std::string name = si.name.empty() ? materialName + layer : si.name;
         const std::optional<std::string> cp = Utf8ToCp1252(name);
@@ -654,9 +666,15 @@ private:
     // alpha: the colours are compared), encoded anew otherwise.
     void UpdateDiffuse(const SceneMaterial& sm, int material) {
         if (sm.baseColourImage < 0) return;
-        const SceneImage& si = scene_.images[static_cast<size_t>(sm.baseColourImage)];
+        SceneImage& si = scene_.images[static_cast<size_t>(sm.baseColourImage)];
         const MaterialTextures mt = TexturesOfMaterial(*model_, material);
-        if (mt.diffuse < 0 || !si.pixels) return;
+        if (mt.diffuse < 0) return;
+        // The export's own image file, as it wrote it for this texture.
+        if (ExtraText(si.extras, "sName") == Cp1252ToUtf8(model_->textures.LMIP[static_cast<size_t>(mt.diffuse)].sName) &&
+            ExtraText(si.extras, "pngFnv1a") == gltf::Fnv1a64(si.file))
+            return;
+        DecodeImage(si, problems_);
+        if (!si.pixels) return;
         LMIPRecord& t = model_->textures.LMIP[static_cast<size_t>(mt.diffuse)];
         if (!changedTextures_.insert(mt.diffuse).second) return;
         const std::optional<TextureImage> was = DecodeTextureLevel(t, 0);

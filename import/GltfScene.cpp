@@ -225,24 +225,36 @@ void ReadImages(Scene& s, const std::filesystem::path& folder, std::vector<std::
                 continue;
             }
         }
-        int w = 0, h = 0, channels = 0;
-        if (!bytes.empty() && stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) &&
-            w > 0 && h > 0 && int64_t{w} * h <= int64_t{8192} * 8192) {
-            unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-            if (pixels) {
-                TextureImage t;
-                t.width = w;
-                t.height = h;
-                t.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-                stbi_image_free(pixels);
-                out.pixels = std::move(t);
-                out.hasAlpha = channels == 2 || channels == 4;
-            }
-        }
-        if (!out.pixels) problems.push_back(where + ": not an image the import reads (PNG or JPEG of at most 8192 x 8192)");
+        out.file = std::move(bytes);
         s.images.push_back(std::move(out));
     }
 }
+
+}  // namespace
+
+void DecodeImage(SceneImage& image, std::vector<std::string>& problems) {
+    if (image.decoded) return;
+    image.decoded = true;
+    const std::vector<uint8_t>& bytes = image.file;
+    int w = 0, h = 0, channels = 0;
+    if (!bytes.empty() && stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) &&
+        w > 0 && h > 0 && int64_t{w} * h <= int64_t{8192} * 8192) {
+        unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+        if (pixels) {
+            TextureImage t;
+            t.width = w;
+            t.height = h;
+            t.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+            stbi_image_free(pixels);
+            image.pixels = std::move(t);
+            image.hasAlpha = channels == 2 || channels == 4;
+        }
+    }
+    if (!image.pixels)
+        problems.push_back("image \"" + image.name + "\": not an image the import reads (PNG or JPEG of at most 8192 x 8192)");
+}
+
+namespace {
 
 int ImageOf(const tinygltf::Model& g, int texture) {
     if (texture < 0 || static_cast<size_t>(texture) >= g.textures.size()) return -1;

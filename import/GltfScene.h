@@ -49,10 +49,16 @@ struct SceneMesh {
 
 struct SceneImage {
     std::string name;
-    std::optional<TextureImage> pixels;  // R G B A, rows from the top
+    std::vector<uint8_t> file;           // the image file's bytes (PNG or JPEG)
+    std::optional<TextureImage> pixels;  // R G B A, rows from the top, once DecodeImage() made them
     bool hasAlpha = false;               // the image file holds an alpha channel
+    bool decoded = false;
     const tinygltf::Value* extras = nullptr;
 };
+
+// Decodes the image's file once, when its pixels are wanted; a file that is
+// no image the import reads is a problem.
+void DecodeImage(SceneImage& image, std::vector<std::string>& problems);
 
 struct SceneMaterial {
     std::string name;
