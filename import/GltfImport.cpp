@@ -1,11 +1,13 @@
 #include "import/GltfImport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "base/HodError.h"
@@ -710,7 +712,7 @@ private:
     // The triangles of scene mesh `item` in its joint's space, with their materials' names.
     std::vector<GroupArrays> Groups(const MeshItem& item) {
         std::vector<GroupArrays> groups;
-        const SceneMesh& mesh = scene_.meshes[static_cast<size_t>(scene_.nodes[static_cast<size_t>(item.node)].mesh)];
+        const SceneMesh& mesh = ReadMesh(scene_, scene_.nodes[static_cast<size_t>(item.node)].mesh, problems_, log_);
         for (const ScenePrimitive& p : mesh.primitives) {
             GroupArrays g;
             g.material = MaterialOf(p.material);
@@ -791,7 +793,7 @@ private:
         std::map<std::pair<std::string, std::string>, std::map<int32_t, std::vector<const MeshItem*>>> scene;
         for (const MeshItem& m : found_.meshes) {
             if (m.kind != "MULT" || m.joint < 0) continue;
-            if (scene_.meshes[static_cast<size_t>(scene_.nodes[static_cast<size_t>(m.node)].mesh)].primitives.empty()) continue;
+            if (ReadMesh(scene_, scene_.nodes[static_cast<size_t>(m.node)].mesh, problems_, log_).primitives.empty()) continue;
             const std::optional<std::string> name = Utf8ToCp1252(m.name);
             if (!name) {
                 problems_.push_back("mesh node \"" + NodeName(m.node) + "\": its name has a character Windows-1252 lacks");
@@ -806,12 +808,46 @@ private:
             return all;
         };
         auto& mults = model_->meshes.MULT;
+        // Each base level the scene holds against the scene's, side by side
+        // on every core (they only read).
+        struct Comparison {
+            size_t record, level;
+            std::vector<GroupArrays> groups;
+            bool same = false;
+        };
+        std::vector<Comparison> comparisons;
+        std::map<std::pair<size_t, size_t>, size_t> comparisonOf;
+        for (size_t r = 0; r < mults.size(); ++r) {
+            const auto it = scene.find({mults[r].sMULTName, mults[r].sName});
+            if (it == scene.end()) continue;
+            for (size_t l = 0; l < mults[r].BMSH.size(); ++l) {
+                const auto items = it->second.find(mults[r].BMSH[l].nLoD);
+                if (items == it->second.end() || !found_.levels.count(mults[r].BMSH[l].nLoD)) continue;
+                comparisonOf[{r, l}] = comparisons.size();
+                comparisons.push_back({r, l, levelGroups(items->second)});
+            }
+        }
+        {
+            std::atomic<size_t> next{0};
+            auto work = [&] {
+                for (size_t k = next++; k < comparisons.size(); k = next++) {
+                    Comparison& c = comparisons[k];
+                    c.same = SameTriangles(TrianglesOf(c.groups), BaseTriangles(mults[c.record], mults[c.record].BMSH[c.level]));
+                }
+            };
+            const size_t n = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), comparisons.size());
+            std::vector<std::thread> pool;
+            for (size_t t = 1; t < n; ++t) pool.emplace_back(work);
+            work();
+            for (std::thread& t : pool) t.join();
+        }
         size_t kept = 0, rebuilt = 0, removed = 0, added = 0;
-        for (size_t r = 0; r < mults.size();) {
+        for (size_t r = 0, original = 0; r < mults.size(); ++original) {
             MULTRecord& mult = mults[r];
             const auto it = scene.find({mult.sMULTName, mult.sName});
             std::vector<BMSHRecord> levels;
-            for (BMSHRecord& level : mult.BMSH) {
+            for (size_t l = 0; l < mult.BMSH.size(); ++l) {
+                BMSHRecord& level = mult.BMSH[l];
                 if (!found_.levels.count(level.nLoD)) {
                     levels.push_back(std::move(level));  // a level the scene does not hold
                     continue;
@@ -820,13 +856,13 @@ private:
                     ++removed;
                     continue;
                 }
-                const std::vector<GroupArrays> groups = levelGroups(it->second[level.nLoD]);
+                Comparison& c = comparisons[comparisonOf.at({original, l})];
                 it->second.erase(level.nLoD);
-                if (SameTriangles(TrianglesOf(groups), BaseTriangles(mult, level))) {
+                if (c.same) {
                     levels.push_back(std::move(level));
                     ++kept;
                 } else {
-                    levels.push_back(MakeLevel(*model_, level.nLoD, groups));
+                    levels.push_back(MakeLevel(*model_, level.nLoD, c.groups));
                     ++rebuilt;
                 }
             }

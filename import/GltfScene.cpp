@@ -52,7 +52,8 @@ bool WriteWholeFile(std::string* err, const std::string&, const std::vector<unsi
 // Images are kept as their file's bytes here and decoded below.
 bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
                     int size, void*) {
-    image->image.assign(bytes, bytes + size);
+    // An image in a buffer view is read from there.
+    if (image->bufferView < 0) image->image.assign(bytes, bytes + size);
     image->width = image->height = -1;
     return true;
 }
@@ -153,9 +154,16 @@ std::vector<std::array<float, N>> Group(const std::vector<float>& flat) {
     return out;
 }
 
-void ReadMeshes(Scene& s, std::vector<std::string>& problems, std::vector<std::string>& notes) {
-    bool notedOthers = false;
-    for (size_t m = 0; m < s.gltf.meshes.size(); ++m) {
+}  // namespace
+
+const SceneMesh& ReadMesh(Scene& s, int index, std::vector<std::string>& problems, std::vector<std::string>& notes) {
+    static const SceneMesh kNone;
+    if (index < 0 || static_cast<size_t>(index) >= s.meshes.size()) return kNone;
+    const size_t m = static_cast<size_t>(index);
+    if (s.meshRead[m]) return s.meshes[m];
+    s.meshRead[m] = true;
+    bool& notedOthers = s.notedOthers;
+    {
         const tinygltf::Mesh& mesh = s.gltf.meshes[m];
         SceneMesh out;
         out.name = mesh.name;
@@ -200,9 +208,12 @@ void ReadMeshes(Scene& s, std::vector<std::string>& problems, std::vector<std::s
                 }
             out.primitives.push_back(std::move(prim));
         }
-        s.meshes.push_back(std::move(out));
+        s.meshes[m] = std::move(out);
     }
+    return s.meshes[m];
 }
+
+namespace {
 
 void ReadImages(Scene& s, const std::filesystem::path& folder, std::vector<std::string>& problems) {
     for (size_t i = 0; i < s.gltf.images.size(); ++i) {
@@ -365,7 +376,10 @@ Scene ReadScene(const std::filesystem::path& path, std::vector<std::string>& pro
         for (size_t i = 0; i < s.nodes.size(); ++i)
             if (s.nodes[i].parent < 0) s.roots.push_back(static_cast<int>(i));
 
-    ReadMeshes(s, problems, notes);
+    // Meshes are read when the import asks for them (ReadMesh).
+    s.meshes.resize(s.gltf.meshes.size());
+    s.meshRead.assign(s.gltf.meshes.size(), false);
+    (void)notes;
     ReadImages(s, path.parent_path(), problems);
     for (const tinygltf::Material& m : s.gltf.materials) {
         SceneMaterial out;

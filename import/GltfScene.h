@@ -77,13 +77,20 @@ struct Scene {
     tinygltf::Model gltf;  // what the extras point into
     std::vector<SceneNode> nodes;
     std::vector<int> roots;  // the nodes of the default scene
-    std::vector<SceneMesh> meshes;
+    std::vector<SceneMesh> meshes;  // read by ReadMesh()
+    std::vector<bool> meshRead;
+    bool notedOthers = false;  // lines or points were met and said
     std::vector<SceneMaterial> materials;
     std::vector<SceneImage> images;
     std::vector<SceneLight> lights;
     // The bytes of a buffer view, when it lies whole in the buffer; empty otherwise.
     std::vector<uint8_t> ViewBytes(int view) const;
 };
+
+// The mesh's triangle primitives as arrays, read once when first asked for;
+// problems of its accessors go into `problems`, the first primitive of
+// lines or points is said in `notes`.
+const SceneMesh& ReadMesh(Scene& scene, int mesh, std::vector<std::string>& problems, std::vector<std::string>& notes);
 
 // Reads the scene. Every problem goes into `problems` (each naming the node,
 // mesh, material or file it concerns) and reading goes on where it can;
