@@ -9,17 +9,22 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace tessary {
 
 namespace {
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     ok = static_cast<bool>(in);
     if (!ok) return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0) return ok = false, std::vector<uint8_t>();
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    ok = static_cast<bool>(in) || size == 0;
+    return bytes;
 }
 
 // The files a .gltf names (buffers, images), read relative to its folder.
