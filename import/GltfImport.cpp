@@ -17,6 +17,7 @@
 #include "import/GltfScene.h"
 #include "import/ImportPasses.h"
 #include "load/LoadHOD.h"
+#include "model/ChunkOrder.h"
 #include "model/Geometry.h"
 #include "model/TextureEncode.h"
 #include "readers/IndexGroups.h"
@@ -644,21 +645,9 @@ private:
         materials.push_back(std::move(s));
         model_->materials.nNumMaterials = static_cast<int32_t>(materials.size());
         const int index = static_cast<int>(materials.size() - 1);
-        if (base_) {
-            Chunk c;
-            c.sId = "NRML";
-            c.sType = "STAT";
-            c.typed = true;
-            c.start = c.end = materials.back().offset;
-            ListChunk(*model_, c, "ReadSTAT", "HVMD");
-            for (size_t t = static_cast<size_t>(model_->textures.nNumLMIP) - materials.back().layers.size();
-                 t < model_->textures.LMIP.size(); ++t) {
-                Chunk lc;
-                lc.sId = "LMIP";
-                lc.start = lc.end = model_->textures.LMIP[t].offset;
-                ListChunk(*model_, lc, "ReadLMIP", "HVMD");
-            }
-        }
+        ListRecord(*model_, ChunkKind::STAT, static_cast<size_t>(index), ChunkKind::HVMD);
+        for (size_t t = model_->textures.LMIP.size() - materials.back().layers.size(); t < model_->textures.LMIP.size(); ++t)
+            ListRecord(*model_, ChunkKind::LMIP, t, ChunkKind::HVMD);
         log_.push_back("import: material " + name + " from glTF material \"" + sm.name + "\"");
         return index;
     }
@@ -876,9 +865,8 @@ private:
             std::stable_sort(levels.begin(), levels.end(),
                              [](const BMSHRecord& a, const BMSHRecord& b) { return a.nLoD < b.nLoD; });
             if (levels.empty()) {
-                UnlistChunk(*model_, mult.offset, "ReadMULT");
                 log_.push_back("import: mesh " + mult.sMULTName + " on joint " + mult.sName + " is not in the scene: left out");
-                mults.erase(mults.begin() + static_cast<std::ptrdiff_t>(r));
+                RemoveRecord(*model_, ChunkKind::MULT, r);
                 continue;
             }
             mult.BMSH = std::move(levels);
@@ -890,17 +878,10 @@ private:
             MULTRecord m = MakeMult(key.first, key.second, std::move(levels));
             m.offset = nextOffset_--;
             m.nOrdinal = static_cast<int32_t>(mults.size() + 1);
-            if (base_) {
-                Chunk c;
-                c.sId = "NRML";
-                c.sType = "MULT";
-                c.typed = true;
-                c.start = c.end = m.offset;
-                ListChunk(*model_, c, "ReadMULT", "HVMD");
-            }
             log_.push_back("import: mesh " + key.first + " on joint " + key.second + " made from the scene (" +
                            std::to_string(m.BMSH.size()) + " levels)");
             mults.push_back(std::move(m));
+            ListRecord(*model_, ChunkKind::MULT, mults.size() - 1, ChunkKind::HVMD);
             ++added;
         }
         log_.push_back("import: mesh levels: " + std::to_string(kept) + " as the base holds them, " +
@@ -928,14 +909,7 @@ private:
                     r.nUnknown1 = SwapLong(3);
                     r.offset = nextOffset_--;
                     navl.push_back(std::move(r));
-                    if (base_) {
-                        Chunk c;
-                        c.sId = "NRML";
-                        c.sType = "NAVL";
-                        c.typed = true;
-                        c.start = c.end = navl.back().offset;
-                        ListChunk(*model_, c, "ReadNAVL", "DTRM");
-                    }
+                    ListRecord(*model_, ChunkKind::NAVL, 0, ChunkKind::DTRM);
                 }
                 NavLight n;
                 n.sName = joint;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/HodError.h"
+#include "model/ChunkOrder.h"
 #include "model/Placements.h"
 #include "model/TextureEncode.h"
 #include "readers/IndexGroups.h"
@@ -224,42 +225,15 @@ void MakeMissingParts(HodModel& model, std::vector<std::string>& log) {
     }
 }
 
-void ListChunk(HodModel& model, const Chunk& chunk, std::string_view reader, std::string_view formType) {
+void ListRecord(HodModel& model, ChunkKind kind, size_t index, ChunkKind form) {
     if (model.chunks.empty()) return;
-    int after = -1, form = -1;
-    for (size_t i = 0; i < model.chunks.size(); ++i) {
-        const ChunkEntry& e = model.chunks[i];
-        if (e.reader == reader) after = static_cast<int>(i);
-        if (e.chunk.typed && e.chunk.sId == "FORM" && e.chunk.sType == formType) form = static_cast<int>(i);
-    }
-    int parent = -1;
-    if (after >= 0) {
-        parent = model.chunks[static_cast<size_t>(after)].parent;
-    } else if (form >= 0) {
-        parent = form;
-        after = form;
-        for (size_t i = static_cast<size_t>(form) + 1; i < model.chunks.size(); ++i) {
-            int p = model.chunks[i].parent;
-            while (p > form) p = model.chunks[static_cast<size_t>(p)].parent;
-            if (p == form) after = static_cast<int>(i);
-        }
-    } else {
-        after = static_cast<int>(model.chunks.size()) - 1;
-    }
-    const size_t at = static_cast<size_t>(after + 1);
-    for (ChunkEntry& e : model.chunks)
-        if (e.parent >= static_cast<int>(at)) ++e.parent;
-    model.chunks.insert(model.chunks.begin() + static_cast<std::ptrdiff_t>(at), ChunkEntry{chunk, parent, reader, false, {}});
-}
-
-void UnlistChunk(HodModel& model, int64_t offset, std::string_view reader) {
-    for (size_t i = 0; i < model.chunks.size(); ++i) {
-        if (model.chunks[i].reader != reader || model.chunks[i].chunk.start != offset) continue;
-        model.chunks.erase(model.chunks.begin() + static_cast<std::ptrdiff_t>(i));
-        for (ChunkEntry& e : model.chunks)
-            if (e.parent > static_cast<int>(i)) --e.parent;
-        return;
-    }
+    int last = -1;
+    for (size_t i = 0; i < model.chunks.size(); ++i)
+        if (model.chunks[i].kind == kind) last = static_cast<int>(i);
+    if (last >= 0)
+        InsertChunk(model, static_cast<size_t>(last) + 1, kind, index, model.chunks[static_cast<size_t>(last)].parent);
+    else
+        AddChunk(model, kind, index, FormEntry(model, form));
 }
 
 }  // namespace tessary

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/Geometry.h"
+#include "model/ChunkKind.h"
 #include "model/HodModel.h"
 #include "model/Placements.h"
 #include "model/TextureImage.h"
@@ -54,11 +55,10 @@ void SetJointTransform(HierJoint& joint, const Vec3d& translation, const Quatern
 // the owner chunk.
 void MakeMissingParts(HodModel& model, std::vector<std::string>& log);
 
-// A chunk entry for a record added to a model read from a file, after the
-// last entry of the same reader (or at the end of the form of `formType`).
-void ListChunk(HodModel& model, const Chunk& chunk, std::string_view reader, std::string_view formType);
-
-// Takes out of the chunk list the entry of the chunk at `offset` read by `reader`.
-void UnlistChunk(HodModel& model, int64_t offset, std::string_view reader);
+// An entry in the model's order of chunks for record `index` of `kind`,
+// added to a model read from a file: after the last entry of its kind, or
+// at the end of its form `form` when it has none. A model without an order
+// (made from nothing) is written in the order real files hold, and gets none.
+void ListRecord(HodModel& model, ChunkKind kind, size_t index, ChunkKind form);
 
 }  // namespace tessary

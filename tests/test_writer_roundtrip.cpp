@@ -14,6 +14,7 @@
 #include "tests/test_meshes_fixtures.h"
 #include "tests/test_structure_fixtures.h"
 #include "tests/test_textures_fixtures.h"
+#include "model/ChunkOrder.h"
 #include "readers/MeshVertices.h"
 #include "tests/test_writer_fixtures.h"
 
@@ -330,6 +331,87 @@ TEST(WriterRoundTrip, AModelBuiltInCodeReadsBackFieldByField) {
     EXPECT_EQ(test::AsVector(WriteHOD(*back.model).bytes), test::AsVector(written.bytes));
 }
 
+// The order of a model built in memory, entry by entry through the order's
+// functions: the top level's chunks go before FORM INFO, a form's after its
+// last chunk (an entry's number moves when one is added before it, so the
+// forms are looked up each time). Written, it is the file of the order real
+// files hold, and reads back whole.
+TEST(WriterRoundTrip, AModelBuiltInMemoryIsWrittenInTheOrderItsEntriesName) {
+    using K = ChunkKind;
+    ByteStore store;
+    HodModel m = BuiltModel(store);
+    const Bytes canonical = WriteHOD(m).bytes;
+    AddChunk(m, K::VERS, 0);
+    AddChunk(m, K::INFO, 0);
+    AddChunk(m, K::NAME, 0);
+    FormEntry(m, K::HVMD);
+    for (const K kind : {K::HIER, K::ETSH, K::BURN, K::BNDV, K::GLOW, K::NAVL, K::DOCK, K::MRKR, K::COLD, K::BSRM})
+        AddChunk(m, kind, 0, FormEntry(m, K::DTRM));
+    AddChunk(m, K::STAT, 0, FormEntry(m, K::HVMD));
+    AddChunk(m, K::EliteSTAT, 1, FormEntry(m, K::HVMD));
+    for (size_t k = 0; k < m.textures.LMIP.size(); ++k) AddChunk(m, K::LMIP, k, FormEntry(m, K::HVMD));
+    for (const K kind : {K::MULT, K::GOBG, K::VARY, K::LITE}) AddChunk(m, kind, 0, FormEntry(m, K::HVMD));
+    ASSERT_EQ(m.chunks.size(), 24u);
+    EXPECT_EQ(m.chunks.back().kind, K::INFO);
+    EXPECT_EQ(FormEntry(m, K::DTRM), 12);
+
+    const WrittenHod written = WriteHOD(m);
+    EXPECT_TRUE(written.notes.empty()) << written.notes.front();
+    EXPECT_EQ(test::AsVector(written.bytes), test::AsVector(canonical));
+    const LoadOutcome back = LoadBytes(written.bytes);
+    ASSERT_EQ(back.end, LoadEnd::EndOfFile) << back.Summary();
+    EXPECT_EQ(test::FieldDifference(ModelText(*back.model).Lines(), ModelText(m).Lines()), "");
+}
+
+// Records added to and taken out of a model that was read: the file written
+// holds what the model then holds, every other chunk as read.
+TEST(WriterRoundTrip, RecordsAddedAndTakenOutAreWrittenWhereTheirEntriesStand) {
+    ByteStore store;
+    HodModel m = BuiltModel(store);
+    m.chunks = CanonicalOrder(m);
+    const LoadOutcome read = LoadBytes(WriteHOD(m).bytes);
+    ASSERT_EQ(read.end, LoadEnd::EndOfFile) << read.Summary();
+    HodModel& model = *read.model;
+    const size_t entries = model.chunks.size();
+
+    // A second dock path chunk, last in FORM DTRM; the mesh and a texture taken out.
+    DockRecord dock = model.structure.DOCK.at(0);
+    dock.paths.at(0).sName = "Added";
+    dock.paths.at(0).nNameLength = 5;
+    model.structure.DOCK.push_back(dock);
+    const size_t added = AddChunk(model, ChunkKind::DOCK, 1, FormEntry(model, ChunkKind::DTRM));
+    EXPECT_EQ(model.chunks.at(added + 1).kind, ChunkKind::INFO);
+    RemoveRecord(model, ChunkKind::MULT, 0);
+    RemoveChunk(model, static_cast<size_t>(EntryOf(model, ChunkKind::LMIP, 1)));
+    EXPECT_EQ(model.chunks.size(), entries - 1);
+    EXPECT_EQ(EntryOf(model, ChunkKind::LMIP, 2), -1);  // the third texture is now the second
+    EXPECT_GE(EntryOf(model, ChunkKind::LMIP, 1), 0);
+
+    const WrittenHod written = WriteHOD(model);
+    EXPECT_TRUE(written.notes.empty()) << written.notes.front();
+    const LoadOutcome back = LoadBytes(written.bytes);
+    ASSERT_EQ(back.end, LoadEnd::EndOfFile) << back.Summary();
+    const HodModel& b = *back.model;
+    EXPECT_TRUE(b.meshes.MULT.empty());
+    ASSERT_EQ(b.textures.LMIP.size(), 2u);
+    EXPECT_EQ(b.textures.LMIP[0].sName, "tex/hull.tga[0]");
+    EXPECT_EQ(b.textures.LMIP[1].sName, "tex/odd.tga[0]");
+    ASSERT_EQ(b.structure.DOCK.size(), 2u);
+    EXPECT_EQ(b.structure.DOCK[1].paths.at(0).sName, "Added");
+    EXPECT_EQ(b.meshes.GOBG.size(), 1u);
+    EXPECT_EQ(b.structure.BSRM.size(), 1u);
+    EXPECT_TRUE(b.structure.hasINFO);
+    // Taking out a form takes what it holds.
+    HodModel& again = *back.model;
+    RemoveChunk(again, static_cast<size_t>(FormEntry(again, ChunkKind::DTRM)));
+    EXPECT_TRUE(again.structure.DOCK.empty());
+    EXPECT_TRUE(again.structure.DTRM.HIER.empty());
+    const LoadOutcome without = LoadBytes(WriteHOD(again).bytes);
+    EXPECT_EQ(without.end, LoadEnd::EndOfFile) << without.Summary();
+    EXPECT_TRUE(without.model->structure.NAVL.empty());
+    EXPECT_EQ(without.model->textures.LMIP.size(), 2u);
+}
+
 // What the records keep beyond the fields they show, each in a whole file
 // that walks to its end: the writer must write it back byte for byte.
 struct ExactCase {
@@ -595,6 +677,14 @@ const std::vector<ExactCase>& ExactCases() {
              b.Typed("FORM", "INFO", [](HodBuilder& i) {
                  i.Chunk("WARN", [](HodBuilder& w) { w.Name("Shaders attached\n"); });
                  i.Chunk("OWNR", [](HodBuilder& o) { o.Name(std::string("bg\0", 3)); });
+             });
+         }},
+        {"collision and bounded parts: an index count of -1 (no triangle), corners past the vertices",
+         [](HodBuilder& b) {
+             b = Ship({}, [](HodBuilder& d) {
+                 test::Cold(d, "Hit", -1, 0);
+                 test::Bsrm(d, "Front", -1, 0);
+                 test::Bsrm(d, "Back", 6, 0, 22, {0, 1, -1, 1, 0, 7});
              });
          }},
         {"bytes after the last chunk",

@@ -8,8 +8,16 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
-#include "model/HodModel.h"
+#include "readers/MaterialRecords.h"
+#include "readers/MeshRecords.h"
+#include "readers/ReadBackground.h"
+#include "readers/ReadStars.h"
+#include "readers/StructureRecords.h"
+#include "readers/TextureRecords.h"
+#include "readers/TopLevel.h"
 #include "writer/ByteWriter.h"
 
 namespace tessary {

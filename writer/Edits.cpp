@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "model/ChunkOrder.h"
+
 namespace tessary {
 
 namespace {
@@ -21,9 +23,8 @@ size_t TrailingZeros(const InfoRecord& info, bool hasName) {
 const ChunkEntry* WholeInfoEntry(const HodModel& model) {
     const int64_t size = model.fileBytes ? static_cast<int64_t>(model.fileBytes->size()) : 0;
     for (const ChunkEntry& e : model.chunks)
-        if (e.parent < 0 && e.reader == "ReadINFO" && e.chunk.Is("FORM", "INFO") &&
-            e.chunk.start == model.structure.INFO.offset)
-            return e.failed || e.chunk.end > size ? nullptr : &e;
+        if (e.parent < 0 && e.kind == ChunkKind::INFO && e.index != kNoRecord)
+            return e.failed || (e.FromFile() && e.chunk.end > size) ? nullptr : &e;
     return nullptr;
 }
 
@@ -41,12 +42,10 @@ void SetOwner(HodModel& model, std::string_view owner) {
         s.INFO = std::move(info);
         s.hasINFO = true;
         if (inList) {
-            Chunk c;
-            c.sId = "FORM";
-            c.sType = "INFO";
-            c.typed = true;
-            c.start = c.end = -1;
-            model.chunks.push_back({c, -1, "ReadINFO", false, {}});
+            // The entry of the one the model held says no more.
+            for (ChunkEntry& e : model.chunks)
+                if (e.kind == ChunkKind::INFO) e.index = kNoRecord;
+            AddChunk(model, ChunkKind::INFO, 0, -1);
         }
     }
     InfoRecord& info = s.INFO;
