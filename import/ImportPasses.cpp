@@ -75,6 +75,55 @@ Vec3d AnglesXYZ(const Quaternion& q) {
     return {std::atan2(r21, r22), b, std::atan2(r10, r00)};
 }
 
+// The version number the bounding records of the real files hold (stored high byte first).
+constexpr int32_t kBoundsVersion = 1000;
+
+// A table of distinct points and triangles over them, as TRIS and VNRM blocks hold them.
+struct PointTable {
+    std::vector<Vec3> points;
+    std::vector<uint16_t> corners;
+    std::map<std::array<float, 3>, uint16_t> numbers;
+    bool Add(const Vec3& p) {
+        const auto [it, fresh] = numbers.try_emplace(p, static_cast<uint16_t>(points.size()));
+        if (fresh) {
+            if (points.size() >= kMostGroupVertices) return false;
+            points.push_back(p);
+        }
+        corners.push_back(it->second);
+        return true;
+    }
+};
+
+TriangleBlock Block(HodModel& model, const PointTable& t, const char* id) {
+    Bytes bytes(t.points.size() * 12 + t.corners.size() * 2);
+    uint8_t* p = bytes.data();
+    for (const Vec3& v : t.points)
+        for (float f : v) PutFloat(p, f);
+    for (uint16_t c : t.corners) PutShort(p, c);
+    const std::span<const uint8_t> held = Hold(model, std::move(bytes));
+    TriangleBlock b;
+    b.sNRML = "NRML";
+    b.sTRISVNRM = id;
+    b.nValue = SwapLong(kBoundsVersion);
+    b.nNumVertices = static_cast<int32_t>(t.points.size());
+    b.vertices = CoordRecords(held.subspan(0, t.points.size() * 12));
+    b.nNumIndexes = static_cast<int32_t>(t.corners.size());
+    b.triangles = Triangle16Records(held.subspan(t.points.size() * 12));
+    return b;
+}
+
+void Grow(std::pair<Vec3, Vec3>& box, const Vec3& v, bool& first) {
+    if (first) box = {v, v}, first = false;
+    for (size_t i = 0; i < 3; ++i) box.first[i] = std::min(box.first[i], v[i]), box.second[i] = std::max(box.second[i], v[i]);
+}
+
+std::array<float, 4> SphereAround(const std::pair<Vec3, Vec3>& box) {
+    const auto& [lo, hi] = box;
+    const float c[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    const float d[3] = {hi[0] - c[0], hi[1] - c[1], hi[2] - c[2]};
+    return {c[0], c[1], c[2], std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])};
+}
+
 }  // namespace
 
 BMSHRecord MakeLevel(HodModel& model, int32_t lod, const std::vector<GroupArrays>& groups) {
@@ -217,6 +266,78 @@ void MakeMissingParts(HodModel& model, std::vector<std::string>& log) {
             st.COLD.push_back(std::move(c));
             log.push_back("import: made a collision mesh, bounding box and sphere for joint " + joint +
                           " (the box around its meshes at level 0)");
+        }
+    }
+    if (st.BSRM.empty()) {
+        // A bounded mesh of each mesh at level 0: its distinct positions and
+        // normals over its triangles, its box and sphere; its subdivision
+        // (SSUB) empty.
+        for (const MeshGeometry& m : MeshesAtLevel(model, 0, joints)) {
+            PointTable positions, normals;
+            std::pair<Vec3, Vec3> box{};
+            bool first = true, fits = true;
+            for (const MeshPrimitive& p : m.primitives)
+                for (uint32_t i : p.indices) {
+                    fits = fits && positions.Add(p.positions[i]) && normals.Add(i < p.normals.size() ? p.normals[i] : Vec3{0, 1, 0});
+                    Grow(box, p.positions[i], first);
+                }
+            if (first || !fits) continue;
+            BsrmRecord b;
+            b.sFORM = "FORM";
+            b.sBSRM = "BSRM";
+            b.sNRML = "NRML";
+            b.sDESC = "DESC";
+            b.nUnknown1 = SwapLong(kBoundsVersion);
+            b.sName = m.name + "_mesh";
+            b.nNameLength = static_cast<int32_t>(b.sName.size());
+            b.sParent = m.jointName;
+            b.nParentLength = static_cast<int32_t>(b.sParent.size());
+            b.nUnknown2 = 1;
+            b.offset = -1;
+            b.BBOX.sNRML = "NRML";
+            b.BBOX.sBBOX = "BBOX";
+            b.BBOX.nBBOXLength = SwapLong(kBoundsVersion);
+            b.BBOX.Min = {box.first[0], box.first[1], box.first[2]};
+            b.BBOX.Max = {box.second[0], box.second[1], box.second[2]};
+            b.BSPH.sNRML = "NRML";
+            b.BSPH.sBBOX = "BSPH";
+            b.BSPH.nBSPHLength = SwapLong(kBoundsVersion);
+            b.BSPH.sphere = SphereAround(box);
+            b.TRIS = Block(model, positions, "TRIS");
+            b.VNRM = Block(model, normals, "VNRM");
+            b.SSUB.sNRML = "NRML";
+            b.SSUB.sSSUB = "SSUB";
+            b.SSUB.nValue = SwapLong(kBoundsVersion);
+            st.BSRM.push_back(std::move(b));
+            log.push_back("import: made a bounded mesh (FORM BSRM) " + m.name + "_mesh on joint " + m.jointName +
+                          " from the mesh at level 0, with its bounding box and sphere");
+        }
+    }
+    if (st.DTRM.BNDV.empty() && !joints.empty()) {
+        // The box around every mesh at level 0, in the space of the first joint.
+        std::pair<Vec3, Vec3> box{};
+        bool first = true;
+        for (const MeshGeometry& m : MeshesAtLevel(model, 0, joints)) {
+            const Matrix4& w = m.joint >= 0 ? joints[static_cast<size_t>(m.joint)].world : Matrix4{};
+            for (const MeshPrimitive& p : m.primitives)
+                for (const Vec3& v : p.positions) Grow(box, TransformPoint(w, v), first);
+        }
+        if (!first) {
+            BndvEntry e;
+            e.sId = "BNDV";
+            e.sName = "Whole";
+            e.nNameLength = 5;
+            e.sParent = joints[0].name;
+            e.nParentLength = static_cast<int32_t>(e.sParent.size());
+            // As the real files hold it: the corners 1 and 7 of eight, the others 0.
+            e.Coords.assign(8, Coord{});
+            e.Coords[0] = {box.first[0], box.first[1], box.first[2]};
+            e.Coords[6] = {box.second[0], box.second[1], box.second[2]};
+            e.nNumCoords = 8;
+            e.offset = -1;
+            st.DTRM.BNDV.push_back(std::move(e));
+            log.push_back("import: made the bounding volume \"Whole\" (BNDV) on joint " + joints[0].name +
+                          ": the box around the meshes at level 0");
         }
     }
     if (!st.hasINFO) {

@@ -51,8 +51,9 @@ void SetJointTransform(HierJoint& joint, const Vec3d& translation, const Quatern
 
 // Makes what a ship file always has and the model lacks, each named in
 // `log`: a collision mesh (FORM COLD with its box, sphere and triangles: the
-// box around the joint's meshes at level 0) for every joint with meshes, and
-// the owner chunk.
+// box around the joint's meshes at level 0) for every joint with meshes, a
+// bounded mesh (FORM BSRM) of each mesh at level 0, the bounding volume
+// "Whole" (BNDV) around them all, and the owner chunk.
 void MakeMissingParts(HodModel& model, std::vector<std::string>& log);
 
 // An entry in the model's order of chunks for record `index` of `kind`,

@@ -210,7 +210,7 @@ TEST(ImportBlender, ASceneFromNothingBecomesAShipFile) {
     std::set<std::string> kinds;
     for (const ChunkEntry& e : m.chunks) kinds.insert(e.chunk.Name());
     for (const char* kind : {"FORM VERS", "FORM NAME", "FORM HVMD", "NRML STAT", "LMIP", "NRML MULT", "FORM DTRM", "HIER",
-                             "NRML NAVL", "FORM COLD", "FORM INFO"})
+                             "NRML NAVL", "FORM COLD", "FORM BSRM", "BNDV", "FORM INFO"})
         EXPECT_TRUE(kinds.count(kind)) << kind;
     ASSERT_EQ(m.meshes.MULT.size(), 1u);
     EXPECT_EQ(m.meshes.MULT[0].sName, "Hull");

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "base/Text.h"
@@ -236,8 +238,23 @@ TEST(ImportFromNothing, APlainSceneBecomesAShipFile) {
     EXPECT_EQ(m.structure.NAVL[0].lights[0].Colour[1], 0.0f);
     const std::set<std::string> kinds = ChunkKinds(m);
     for (const char* kind : {"FORM VERS", "FORM NAME", "FORM HVMD", "NRML STAT", "LMIP", "NRML MULT", "FORM DTRM", "HIER",
-                             "NRML NAVL", "FORM COLD", "FORM INFO"})
+                             "NRML NAVL", "FORM COLD", "FORM BSRM", "BNDV", "FORM INFO"})
         EXPECT_TRUE(kinds.count(kind)) << kind;
+    // Every chunk kind that every real ship file holds.
+    if (std::filesystem::is_directory(test::SamplesDir())) {
+        std::optional<std::set<std::string>> always;
+        for (const auto& path : AllSamples()) {
+            const LoadOutcome ship = LoadFile(path);
+            if (ship.model->kind != HodKind::Ship || ship.model->meshes.MULT.empty()) continue;
+            std::set<std::string> both, of = ChunkKinds(*ship.model);
+            if (!always) always = of;
+            std::set_intersection(always->begin(), always->end(), of.begin(), of.end(), std::inserter(both, both.end()));
+            always = both;
+        }
+        ASSERT_TRUE(always);
+        EXPECT_GE(always->size(), 10u);
+        for (const std::string& kind : *always) EXPECT_TRUE(kinds.count(kind)) << kind;
+    }
     bool saidCollision = false;
     for (const std::string& line : result.log) saidCollision = saidCollision || line.find("collision mesh") != std::string::npos;
     EXPECT_TRUE(saidCollision);
