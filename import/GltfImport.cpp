@@ -243,7 +243,9 @@ private:
             return;
         }
         if (StructureKind(kind)) {
-            if (joint < 0 && kind != "LITE" && kind != "STRF" && kind != "BGSG")
+            // The export's own file hangs a dock path whose joint the file
+            // lacks under its level: no fault of the scene.
+            if (joint < 0 && kind != "LITE" && kind != "STRF" && kind != "BGSG" && f_.top < 0)
                 f_.homeless.push_back("empty \"" + node.name + "\" (" + kind + ") stands under no joint");
             MarkSeen(n);
             return;
@@ -537,7 +539,10 @@ private:
             h.nParentLength = static_cast<int32_t>(parent.size());
             h.Scale = {1, 1, 1};
             h.ByteData = {1, 1, 1};
-            SetJointTransform(h, node.translation, node.rotation, node.scale);
+            // The export's extras hold the record's own values: kept while
+            // the node stands where they place it.
+            const bool fromExtras = JointFromExtras(node.extras, h);
+            if (!fromExtras || !SamePlace(h, node, 0)) SetJointTransform(h, node.translation, node.rotation, node.scale);
             byName.emplace(h.sName, hier.size());
             hier.push_back(std::move(h));
             ++added;
@@ -546,6 +551,31 @@ private:
         log_.push_back("import: joints from the scene's nodes: " + std::to_string(found_.joints.size()) + " (" +
                        std::to_string(kept) + " as the base holds them, " + std::to_string(changed) + " moved, " +
                        std::to_string(added) + " new)");
+    }
+
+    static std::optional<Coord> CoordOf(const Value* v) {
+        if (!v || !v->IsArray() || v->ArrayLen() != 3) return std::nullopt;
+        float c[3];
+        for (int i = 0; i < 3; ++i) {
+            if (!v->Get(i).IsNumber()) return std::nullopt;
+            c[i] = static_cast<float>(v->Get(i).GetNumberAsDouble());
+        }
+        return Coord{c[0], c[1], c[2]};
+    }
+
+    // A joint's values from the export's extras (its record's fields); false
+    // when they are not all there.
+    static bool JointFromExtras(const Value* extras, HierJoint& h) {
+        if (ExtraText(extras, "hod") != "HIER") return false;
+        const auto offset = CoordOf(Extra(extras, "Offset")), rotation = CoordOf(Extra(extras, "Rotation")),
+                   scale = CoordOf(Extra(extras, "Scale")), shear = CoordOf(Extra(extras, "Shear"));
+        if (!offset || !rotation || !scale || !shear) return false;
+        h.Offset = *offset, h.Rotation = *rotation, h.Scale = *scale, h.Shear = *shear;
+        const Value* bytes = Extra(extras, "ByteData");
+        if (bytes && bytes->IsArray() && bytes->ArrayLen() == 3)
+            for (int i = 0; i < 3; ++i)
+                if (bytes->Get(i).IsNumber()) h.ByteData[static_cast<size_t>(i)] = static_cast<uint8_t>(bytes->Get(i).GetNumberAsInt());
+        return true;
     }
 
     // The joint's transform is the base's within 1e-5 of its size: an
@@ -889,6 +919,23 @@ private:
                        std::to_string(removed) + " left out");
     }
 
+    // A navigation light's values from the export's extras of its node.
+    static void NavLightFromExtras(const Value* extras, NavLight& n) {
+        if (ExtraText(extras, "hod") != "NAVL") return;
+        if (const auto coords = CoordOf(Extra(extras, "Coords"))) n.Coords = *coords;
+        const std::optional<std::string> type = Utf8ToCp1252(ExtraText(extras, "sType"));
+        if (type && !type->empty()) n.sType = *type, n.nTypeLength = static_cast<int32_t>(type->size());
+        if (const Value* c = Extra(extras, "Colour"); c && c->IsArray() && c->ArrayLen() == 4)
+            for (int i = 0; i < 4; ++i)
+                if (c->Get(i).IsNumber())
+                    n.Colour[static_cast<size_t>(i)] = n.ColourInFile[static_cast<size_t>(i)] =
+                        static_cast<float>(c->Get(i).GetNumberAsDouble());
+        for (size_t i = 0; i < 4; ++i) n.ColourBytes[i] = static_cast<uint8_t>(std::lround(std::clamp(n.Colour[i], 0.0f, 1.0f) * 255));
+        if (const auto v = ExtraNumber(extras, "fUnknown3")) n.fUnknown3 = static_cast<float>(*v);
+        if (const auto v = ExtraNumber(extras, "nUnknown4")) n.nUnknown4 = static_cast<int16_t>(*v);
+        if (const auto v = ExtraNumber(extras, "nUnknown2")) n.nUnknown2 = static_cast<int32_t>(*v);
+    }
+
     // ---- Navigation lights
     void Lights() {
         auto& navl = model_->structure.NAVL;
@@ -920,6 +967,8 @@ private:
                 n.Colour = {1, 1, 1, 1};
                 n.ColourInFile = {1, 1, 1, 1};
                 n.nUnknown4 = 1;
+                const int jointNode = found_.joints[static_cast<size_t>(l.joint)].node;
+                NavLightFromExtras(Extra(scene_.nodes[static_cast<size_t>(jointNode)].extras, "navLight"), n);
                 navl.front().lights.push_back(std::move(n));
                 light = &navl.front().lights.back();
                 ++added;

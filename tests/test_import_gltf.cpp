@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -195,6 +196,53 @@ TEST(ImportEdits, EachEditIsInTheFileAndNothingElseChanged) {
         for (size_t l = 0; l < a.MIP.size(); ++l)
             EXPECT_TRUE(std::equal(a.MIP[l].Data.begin(), a.MIP[l].Data.end(), b.MIP[l].Data.begin(), b.MIP[l].Data.end()))
                 << a.sName;
+    }
+}
+
+// Without the HOD file (an editor dropped the buffer view) and without a
+// base, the joints and navigation lights come back from the extras as the
+// file holds them.
+TEST(ImportEdits, WithoutABaseJointsAndLightsComeBackFromTheExtras) {
+    TESSARY_REQUIRE_SAMPLES();
+    const auto path = test::SamplesDir() / "hgn_artillerysentinel.hod";
+    if (!test::SampleThere(path)) return;
+    const LoadOutcome original = LoadFile(path);
+    ASSERT_TRUE(original.completed);
+    const HodModel& before = *original.model;
+    SceneBuilder out;
+    out.gltf = test::ParseGlb(Glb(before, "ship", true));
+    tinygltf::Value::Object top = out.gltf.nodes[static_cast<size_t>(out.gltf.scenes[0].nodes[0])].extras.Get<tinygltf::Value::Object>();
+    top.erase("hodFile");
+    out.gltf.nodes[static_cast<size_t>(out.gltf.scenes[0].nodes[0])].extras = tinygltf::Value(top);
+    TempDir dir;
+    out.Write(dir / "ship.glb");
+    ImportRequest request;
+    request.gltfPath = dir / "ship.glb";
+    const ImportResult result = ImportGltf(request);
+    const HodModel& m = *result.model;
+    ASSERT_EQ(m.structure.DTRM.HIER.size(), before.structure.DTRM.HIER.size());
+    for (size_t j = 0; j < before.structure.DTRM.HIER.size(); ++j) {
+        const HierJoint &a = before.structure.DTRM.HIER[j], &b = m.structure.DTRM.HIER[j];
+        EXPECT_EQ(a.sName, b.sName);
+        EXPECT_EQ(a.sParent, b.sParent) << a.sName;
+        for (const auto& [x, y] : {std::pair{a.Offset, b.Offset}, {a.Rotation, b.Rotation}, {a.Scale, b.Scale}, {a.Shear, b.Shear}})
+            EXPECT_TRUE(std::memcmp(&x, &y, sizeof x) == 0) << a.sName;
+        EXPECT_EQ(a.ByteData, b.ByteData) << a.sName;
+    }
+    ASSERT_EQ(m.structure.NAVL.size(), 1u);
+    size_t lights = 0;
+    for (const NavlRecord& r : before.structure.NAVL) lights += r.lights.size();
+    ASSERT_EQ(m.structure.NAVL[0].lights.size(), lights);
+    for (const NavLight& b : m.structure.NAVL[0].lights) {
+        const NavLight* a = nullptr;
+        for (const NavlRecord& r : before.structure.NAVL)
+            for (const NavLight& l : r.lights)
+                if (l.sName == b.sName) a = &l;
+        ASSERT_TRUE(a) << b.sName;
+        EXPECT_EQ(a->Colour, b.Colour) << b.sName;
+        EXPECT_EQ(a->sType, b.sType) << b.sName;
+        EXPECT_TRUE(std::memcmp(&a->Coords, &b.Coords, sizeof a->Coords) == 0) << b.sName;
+        EXPECT_EQ(a->nUnknown4, b.nUnknown4) << b.sName;
     }
 }
 
