@@ -217,6 +217,12 @@ TEST(ImportBlender, ASceneFromNothingBecomesAShipFile) {
     EXPECT_EQ(m.meshes.MULT[0].BMSH.size(), 2u);
     ASSERT_EQ(m.structure.NAVL.size(), 1u);
     EXPECT_EQ(m.structure.NAVL[0].lights.size(), 2u);
+    // The same scene as .gltf with its buffer and image in files beside it.
+    ASSERT_TRUE(Blender("-", dir / "files.gltf", {"scratch"}, dir / "files.log")) << test::ReadFile(dir / "files.log");
+    ImportRequest files;
+    files.gltfPath = dir / "files.gltf";
+    EXPECT_TRUE(WriteHOD(*ImportGltf(files).model).bytes == *m.fileBytes);
+
     WriteGlb(m, dir / "again.glb");
     EXPECT_TRUE(Blender((dir / "again.glb").string(), dir / "again-blender.glb", {}, dir / "again.log"))
         << test::ReadFile(dir / "again.log");

@@ -101,6 +101,8 @@ for edit in edits:
         image.pack()
     else:
         raise SystemExit("unknown edit " + edit)
-if bpy.ops.export_scene.gltf(filepath=target, export_format="GLB", export_extras=True, export_lights=True,
+# A target ending in .gltf is written as JSON with its buffer and images in files beside it.
+form = "GLTF_SEPARATE" if target.endswith(".gltf") else "GLB"
+if bpy.ops.export_scene.gltf(filepath=target, export_format=form, export_extras=True, export_lights=True,
                              export_apply=False) != {"FINISHED"}:
     raise SystemExit("the export to " + target + " failed")
