@@ -78,22 +78,43 @@ bool ReadFloats(const tinygltf::Model& g, int index, int width, std::vector<floa
                            " numbers per element");
         return false;
     }
-    out.assign(a.count * static_cast<size_t>(width), 0.0f);
-    if (a.bufferView < 0) return true;  // all zero
+    if (a.bufferView < 0) {
+        // All zero; as many as a buffer of the file's size could hold.
+        if (a.count > (size_t{1} << 24)) {
+            problems.push_back(where + ": accessor " + std::to_string(index) + " claims " + std::to_string(a.count) +
+                               " elements without a buffer");
+            return false;
+        }
+        out.assign(a.count * static_cast<size_t>(width), 0.0f);
+        return true;
+    }
+    if (static_cast<size_t>(a.bufferView) >= g.bufferViews.size()) {
+        problems.push_back(where + ": accessor " + std::to_string(index) + " names no buffer view");
+        return false;
+    }
     const tinygltf::BufferView& v = g.bufferViews[static_cast<size_t>(a.bufferView)];
+    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= g.buffers.size()) {
+        problems.push_back(where + ": accessor " + std::to_string(index) + " names no buffer");
+        return false;
+    }
     const std::vector<unsigned char>& buffer = g.buffers[static_cast<size_t>(v.buffer)].data;
     const int size = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType));
     if (size <= 0) {
         problems.push_back(where + ": accessor " + std::to_string(index) + " has an unknown component type");
         return false;
     }
+    if (v.byteStride > 252) {
+        problems.push_back(where + ": buffer view " + std::to_string(a.bufferView) + " has a stride above 252");
+        return false;
+    }
     const size_t stride = v.byteStride > 0 ? v.byteStride : static_cast<size_t>(size * width);
     const size_t start = v.byteOffset + a.byteOffset;
-    if (a.count > 0 && (start + (a.count - 1) * stride + static_cast<size_t>(size * width) > buffer.size() ||
-                        start + (a.count - 1) * stride + static_cast<size_t>(size * width) > v.byteOffset + v.byteLength)) {
+    if (a.count > buffer.size() || (a.count > 0 && (start + (a.count - 1) * stride + static_cast<size_t>(size * width) > buffer.size() ||
+                        start + (a.count - 1) * stride + static_cast<size_t>(size * width) > v.byteOffset + v.byteLength))) {
         problems.push_back(where + ": accessor " + std::to_string(index) + " reaches past its buffer");
         return false;
     }
+    out.assign(a.count * static_cast<size_t>(width), 0.0f);
     for (size_t i = 0; i < a.count; ++i)
         for (int c = 0; c < width; ++c) {
             const unsigned char* p = buffer.data() + start + i * stride + static_cast<size_t>(c * size);
@@ -133,11 +154,17 @@ bool ReadIndices(const tinygltf::Model& g, int index, std::vector<uint32_t>& out
         problems.push_back(where + ": index accessor " + std::to_string(index) + " is not of unsigned integers");
         return false;
     }
+    if (static_cast<size_t>(a.bufferView) >= g.bufferViews.size() ||
+        g.bufferViews[static_cast<size_t>(a.bufferView)].buffer < 0 ||
+        static_cast<size_t>(g.bufferViews[static_cast<size_t>(a.bufferView)].buffer) >= g.buffers.size()) {
+        problems.push_back(where + ": index accessor " + std::to_string(index) + " names no buffer");
+        return false;
+    }
     const tinygltf::BufferView& v = g.bufferViews[static_cast<size_t>(a.bufferView)];
     const std::vector<unsigned char>& buffer = g.buffers[static_cast<size_t>(v.buffer)].data;
     const size_t stride = v.byteStride > 0 ? v.byteStride : static_cast<size_t>(size);
     const size_t start = v.byteOffset + a.byteOffset;
-    if (a.count > 0 && start + (a.count - 1) * stride + static_cast<size_t>(size) > buffer.size()) {
+    if (a.count > buffer.size() || (a.count > 0 && start + (a.count - 1) * stride + static_cast<size_t>(size) > buffer.size())) {
         problems.push_back(where + ": index accessor " + std::to_string(index) + " reaches past its buffer");
         return false;
     }

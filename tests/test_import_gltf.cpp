@@ -369,6 +369,12 @@ TEST(ImportErrors, BadScenesAreRefusedWithEveryProblemAndNothingIsWritten) {
                        R"({"asset":{"version":"2.0"},"buffers":[{"uri":"gone.bin","byteLength":12}],"nodes":[{"name":"Root"}],"scenes":[{"nodes":[0]}]})");
          },
          {"gone.bin"}},
+        {"an accessor that claims more than its buffer holds",
+         scene([](SceneBuilder& s) {
+             s.Cube("Box", s.Node("Root"), 1);
+             s.gltf.accessors[0].count = 1000000000;
+         }),
+         {"mesh \"Box\"", "reaches past its buffer"}},
         {"a file that is not glTF", [](SceneBuilder&, const std::filesystem::path& dir) { WriteText(dir / "scene.glb", "FORM....VERS"); },
          {"not a glTF file"}},
         {"several problems at once",
