@@ -4,6 +4,8 @@
 // place for the forms that the export writes and the import reads back.
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +36,8 @@ Value ArrayOf(const Range& range, Make make) {
 }
 
 std::string Base64(std::span<const uint8_t> bytes);
+// The bytes of Base64 text; nothing for text that is not Base64.
+std::optional<std::vector<uint8_t>> FromBase64(std::string_view text);
 
 // The most chunks no reader knows that the file's extras list one by one.
 constexpr size_t kMostUnreadListed = 1000;

@@ -19,6 +19,7 @@
 #include "load/LoadHOD.h"
 #include "model/ChunkOrder.h"
 #include "model/Geometry.h"
+#include "model/Placements.h"
 #include "model/TextureEncode.h"
 #include "readers/IndexGroups.h"
 #include "readers/ReadMULT.h"
@@ -110,6 +111,7 @@ struct Found {
     std::vector<LightItem> lights;
     std::set<int32_t> levels;  // the levels of detail the scene holds meshes of
     int top = -1;
+    std::vector<std::pair<int, int>> markers;  // the export's marker nodes and their joints
     // What stands under no joint: kept from the base where there is one, a
     // problem of the scene otherwise.
     std::vector<std::string> homeless;
@@ -247,6 +249,7 @@ private:
             // lacks under its level: no fault of the scene.
             if (joint < 0 && kind != "LITE" && kind != "STRF" && kind != "BGSG" && f_.top < 0)
                 f_.homeless.push_back("empty \"" + node.name + "\" (" + kind + ") stands under no joint");
+            if (kind == "MRKR") f_.markers.emplace_back(n, joint);
             MarkSeen(n);
             return;
         }
@@ -447,6 +450,7 @@ public:
         Materials();
         Meshes();
         Lights();
+        Markers();
         if (!problems_.empty()) throw ImportError(problems_);
         if (!base_) MakeMissingParts(*model_, log_);
         return {model_, log_};
@@ -917,6 +921,87 @@ private:
         log_.push_back("import: mesh levels: " + std::to_string(kept) + " as the base holds them, " +
                        std::to_string(rebuilt) + " rebuilt from their triangles, " + std::to_string(added) + " new, " +
                        std::to_string(removed) + " left out");
+    }
+
+    // ---- Markers
+    // A marker of the base moved in the scene takes its new place; without
+    // a base, the export's markers are made from their extras (and their key
+    // frames from the bytes there).
+    void Markers() {
+        auto& markers = model_->structure.MRKR;
+        size_t moved = 0, made = 0;
+        for (const auto& [n, joint] : found_.markers) {
+            const SceneNode& node = scene_.nodes[static_cast<size_t>(n)];
+            const std::optional<std::string> name = Utf8ToCp1252(ExtraText(node.extras, "sName"));
+            if (!name || name->empty()) continue;
+            MarkerRecord* m = nullptr;
+            for (MarkerRecord& r : markers)
+                if (!m && r.sName == *name) m = &r;
+            if (!m) {
+                if (base_) continue;
+                MarkerRecord r;
+                r.sHeaderId = "FORM";
+                r.sType = "MRKR";
+                r.sId2 = "NRML";
+                r.sType2 = "HEAD";
+                r.sName = *name;
+                r.nNameLength = static_cast<int32_t>(name->size() + 1);
+                const std::optional<std::string> parent = Utf8ToCp1252(ExtraText(node.extras, "sParent"));
+                r.sParent = parent && !parent->empty() ? *parent
+                            : joint >= 0             ? found_.joints[static_cast<size_t>(joint)].name
+                                                     : std::string();
+                r.nParentLength = static_cast<int32_t>(r.sParent.size() + 1);
+                r.nUnknown1 = static_cast<int32_t>(ExtraNumber(node.extras, "nUnknown1").value_or(0));
+                r.offset = nextOffset_--;
+                if (const Value* block = Extra(node.extras, "Block"); block && block->IsArray() && block->ArrayLen() == 7) {
+                    double v[7];
+                    for (int i = 0; i < 7; ++i) v[i] = block->Get(i).IsNumber() ? block->Get(i).GetNumberAsDouble() : 0;
+                    SetMarkerBlock(r, v[0], {v[1], v[2], v[3]}, {v[4], v[5], v[6]});
+                }
+                KeyFramesFromExtras(node.extras, r);
+                markers.push_back(std::move(r));
+                m = &markers.back();
+                ++made;
+            }
+            // Its place: the node's, unless the node stands where the block puts it.
+            const MarkerPlace place = MarkerPlaceOf(*m);
+            SceneNode was;
+            was.translation = place.position;
+            was.rotation = QuaternionXYZ(place.rotation);
+            const Matrix4d a = LocalMatrix(was), b = LocalMatrix(node);
+            bool same = true;
+            for (size_t k = 0; k < 16 && same; ++k) same = Near(a[k], b[k]);
+            if (same) continue;
+            SetMarkerBlock(*m, place.first, node.translation, AnglesXYZ(node.rotation));
+            ++moved;
+        }
+        if (!found_.markers.empty())
+            log_.push_back("import: markers from the scene: " + std::to_string(found_.markers.size()) + " (" +
+                           std::to_string(moved) + " moved, " + std::to_string(made) + " made from their extras)");
+    }
+
+    // A marker's key frames from the export's extras: each chunk's header and
+    // its bytes (base64).
+    void KeyFramesFromExtras(const Value* extras, MarkerRecord& m) {
+        const Value* frames = Extra(extras, "keyFrames");
+        const Value* has = Extra(extras, "hasKeyFrames");
+        m.hasKeyFrames = has && has->IsBool() && has->Get<bool>();
+        if (!frames || !frames->IsArray()) return;
+        for (size_t i = 0; i < frames->ArrayLen(); ++i) {
+            const Value& f = frames->Get(static_cast<int>(i));
+            std::optional<std::vector<uint8_t>> bytes = gltf::FromBase64(ExtraText(&f, "bytes"));
+            const std::string id = ExtraText(&f, "sId");
+            if (!bytes || id.size() != 4) continue;
+            auto held = std::make_shared<const Bytes>(bytes->begin(), bytes->end());
+            model_->madeBytes.push_back(held);
+            RawChunk c;
+            c.sId = id;
+            c.sType = ExtraText(&f, "sType");
+            c.nLength = SwapLong(static_cast<int32_t>(ExtraNumber(&f, "nLength").value_or(0)));
+            c.offset = -1;
+            c.bytes = std::span<const uint8_t>(held->data(), held->size());
+            m.keyFrames.push_back(std::move(c));
+        }
     }
 
     // A navigation light's values from the export's extras of its node.

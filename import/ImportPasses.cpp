@@ -63,17 +63,6 @@ std::vector<Vec3> MadeNormals(const GroupArrays& g) {
 
 Quaternion Conjugate(const Quaternion& q) { return {-q[0], -q[1], -q[2], q[3]}; }
 
-// The angles about X, then Y, then Z (R = Rz * Ry * Rx) of a rotation.
-Vec3d AnglesXYZ(const Quaternion& q) {
-    const double x = q[0], y = q[1], z = q[2], w = q[3];
-    const double r00 = 1 - 2 * (y * y + z * z), r10 = 2 * (x * y + z * w), r20 = 2 * (x * z - y * w);
-    const double r21 = 2 * (y * z + x * w), r22 = 1 - 2 * (x * x + y * y);
-    const double r01 = 2 * (x * y - z * w), r11 = 1 - 2 * (x * x + z * z);
-    const double sy = std::clamp(-r20, -1.0, 1.0);
-    const double b = std::asin(sy);
-    if (std::fabs(sy) > 1 - 1e-12) return {0, b, std::atan2(-r01, r11)};
-    return {std::atan2(r21, r22), b, std::atan2(r10, r00)};
-}
 
 // The version number the bounding records of the real files hold (stored high byte first).
 constexpr int32_t kBoundsVersion = 1000;
@@ -125,6 +114,22 @@ std::array<float, 4> SphereAround(const std::pair<Vec3, Vec3>& box) {
 }
 
 }  // namespace
+
+Vec3d AnglesXYZ(const Quaternion& q) {
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    const double r00 = 1 - 2 * (y * y + z * z), r10 = 2 * (x * y + z * w), r20 = 2 * (x * z - y * w);
+    const double r21 = 2 * (y * z + x * w), r22 = 1 - 2 * (x * x + y * y);
+    const double r01 = 2 * (x * y - z * w), r11 = 1 - 2 * (x * x + z * z);
+    const double sy = std::clamp(-r20, -1.0, 1.0);
+    const double b = std::asin(sy);
+    if (std::fabs(sy) > 1 - 1e-12) return {0, b, std::atan2(-r01, r11)};
+    return {std::atan2(r21, r22), b, std::atan2(r10, r00)};
+}
+
+void SetMarkerBlock(MarkerRecord& marker, double first, const Vec3d& position, const Vec3d& rotation) {
+    const double values[7] = {first, position[0], position[1], position[2], rotation[0], rotation[1], rotation[2]};
+    std::memcpy(marker.Block.data(), values, sizeof values);  // little-endian, as the file holds them
+}
 
 BMSHRecord MakeLevel(HodModel& model, int32_t lod, const std::vector<GroupArrays>& groups) {
     size_t total = 0;

@@ -49,6 +49,13 @@ void EncodeInto(HodModel& model, LMIPRecord& texture, const TextureImage& pixels
 // is left of `rotation` after it.
 void SetJointTransform(HierJoint& joint, const Vec3d& translation, const Quaternion& rotation, const Vec3d& scale);
 
+// The angles about X, then Y, then Z (R = Rz * Ry * Rx) of a rotation.
+Vec3d AnglesXYZ(const Quaternion& q);
+
+// A marker's 56-byte block of seven doubles: the first value, its position
+// and its rotation about X, Y, Z.
+void SetMarkerBlock(MarkerRecord& marker, double first, const Vec3d& position, const Vec3d& rotation);
+
 // Makes what a ship file always has and the model lacks, each named in
 // `log`: a collision mesh (FORM COLD with its box, sphere and triangles: the
 // box around the joint's meshes at level 0) for every joint with meshes, a

@@ -14,6 +14,7 @@
 #include "export/GltfExport.h"
 #include "import/GltfImport.h"
 #include "model/Geometry.h"
+#include "model/Placements.h"
 #include "model/TextureEncode.h"
 #include "tests/TestSupport.h"
 #include "tests/test_import_fixtures.h"
@@ -100,6 +101,12 @@ TEST(ImportEdits, EachEditIsInTheFileAndNothingElseChanged) {
     const int moved = nodeNamed(movedJoint);
     ASSERT_GE(moved, 0);
     g.nodes[static_cast<size_t>(moved)].translation = {1.5, 2.5, 3.5};
+    // A marker moved.
+    ASSERT_FALSE(before.structure.MRKR.empty());
+    const std::string marker = before.structure.MRKR[0].sName;
+    const int markerNode = nodeNamed(Cp1252ToUtf8(marker));
+    ASSERT_GE(markerNode, 0);
+    g.nodes[static_cast<size_t>(markerNode)].translation = {4.0, 5.0, 6.0};
     // A light of another colour.
     ASSERT_FALSE(g.lights.empty());
     const std::string light = g.lights[0].name;
@@ -159,6 +166,15 @@ TEST(ImportEdits, EachEditIsInTheFileAndNothingElseChanged) {
         } else {
             EXPECT_TRUE(std::memcmp(&a.Offset, &b.Offset, sizeof a.Offset) == 0) << a.sName;
         }
+    }
+    // The marker.
+    ASSERT_EQ(m.structure.MRKR.size(), before.structure.MRKR.size());
+    for (size_t k = 0; k < m.structure.MRKR.size(); ++k) {
+        const MarkerPlace place = MarkerPlaceOf(m.structure.MRKR[k]);
+        if (m.structure.MRKR[k].sName == marker)
+            EXPECT_EQ(place.position, (Vec3d{4, 5, 6}));
+        else
+            EXPECT_EQ(m.structure.MRKR[k].Block, before.structure.MRKR[k].Block);
     }
     // The light.
     for (size_t r = 0; r < before.structure.NAVL.size(); ++r)
@@ -228,6 +244,18 @@ TEST(ImportEdits, WithoutABaseJointsAndLightsComeBackFromTheExtras) {
         for (const auto& [x, y] : {std::pair{a.Offset, b.Offset}, {a.Rotation, b.Rotation}, {a.Scale, b.Scale}, {a.Shear, b.Shear}})
             EXPECT_TRUE(std::memcmp(&x, &y, sizeof x) == 0) << a.sName;
         EXPECT_EQ(a.ByteData, b.ByteData) << a.sName;
+    }
+    ASSERT_EQ(m.structure.MRKR.size(), before.structure.MRKR.size());
+    for (size_t k = 0; k < before.structure.MRKR.size(); ++k) {
+        const MarkerRecord &a = before.structure.MRKR[k], &b = m.structure.MRKR[k];
+        EXPECT_EQ(a.sName, b.sName);
+        EXPECT_EQ(a.sParent, b.sParent) << a.sName;
+        EXPECT_EQ(a.Block, b.Block) << a.sName;
+        ASSERT_EQ(a.keyFrames.size(), b.keyFrames.size()) << a.sName;
+        for (size_t f = 0; f < a.keyFrames.size(); ++f)
+            EXPECT_TRUE(std::equal(a.keyFrames[f].bytes.begin(), a.keyFrames[f].bytes.end(), b.keyFrames[f].bytes.begin(),
+                                   b.keyFrames[f].bytes.end()))
+                << a.sName;
     }
     ASSERT_EQ(m.structure.NAVL.size(), 1u);
     size_t lights = 0;
