@@ -112,6 +112,7 @@ struct Found {
     std::set<int32_t> levels;  // the levels of detail the scene holds meshes of
     int top = -1;
     std::vector<std::pair<int, int>> markers;  // the export's marker nodes and their joints
+    std::vector<int> details;  // the export's dock paths, engine shapes and burns, bounding volumes
     // What stands under no joint: kept from the base where there is one, a
     // problem of the scene otherwise.
     std::vector<std::string> homeless;
@@ -250,6 +251,7 @@ private:
             if (joint < 0 && kind != "LITE" && kind != "STRF" && kind != "BGSG" && f_.top < 0)
                 f_.homeless.push_back("empty \"" + node.name + "\" (" + kind + ") stands under no joint");
             if (kind == "MRKR") f_.markers.emplace_back(n, joint);
+            if (kind == "DOCK" || kind == "ETSH" || kind == "BURN" || kind == "BNDV") f_.details.push_back(n);
             MarkSeen(n);
             return;
         }
@@ -451,6 +453,7 @@ public:
         Meshes();
         Lights();
         Markers();
+        if (!base_) Details();
         if (!problems_.empty()) throw ImportError(problems_);
         if (!base_) MakeMissingParts(*model_, log_);
         return {model_, log_};
@@ -978,6 +981,102 @@ private:
         if (!found_.markers.empty())
             log_.push_back("import: markers from the scene: " + std::to_string(found_.markers.size()) + " (" +
                            std::to_string(moved) + " moved, " + std::to_string(made) + " made from their extras)");
+    }
+
+    // ---- Dock paths, engine shapes and burns, bounding volumes, from the
+    // export's extras (a base keeps its own).
+    static std::vector<Coord> CoordsOf(const Value* v) {
+        std::vector<Coord> out;
+        if (!v || !v->IsArray()) return out;
+        for (size_t i = 0; i < v->ArrayLen(); ++i)
+            if (const auto c = CoordOf(&v->Get(static_cast<int>(i)))) out.push_back(*c);
+        return out;
+    }
+
+    template <typename Entry>
+    static Entry DetailOf(const Value* extras, const char* id) {
+        Entry e;
+        e.sId = id;
+        e.sName = Utf8ToCp1252(ExtraText(extras, "sName")).value_or(std::string());
+        e.nNameLength = static_cast<int32_t>(e.sName.size());
+        e.sParent = Utf8ToCp1252(ExtraText(extras, "sParent")).value_or(std::string());
+        e.nParentLength = static_cast<int32_t>(e.sParent.size());
+        e.Coords = CoordsOf(Extra(extras, "Coords"));
+        e.nNumCoords = static_cast<int32_t>(e.Coords.size());
+        e.offset = -1;
+        return e;
+    }
+
+    void Details() {
+        DtrmRecord& d = model_->structure.DTRM;
+        size_t paths = 0;
+        for (int n : found_.details) {
+            const Value* x = scene_.nodes[static_cast<size_t>(n)].extras;
+            const std::string kind = ExtraText(x, "hod");
+            if (kind == "ETSH") {
+                DetailEntry e = DetailOf<DetailEntry>(x, "ETSH");
+                if (const Value* groups = Extra(x, "groups"); groups && groups->IsArray())
+                    for (size_t g = 0; g < groups->ArrayLen(); ++g) {
+                        e.groups.push_back(CoordsOf(&groups->Get(static_cast<int>(g))));
+                        e.groupCounts.push_back(static_cast<int32_t>(e.groups.back().size()));
+                    }
+                if (!e.groups.empty()) e.Coords = e.groups.back(), e.nNumCoords = e.groupCounts.back();
+                d.ETSH.push_back(std::move(e));
+            } else if (kind == "BURN") {
+                BurnEntry e = DetailOf<BurnEntry>(x, "BURN");
+                e.nUnknown1 = static_cast<float>(ExtraNumber(x, "nUnknown1").value_or(0));
+                d.BURN.push_back(std::move(e));
+            } else if (kind == "BNDV") {
+                BndvEntry e = DetailOf<BndvEntry>(x, "BNDV");
+                e.nUnknown1 = static_cast<int32_t>(ExtraNumber(x, "nUnknown1").value_or(0));
+                d.BNDV.push_back(std::move(e));
+            } else if (kind == "DOCK") {
+                auto& docks = model_->structure.DOCK;
+                if (docks.empty()) {
+                    DockRecord r;
+                    r.sDOCK = "DOCK";
+                    r.offset = -1;
+                    docks.push_back(std::move(r));
+                }
+                DockPath path;
+                auto text = [&](const char* key, int32_t& count) {
+                    std::string t = Utf8ToCp1252(ExtraText(x, key)).value_or(std::string());
+                    count = static_cast<int32_t>(t.size() + 1);
+                    return t;
+                };
+                path.sName = text("sName", path.nNameLength);
+                path.sAttach = text("sAttach", path.nAttachLength);
+                path.sCanDockList = text("sCanDockList", path.nCanDockListLength);
+                path.sShareList = text("sShareList", path.nShareListLength);
+                int32_t* numbers[] = {&path.nUnknown1, &path.nUnknown2, &path.nUnknown3, &path.nUnknown4, &path.nUnknown5, &path.nUnknown6};
+                const char* keys[] = {"nUnknown1", "nUnknown2", "nUnknown3", "nUnknown4", "nUnknown5", "nUnknown6"};
+                for (size_t k = 0; k < 6; ++k) *numbers[k] = static_cast<int32_t>(ExtraNumber(x, keys[k]).value_or(0));
+                // The points: a chain of nodes, each below the one before.
+                for (int p = n;;) {
+                    int next = -1;
+                    for (int c : scene_.nodes[static_cast<size_t>(p)].children)
+                        if (ExtraText(scene_.nodes[static_cast<size_t>(c)].extras, "hod") == "DOCK point") next = c;
+                    if (next < 0) break;
+                    const Value* px = scene_.nodes[static_cast<size_t>(next)].extras;
+                    PathPoint point;
+                    point.Position = CoordOf(Extra(px, "Position")).value_or(Coord{});
+                    point.Angle = CoordOf(Extra(px, "Angle")).value_or(Coord{});
+                    if (const Value* v = Extra(px, "values"); v && v->IsArray())
+                        for (size_t k = 0; k < v->ArrayLen() && k < point.values.size(); ++k)
+                            point.values[k] = v->Get(static_cast<int>(k)).IsNumber() ? v->Get(static_cast<int>(k)).GetNumberAsInt() : 0;
+                    path.points.push_back(point);
+                    p = next;
+                }
+                path.nNumPathPoints = static_cast<int32_t>(path.points.size());
+                docks.front().paths.push_back(std::move(path));
+                docks.front().nNumDockPaths = static_cast<int32_t>(docks.front().paths.size());
+                ++paths;
+            }
+        }
+        if (!found_.details.empty())
+            log_.push_back("import: from the extras of the export's empties: " + std::to_string(paths) + " dock paths, " +
+                           std::to_string(d.ETSH.size()) + " engine shapes, " + std::to_string(d.BURN.size()) +
+                           " engine burns, " + std::to_string(d.BNDV.size()) + " bounding volumes");
     }
 
     // A marker's key frames from the export's extras: each chunk's header and

@@ -216,8 +216,8 @@ TEST(ImportEdits, EachEditIsInTheFileAndNothingElseChanged) {
 }
 
 // Without the HOD file (an editor dropped the buffer view) and without a
-// base, the joints and navigation lights come back from the extras as the
-// file holds them.
+// base, the joints, navigation lights, markers, dock paths and bounding
+// volumes come back from the extras as the file holds them.
 TEST(ImportEdits, WithoutABaseJointsAndLightsComeBackFromTheExtras) {
     TESSARY_REQUIRE_SAMPLES();
     const auto path = test::SamplesDir() / "hgn_artillerysentinel.hod";
@@ -256,6 +256,30 @@ TEST(ImportEdits, WithoutABaseJointsAndLightsComeBackFromTheExtras) {
             EXPECT_TRUE(std::equal(a.keyFrames[f].bytes.begin(), a.keyFrames[f].bytes.end(), b.keyFrames[f].bytes.begin(),
                                    b.keyFrames[f].bytes.end()))
                 << a.sName;
+    }
+    // The dock paths, engine shapes and burns, bounding volumes.
+    const DtrmRecord &da = before.structure.DTRM, &db = m.structure.DTRM;
+    ASSERT_EQ(da.ETSH.size(), db.ETSH.size());
+    ASSERT_EQ(da.BURN.size(), db.BURN.size());
+    ASSERT_EQ(da.BNDV.size(), db.BNDV.size());
+    for (size_t k = 0; k < da.BNDV.size(); ++k) {
+        EXPECT_EQ(da.BNDV[k].sName, db.BNDV[k].sName);
+        ASSERT_EQ(da.BNDV[k].Coords.size(), db.BNDV[k].Coords.size());
+        EXPECT_TRUE(std::memcmp(da.BNDV[k].Coords.data(), db.BNDV[k].Coords.data(), da.BNDV[k].Coords.size() * sizeof(Coord)) == 0);
+    }
+    size_t paths = 0;
+    for (const DockRecord& r : before.structure.DOCK) paths += r.paths.size();
+    ASSERT_EQ(m.structure.DOCK.size(), paths ? 1u : 0u);
+    if (paths) {
+        ASSERT_EQ(m.structure.DOCK[0].paths.size(), paths);
+        const DockPath &a = before.structure.DOCK[0].paths[0], &b = m.structure.DOCK[0].paths[0];
+        EXPECT_EQ(a.sName, b.sName);
+        EXPECT_EQ(a.sCanDockList, b.sCanDockList);
+        ASSERT_EQ(a.points.size(), b.points.size());
+        for (size_t k = 0; k < a.points.size(); ++k) {
+            EXPECT_TRUE(std::memcmp(&a.points[k].Position, &b.points[k].Position, sizeof(Coord)) == 0);
+            EXPECT_EQ(a.points[k].values, b.points[k].values);
+        }
     }
     ASSERT_EQ(m.structure.NAVL.size(), 1u);
     size_t lights = 0;
