@@ -629,7 +629,9 @@ private:
         SceneImage& si = scene_.images[static_cast<size_t>(image)];
         DecodeImage(si, problems_);
         if (!si.pixels) return nullptr;
-        const std::string name = si.name.empty() ? materialName + layer : si.name;
+        // The export's images name their texture in their extras.
+        const std::string own = ExtraText(si.extras, "sName");
+        const std::string name = !own.empty() ? own : si.name.empty() ? materialName + layer : si.name;
         const std::optional<std::string> cp = Utf8ToCp1252(name);
         LMIPRecord t;
         t.sLMIP = "LMIP";
@@ -676,7 +678,15 @@ private:
             s.layers.push_back(std::move(l));
         };
         layer(sm.baseColourImage, "$diffuse");
-        if (sm.emissiveImage != sm.baseColourImage) layer(sm.emissiveImage, "$glow");
+        // The export's emission images are made from the diffuse and glow
+        // textures: no glow texture of their own
+        // (its extras say so, or, where an editor dropped them, its name: "NAME emission").
+        const auto madeBy = [&](const SceneImage& i) {
+            return Extra(i.extras, "emission") != nullptr ||
+                   (i.name.size() > 9 && i.name.compare(i.name.size() - 9, 9, " emission") == 0);
+        };
+        const bool madeEmission = sm.emissiveImage >= 0 && madeBy(scene_.images[static_cast<size_t>(sm.emissiveImage)]);
+        if (sm.emissiveImage != sm.baseColourImage && !madeEmission) layer(sm.emissiveImage, "$glow");
         s.nNumLayers = static_cast<int32_t>(s.layers.size());
         auto& materials = model_->materials.materials;
         materials.push_back(std::move(s));
