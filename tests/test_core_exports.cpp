@@ -69,6 +69,8 @@ TEST(ExportsOverTheModel, WriteWhatTheLoadWroteWithoutTheFile) {
         // The file the model was read from, removed after the load.
         const std::filesystem::path hod = gone / sample.filename().string();
         std::filesystem::copy_file(sample, hod);
+        // A copy of a read-only sample is read-only too, which Windows will not remove.
+        std::filesystem::permissions(hod, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
         LoadRequest request;
         request.hodPath = hod.string();
         request.outputDir = loaded.path();
