@@ -486,7 +486,7 @@ void frmHOD::OpenFile(const QString& path) {
     LoadHOD();
 }
 
-void frmHOD::cmdExtract_Click() { LoadHOD(); }
+void frmHOD::cmdExtract_Click() { LoadHOD(true); }
 
 void frmHOD::mnuFileExit_Click() {
     Cleanup();
@@ -609,7 +609,7 @@ bool frmHOD::RefuseOptionText(const tessary::LoadOptions& options) {
     return false;
 }
 
-void frmHOD::LoadHOD() {
+void frmHOD::LoadHOD(bool exportsOnly) {
     if (IsLoading()) return;
     const tessary::LoadOptions options = Options();
     if (RefuseOptionText(options)) return;
@@ -618,6 +618,8 @@ void frmHOD::LoadHOD() {
     request.hodPath = hodPath_;
     request.logDecimalPoint = LogDecimalPoint();
     if (!outputFolder_.isEmpty()) request.outputDir = ToFsPath(outputFolder_);
+    if (exportsOnly && model_ && lastOutcome_ && lastOutcome_->model == model_ && tessary::CanExportFrom(*lastOutcome_))
+        request.readBefore = std::make_shared<const tessary::LoadOutcome>(*lastOutcome_);
     SaveOptions();
 
     HideMessage();

@@ -52,7 +52,9 @@ public:
     // Starts loading the current file with the options as they are now. A
     // call made while a load runs does nothing; the load ends on its own
     // (loadFinished), or on CancelLoad().
-    void LoadHOD();
+    // `exportsOnly`: the exports run over the model read before, when there
+    // is one of this file, without reading it again ("Extract").
+    void LoadHOD(bool exportsOnly = false);
     bool IsLoading() const { return worker_ != nullptr; }
     // Asks the running load to stop before its next chunk.
     void CancelLoad();
