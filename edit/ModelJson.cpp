@@ -825,6 +825,22 @@ std::vector<size_t> One(size_t n) { return {n}; }
 
 void Joints(Edits& e, const json& doc) {
     auto& joints = e.work.structure.DTRM.HIER;
+    Growth growth;
+    growth.add = [&](const json& item, const std::string& path) {
+        // At the origin of its parent (the item's, or the root), unturned, of scale 1.
+        HierJoint joint;
+        joint.Scale = {1, 1, 1};
+        if (!joints.empty()) {
+            joint.ByteData = joints.back().ByteData;
+            joint.sParent = joints.front().sName;
+        }
+        if (!item.contains("name")) Fail(path, "a joint added needs its \"name\".");
+        joint.sName = NameFor(item, path, std::string());
+        if (item.contains("parent")) joint.sParent = ToText(item["parent"], Key(path, "parent"), joint.sParent);
+        e.Take(path, [&] { return AddJoint(e.work, joint); });
+        return Place{0, joints.size() - 1};
+    };
+    growth.remove = [&](Place p, const std::string& path) { e.Take(path, [&] { return RemoveJoint(e.work, p.index); }); };
     Section(
         doc, "joints", "joint", [&] { return One(joints.size()); },
         [&](size_t, size_t i) { return joints[i].sName; }, [&](Place p) { return JointJson(joints[p.index], p.index); },
@@ -849,7 +865,8 @@ void Joints(Edits& e, const json& doc) {
                 return false;
             e.Take(path, [&] { return SetJoint(e.work, p.index, j); });
             return true;
-        });
+        },
+        false, &growth);
 }
 
 template <typename Entry>
