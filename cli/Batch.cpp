@@ -168,6 +168,9 @@ bool WriteHod(const std::string& shown, LoadOutcome& outcome, const InputFile& f
         try {
             if (const nlohmann::json* document = EditsFor(*options.edits, file))
                 ApplyEdit(*outcome.model, EditFromJson(*outcome.model, *document, options.editsPath.parent_path()));
+            else
+                lines += shown + ": " + EscapeControlsUtf8(PathText(options.editsPath)) + " holds no document for \"" +
+                         EscapeControlsUtf8(DocumentName(file)) + "\"; written as read\n";
         } catch (const EditError& e) {
             lines += shown + ": no HOD file written: " + EscapeControlsUtf8(PathText(options.editsPath)) + ", at " +
                      EscapeControlsUtf8(e.what()) + "\n";
