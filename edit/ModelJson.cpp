@@ -636,8 +636,13 @@ Coord ToCoord(const json& v, const std::string& path) {
     return {ToFloat(v[0], At(path, 0)), ToFloat(v[1], At(path, 1)), ToFloat(v[2], At(path, 2))};
 }
 
+// The most points a list takes, checked before any is made: a point list of a
+// chunk, a dock path's points.
+constexpr size_t kMostPoints = 1000000, kMostPathPoints = 100000;
+
 std::vector<Coord> ToPoints(const json& v, const std::string& path) {
     if (!v.is_array()) WrongType(path, v, "a list of points");
+    if (v.size() > kMostPoints) Fail(path, "holds more points than a chunk can.");
     std::vector<Coord> points;
     for (size_t i = 0; i < v.size(); ++i) points.push_back(ToCoord(v[i], At(path, i)));
     return points;
@@ -1049,6 +1054,7 @@ void DockPaths(Edits& e, const json& doc) {
                 // The points listed are the path's points: as many as the list holds, each
                 // taking the fields it gives over the point of its place (or the last one).
                 if (!v.is_array()) WrongType(path, v, "a list");
+                if (v.size() > kMostPathPoints) Fail(path, "holds more points than a dock path can.");
                 const DockPath old = d;
                 d.points.resize(v.size());
                 for (size_t k = 0; k < v.size(); ++k) {

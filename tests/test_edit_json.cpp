@@ -256,6 +256,7 @@ TEST(EditJson, ABadDocumentIsRefusedNamingItsPathAndNothingChanges) {
          "cannot be changed"},
         {R"({"dockPaths": [{"name": "Path1", "points": [{"flags": [1]}]}]})", "/dockPaths/0/points/0/flags",
          "list of 5 values, not 1"},
+        {nullptr, "/dockPaths/0/points", "more points than a dock path can"},
         {R"({"dockPaths": [{"name": "Path1", "points": [{"speed": "fast"}]}]})", "/dockPaths/0/points/0/speed",
          "not \"fast\""},
         {R"({"dockPaths": [{"name": "Path1", "points": [{"height": 1}]}]})", "/dockPaths/0/points/0/height",
@@ -291,10 +292,14 @@ TEST(EditJson, ABadDocumentIsRefusedNamingItsPathAndNothingChanges) {
     };
     const test::HodBuilder fixture = EditableShip();
     LoadOutcome read = LoadBytes(fixture);
+    // A document of 200,000 points for one path (nullptr in the table).
+    json manyPoints = json::parse(R"({"dockPaths": [{"name": "Path1"}]})");
+    manyPoints["dockPaths"][0]["points"] = json::array();
+    for (int i = 0; i < 200000; ++i) manyPoints["dockPaths"][0]["points"].push_back(json::object());
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.document);
+        SCOPED_TRACE(c.document ? c.document : "200,000 points");
         try {
-            EditFromJson(*read.model, json::parse(c.document));
+            EditFromJson(*read.model, c.document ? json::parse(c.document) : manyPoints);
             ADD_FAILURE() << "not refused";
         } catch (const JsonEditError& e) {
             EXPECT_EQ(e.Path().empty() ? "/" : e.Path(), c.path) << e.what();
