@@ -312,6 +312,13 @@ ModelEdit ApplyEdit(HodModel& model, const ModelEdit& edit) {
     return undo;
 }
 
+bool MergesWith(const ModelEdit& earlier, const ModelEdit& later) {
+    if (earlier.changes.size() != 1 || later.changes.size() != 1 || earlier.name != later.name) return false;
+    const RecordChange& a = earlier.changes.front();
+    const RecordChange& b = later.changes.front();
+    return a.target == b.target && a.index == b.index && a.item == b.item && a.record.index() == b.record.index();
+}
+
 ModelEdit CombineEdits(std::string name, std::vector<ModelEdit> edits) {
     ModelEdit all;
     all.name = std::move(name);

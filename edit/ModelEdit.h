@@ -84,6 +84,11 @@ struct ModelEdit {
 // nothing, when a record it names is not in the model.
 ModelEdit ApplyEdit(HodModel& model, const ModelEdit& edit);
 
+// Whether `later` changes what `earlier` changed and nothing else (the same
+// record, the same fields): a window folds the two into one undo step (a
+// value dragged), undone by `earlier`'s undo.
+bool MergesWith(const ModelEdit& earlier, const ModelEdit& later);
+
 // Edits made one after the other (each built on the model the earlier ones
 // left) as one edit: their changes in order.
 ModelEdit CombineEdits(std::string name, std::vector<ModelEdit> edits);

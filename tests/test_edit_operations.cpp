@@ -639,6 +639,33 @@ TEST(EditOperations, AValueThatDoesNotFitIsRefusedBeforeAnythingChanges) {
     }
 }
 
+// A value dragged: each step one edit of the same field, folded into the
+// first step's undo.
+TEST(EditOperations, EditsOfOneFieldInARowMergeIntoOneStep) {
+    const test::HodBuilder fixture = EditableShip();
+    LoadOutcome read = LoadBytes(fixture);
+    HodModel& model = *read.model;
+    auto offset = [&](float x) {
+        HierJoint j = model.structure.DTRM.HIER[1];
+        j.Offset.x = x;
+        return SetJoint(model, 1, j);
+    };
+    const ModelEdit first = offset(5);
+    const ModelEdit undo = ApplyEdit(model, first);
+    const ModelEdit second = offset(6);
+    EXPECT_TRUE(MergesWith(first, second));
+    ApplyEdit(model, second);
+    HierJoint j = model.structure.DTRM.HIER[1];
+    j.Scale.x = 3;
+    EXPECT_FALSE(MergesWith(second, SetJoint(model, 1, j)));  // another field
+    j = model.structure.DTRM.HIER[2];
+    j.Offset.x = 1;
+    EXPECT_FALSE(MergesWith(second, SetJoint(model, 2, j)));  // another joint
+    // The first step's undo undoes both.
+    ApplyEdit(model, undo);
+    EXPECT_EQ(Written(model), fixture.Bytes());
+}
+
 TEST(EditOperations, AnEditOfARecordTheModelNoLongerHoldsChangesNothing) {
     const test::HodBuilder fixture = EditableShip();
     LoadOutcome read = LoadBytes(fixture);
