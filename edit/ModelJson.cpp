@@ -9,6 +9,7 @@
 
 #include "base/Text.h"
 #include "edit/ImageFile.h"
+#include "edit/MeshFile.h"
 #include "model/Hierarchy.h"
 
 namespace tessary {
@@ -1191,6 +1192,29 @@ void Meshes(Edits& e, const json& doc, const std::filesystem::path& folder) {
         [&](size_t, size_t i) { return meshes[i].sMULTName; }, [&](Place p) { return MeshJson(meshes[p.index], p.index); },
         [&](Place p, const std::string& name, const json& v, const std::string& path) {
             MULTRecord m = meshes[p.index];
+            if (name == "levels") {
+                // A level given an "obj" takes the mesh of that OBJ file; the rest must be the model's.
+                if (!v.is_array()) WrongType(path, v, "a list");
+                if (v.size() > m.BMSH.size())
+                    Fail(path, "the mesh has " + std::to_string(m.BMSH.size()) + " levels, not " + std::to_string(v.size()) + ".");
+                const ojson actual = MeshJson(m, p.index)["levels"];
+                for (size_t k = 0; k < v.size(); ++k) {
+                    const std::string at = At(path, k);
+                    if (!v[k].is_object()) WrongType(at, v[k], "an object");
+                    for (const auto& [field, value] : v[k].items()) {
+                        if (field != "obj") {
+                            if (!actual[k].contains(field)) Fail(Key(at, field), "a level has no field \"" + field + "\".");
+                            Same(value, actual[k][field], Key(at, field));
+                            continue;
+                        }
+                        if (!value.is_string()) WrongType(Key(at, field), value, "the name of an OBJ file");
+                        const std::string text = value.get<std::string>();
+                        const std::filesystem::path file = folder / std::filesystem::path(std::u8string(text.begin(), text.end()));
+                        e.Take(Key(at, field), [&] { return ReplaceMeshLevel(e.work, p.index, k, ReadObjMesh(file)); });
+                    }
+                }
+                return true;
+            }
             if (name == "name")
                 m.sMULTName = ToText(v, path, m.sMULTName);
             else if (name == "joint")

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "edit/MeshFile.h"
+#include "edit/ModelJson.h"
 #include "readers/IndexGroups.h"
 #include "tests/test_gltf_fixtures.h"
 #include "tests/test_writer_fixtures.h"
@@ -62,6 +65,25 @@ TEST(EditMeshes, AMeshLevelReplacedByAnObjMeshIsSavedAndReadBack) {
     EXPECT_EQ(mesh.BMSH[0].groups[0].Vertices.size(), 3u);
     ApplyEdit(model, undo);
     EXPECT_EQ(Written(model), fixture.Bytes());
+}
+
+TEST(EditMeshes, ADocumentsLevelTakesAnObjFile) {
+    const test::HodBuilder fixture = test::TwoLevelModel();
+    const test::TempDir dir;
+    std::ofstream(dir / "quad.obj") << kQuad;
+    LoadOutcome read = test::LoadBytes(fixture);
+    HodModel& model = *read.model;
+    const ModelEdit edit = EditFromJson(
+        model, nlohmann::json::parse(R"({"meshes": [{"index": 0, "levels": [{"lod": 0, "obj": "quad.obj"}]}]})"), dir.path());
+    ApplyEdit(model, edit);
+    EXPECT_EQ(model.meshes.MULT[0].BMSH[0].groups[0].Vertices.size(), 4u);
+    EXPECT_EQ(model.meshes.MULT[0].BMSH[1].groups[0].Vertices.size(), 3u);
+    try {
+        EditFromJson(model, nlohmann::json::parse(R"({"meshes": [{"index": 0, "levels": [{}, {"obj": "none.obj"}]}]})"), dir.path());
+        ADD_FAILURE() << "not refused";
+    } catch (const JsonEditError& e) {
+        EXPECT_EQ(e.Path(), "/meshes/0/levels/1/obj");
+    }
 }
 
 TEST(EditMeshes, AMeshThatCannotBeTakenIsRefused) {
