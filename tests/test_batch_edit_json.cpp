@@ -102,6 +102,12 @@ TEST(BatchEditJson, AValueThatCannotBeTakenWritesNothingForItsFile) {
     EXPECT_EQ(other.status, 0) << other.err;
     EXPECT_NE(other.err.find("holds no document for \"c.hod\"; written as read"), std::string::npos) << other.err;
     EXPECT_TRUE(test::ReadFile(dir / "out3" / "c.hod") == test::ReadFile(dir / "c.hod"));
+    // So is a file other than the one a document of one file names.
+    WriteText(dir / "one.json", R"({"file": "a.hod", "owner": "A"})");
+    const test::BatchRun one = RunTool({"--quiet", "--apply-json", (dir / "one.json").string(), "--output-dir",
+                                        (dir / "out4").string(), (dir / "c.hod").string()},
+                                       dir);
+    EXPECT_NE(one.err.find("holds no document for \"c.hod\""), std::string::npos) << one.err;
 
     // A file that is not JSON stops the run before any file is read.
     WriteText(dir / "broken.json", R"({"owner": )");
