@@ -357,7 +357,7 @@ ojson GlowJson(const GlowRecord& g, size_t index) {
     o["index"] = index;
     o["name"] = Text(g.sName);
     o["parent"] = Text(g.sParent);
-    o["values"] = ojson::array({g.nUnknown1, g.nUnknown2, g.nUnknown3});
+    o["values"] = ojson::array({g.nUnknown1, g.nLevel, g.nUnknown3});
     o["lod"] = g.nLoD;
     o["textureGroups"] = g.nTextureGroups;
     o["texture"] = g.nTexture;
@@ -1268,7 +1268,7 @@ void Parts(Edits& e, const json& doc) {
             if (name == "values") {
                 ListOf(v, path, 3);
                 g.nUnknown1 = ToInt<int32_t>(v[0], At(path, 0));
-                g.nUnknown2 = ToInt<int32_t>(v[1], At(path, 1));
+                g.nLevel = ToInt<int32_t>(v[1], At(path, 1));
                 g.nUnknown3 = ToInt<int32_t>(v[2], At(path, 2));
             } else if (!DetailNameField(g, name, v, path)) {
                 return false;
