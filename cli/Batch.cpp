@@ -109,11 +109,15 @@ std::string DocumentName(const InputFile& file) {
     return std::string(name.begin(), name.end());
 }
 
-// The part of the --apply-json document for `file`: the whole document, or,
-// for a document of several files ({"files": [...]}), the entry whose "file"
-// names it (none: the file takes no edits). Throws EditError for a document
+// The part of the --apply-json document for `file`: the whole document (when
+// it names a "file", only for that file), or, for a document of several
+// files ({"files": [...]}), the entry whose "file" names it (none: the file
+// takes no edits). Throws EditError for a document
 // of several files that holds more than its files.
 const nlohmann::json* EditsFor(const nlohmann::json& edits, const InputFile& file) {
+    // A document that names its file is that file's alone.
+    if (edits.is_object() && !edits.contains("files") && edits.contains("file"))
+        return edits["file"] == DocumentName(file) ? &edits : nullptr;
     if (!edits.is_object() || !edits.contains("files")) return &edits;
     for (const auto& [key, value] : edits.items())
         if (key != "files" && key != "format")
@@ -140,6 +144,9 @@ bool WriteHod(const std::string& shown, LoadOutcome& outcome, const InputFile& f
         try {
             if (const nlohmann::json* document = EditsFor(*options.edits, file))
                 ApplyEdit(*outcome.model, EditFromJson(*outcome.model, *document, options.editsPath.parent_path()));
+            else
+                lines += shown + ": " + EscapeControlsUtf8(PathText(options.editsPath)) + " holds no document for \"" +
+                         EscapeControlsUtf8(DocumentName(file)) + "\"; written as read\n";
         } catch (const EditError& e) {
             lines += shown + ": no HOD file written: " + EscapeControlsUtf8(PathText(options.editsPath)) + ", at " +
                      EscapeControlsUtf8(e.what()) + "\n";

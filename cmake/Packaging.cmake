@@ -16,7 +16,8 @@ if(WIN32)
   if(TARGET tessary)
     install(TARGETS tessary RUNTIME DESTINATION .)
   endif()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/tessary-cli.schema.json DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/tessary-cli.schema.json
+          ${PROJECT_SOURCE_DIR}/docs/hod-model.schema.json DESTINATION .)
   set(CPACK_GENERATOR ZIP NSIS)
   # The ZIP is tessary-VERSION-windows-x86_64.zip, the installer tessary-VERSION-setup.exe
   # (cmake/CPackWindows.cmake names each as cpack makes it).
@@ -68,7 +69,7 @@ else()
             RENAME tessary.png)
   endif()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/tessary-cli.schema.json
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessary)
+          ${PROJECT_SOURCE_DIR}/docs/hod-model.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessary)
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

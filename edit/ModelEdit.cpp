@@ -68,6 +68,8 @@ T* Slot(HodModel& m, const RecordChange& c) {
         if (c.target == EditTarget::MarkerTable) return &s.MRKR;
     } else if constexpr (std::is_same_v<T, std::vector<SharedBytes>>) {
         if (c.target == EditTarget::MadeBytes) return &m.madeBytes;
+    } else if constexpr (std::is_same_v<T, std::vector<HierJoint>>) {
+        if (c.target == EditTarget::JointTable) return &s.DTRM.HIER;
     }
     return nullptr;
 }
@@ -308,6 +310,13 @@ ModelEdit ApplyEdit(HodModel& model, const ModelEdit& edit) {
     }
     std::reverse(undo.changes.begin(), undo.changes.end());
     return undo;
+}
+
+bool MergesWith(const ModelEdit& earlier, const ModelEdit& later) {
+    if (earlier.changes.size() != 1 || later.changes.size() != 1 || earlier.name != later.name) return false;
+    const RecordChange& a = earlier.changes.front();
+    const RecordChange& b = later.changes.front();
+    return a.target == b.target && a.index == b.index && a.item == b.item && a.record.index() == b.record.index();
 }
 
 ModelEdit CombineEdits(std::string name, std::vector<ModelEdit> edits) {
@@ -833,6 +842,100 @@ ModelEdit ReplaceTexture(const HodModel& model, size_t texture, const TextureIma
     // The bytes first, so that the record never points at bytes the model does not hold.
     edit.changes.push_back({EditTarget::MadeBytes, 0, 0, std::move(made)});
     edit.changes.push_back({EditTarget::Texture, texture, 0, std::move(next)});
+    return edit;
+}
+
+namespace {
+
+// What names the joint `name` besides the joint itself: "the joint \"Gun\"",
+// "a mesh", ...; empty when nothing does.
+std::string NamedBy(const HodModel& m, size_t joint, const std::string& name) {
+    const StructureTables& s = m.structure;
+    for (size_t i = 0; i < s.DTRM.HIER.size(); ++i)
+        if (i != joint && s.DTRM.HIER[i].sParent == name) return "the joint " + Quoted(s.DTRM.HIER[i].sName);
+    auto parentOf = [&](const auto& table, const char* what) -> std::string {
+        for (const auto& r : table)
+            if (r.sParent == name) return std::string(what) + " " + Quoted(r.sName);
+        return {};
+    };
+    for (const std::string& by : {parentOf(s.DTRM.ETSH, "the engine shape"), parentOf(s.DTRM.BURN, "the engine burn"),
+                                  parentOf(s.DTRM.BNDV, "the bounding points"), parentOf(s.MRKR, "the marker"),
+                                  parentOf(s.GLOW, "the glow mesh"), parentOf(s.BSRM, "the battle-scar mesh")})
+        if (!by.empty()) return by;
+    for (const DockRecord& d : s.DOCK)
+        for (const DockPath& p : d.paths)
+            if (p.sAttach == name) return "the dock path " + Quoted(p.sName);
+    for (const NavlRecord& n : s.NAVL)
+        for (const NavLight& l : n.lights)
+            if (l.sName == name) return "the navigation light " + Quoted(l.sName);
+    for (const MULTRecord& mesh : m.meshes.MULT)
+        if (mesh.sName == name) return "the mesh " + Quoted(mesh.sMULTName);
+    for (const GOBGRecord& mesh : m.meshes.GOBG)
+        if (mesh.sName == name) return "the mesh " + Quoted(mesh.sGOBGName);
+    return {};
+}
+
+}  // namespace
+
+ModelEdit AddJoint(const HodModel& model, const HierJoint& v) {
+    const StructureTables& s = model.structure;
+    if (s.DTRM.HIER.empty()) throw EditError("The model has no joints; a joint is added under one of them.");
+    const std::string what = "The new joint";
+    CheckText(what + "'s name", v.sName, false);
+    if (JointNamed(model, v.sName)) throw EditError("Another joint is named " + Quoted(v.sName) + "; a joint's name must be its own.");
+    size_t parent = 0;
+    if (!JointNamed(model, v.sParent, &parent))
+        throw EditError("There is no joint " + Quoted(v.sParent) + " to be the parent of " + Quoted(v.sName) + ".");
+    for (const auto& [c, field] : {std::pair{v.Offset, "offset"}, std::pair{v.Rotation, "rotation"},
+                                   std::pair{v.Scale, "scale"}, std::pair{v.Shear, "orientation"}})
+        for (const float f : {c.x, c.y, c.z}) CheckNumber(what + "'s " + field, f);
+    HierJoint joint = v;
+    // Real files count a joint's names without a zero byte.
+    if (joint.nameBytes.empty()) joint.nNameLength = static_cast<int32_t>(joint.sName.size());
+    if (joint.parentBytes.empty()) joint.nParentLength = static_cast<int32_t>(joint.sParent.size());
+    std::vector<HierJoint> joints = s.DTRM.HIER;
+    joints.push_back(std::move(joint));
+    std::vector<HierarchyNode> tree = s.tree;
+    std::unordered_set<std::string> keys;
+    std::string parentKey;
+    for (const HierarchyNode& n : tree) {
+        keys.insert(n.node.key);
+        if (n.kind == TreeNodeKind::Joint && n.index == parent) parentKey = n.node.key;
+    }
+    HierarchyNode node;
+    node.node.parentKey = parentKey;
+    node.node.key = v.sName;
+    for (size_t k = 2; keys.count(node.node.key); ++k) node.node.key = v.sName + " (" + std::to_string(k) + ")";
+    node.node.text = v.sName;
+    node.kind = TreeNodeKind::Joint;
+    node.index = joints.size() - 1;
+    tree.push_back(std::move(node));
+    ModelEdit edit;
+    edit.name = "Add joint " + Quoted(v.sName);
+    edit.changes.push_back({EditTarget::JointTable, 0, 0, std::move(joints)});
+    edit.changes.push_back({EditTarget::Tree, 0, 0, std::move(tree)});
+    return edit;
+}
+
+ModelEdit RemoveJoint(const HodModel& model, size_t joint) {
+    const StructureTables& s = model.structure;
+    if (joint >= s.DTRM.HIER.size()) throw EditError("The model has no joint " + std::to_string(joint + 1) + ".");
+    const std::string name = s.DTRM.HIER[joint].sName;
+    if (s.DTRM.HIER[joint].sParent.empty()) throw EditError("Joint " + Quoted(name) + " is the root; it cannot be taken out.");
+    if (const std::string by = NamedBy(model, joint, name); !by.empty())
+        throw EditError("Joint " + Quoted(name) + " cannot be taken out: " + by + " hangs from it.");
+    std::vector<HierJoint> joints = s.DTRM.HIER;
+    joints.erase(joints.begin() + static_cast<std::ptrdiff_t>(joint));
+    std::vector<HierarchyNode> tree;
+    for (HierarchyNode n : s.tree) {
+        if (n.kind == TreeNodeKind::Joint && n.index == joint) continue;
+        if (n.kind == TreeNodeKind::Joint && n.index > joint && n.index < s.DTRM.HIER.size()) --n.index;
+        tree.push_back(std::move(n));
+    }
+    ModelEdit edit;
+    edit.name = "Remove joint " + Quoted(name);
+    edit.changes.push_back({EditTarget::JointTable, 0, 0, std::move(joints)});
+    edit.changes.push_back({EditTarget::Tree, 0, 0, std::move(tree)});
     return edit;
 }
 

@@ -49,6 +49,7 @@ enum class EditTarget {
     DockChunk,       // structure.DOCK[index], its paths added or taken out
     MarkerTable,     // structure.MRKR, a marker added or taken out
     MadeBytes,       // madeBytes, the bytes of a texture encoded
+    JointTable,      // structure.DTRM.HIER, a joint added or taken out
 };
 
 // FORM INFO as an edit replaces it: the record and whether the model has one.
@@ -60,7 +61,7 @@ struct OwnerState {
 using EditRecord = std::variant<HierJoint, NavLight, DockPath, MarkerRecord, DetailEntry, BurnEntry, BndvEntry,
                                 STATRecord, LMIPRecord, MULTRecord, GlowRecord, ColdRecord, BsrmRecord, OwnerState,
                                 std::vector<HierarchyNode>, std::vector<ChunkEntry>, NavlRecord, DockRecord,
-                                std::vector<MarkerRecord>, std::vector<SharedBytes>>;
+                                std::vector<MarkerRecord>, std::vector<SharedBytes>, std::vector<HierJoint>>;
 
 // One record as it is to stand, and where.
 struct RecordChange {
@@ -82,6 +83,11 @@ struct ModelEdit {
 // records as they stood, in the reverse order). Throws EditError, changing
 // nothing, when a record it names is not in the model.
 ModelEdit ApplyEdit(HodModel& model, const ModelEdit& edit);
+
+// Whether `later` changes what `earlier` changed and nothing else (the same
+// record, the same fields): a window folds the two into one undo step (a
+// value dragged), undone by `earlier`'s undo.
+bool MergesWith(const ModelEdit& earlier, const ModelEdit& later);
 
 // Edits made one after the other (each built on the model the earlier ones
 // left) as one edit: their changes in order.
@@ -146,6 +152,11 @@ ModelEdit AddDockPath(const HodModel& model, size_t dock, const DockPath& values
 ModelEdit RemoveDockPath(const HodModel& model, size_t dock, size_t path);
 ModelEdit AddMarker(const HodModel& model, const MarkerRecord& values);
 ModelEdit RemoveMarker(const HodModel& model, size_t marker);
+// A joint added at the end of HIER, under another joint (its name the
+// joint's own), with its node in the tree; a joint taken out that no record
+// names (no joint below it, no mesh, light, path or marker on it).
+ModelEdit AddJoint(const HodModel& model, const HierJoint& values);
+ModelEdit RemoveJoint(const HodModel& model, size_t joint);
 
 // A texture's levels replaced by the image's whole mip chain (each level
 // half the one before, down to 1 x 1), encoded in `format` ("DXT1", "DXT3",

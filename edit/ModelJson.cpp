@@ -9,6 +9,7 @@
 
 #include "base/Text.h"
 #include "edit/ImageFile.h"
+#include "edit/MeshFile.h"
 #include "model/Hierarchy.h"
 
 namespace tessary {
@@ -636,8 +637,13 @@ Coord ToCoord(const json& v, const std::string& path) {
     return {ToFloat(v[0], At(path, 0)), ToFloat(v[1], At(path, 1)), ToFloat(v[2], At(path, 2))};
 }
 
+// The most points a list takes, checked before any is made: a point list of a
+// chunk, a dock path's points.
+constexpr size_t kMostPoints = 1000000, kMostPathPoints = 100000;
+
 std::vector<Coord> ToPoints(const json& v, const std::string& path) {
     if (!v.is_array()) WrongType(path, v, "a list of points");
+    if (v.size() > kMostPoints) Fail(path, "holds more points than a chunk can.");
     std::vector<Coord> points;
     for (size_t i = 0; i < v.size(); ++i) points.push_back(ToCoord(v[i], At(path, i)));
     return points;
@@ -825,6 +831,22 @@ std::vector<size_t> One(size_t n) { return {n}; }
 
 void Joints(Edits& e, const json& doc) {
     auto& joints = e.work.structure.DTRM.HIER;
+    Growth growth;
+    growth.add = [&](const json& item, const std::string& path) {
+        // At the origin of its parent (the item's, or the root), unturned, of scale 1.
+        HierJoint joint;
+        joint.Scale = {1, 1, 1};
+        if (!joints.empty()) {
+            joint.ByteData = joints.back().ByteData;
+            joint.sParent = joints.front().sName;
+        }
+        if (!item.contains("name")) Fail(path, "a joint added needs its \"name\".");
+        joint.sName = NameFor(item, path, std::string());
+        if (item.contains("parent")) joint.sParent = ToText(item["parent"], Key(path, "parent"), joint.sParent);
+        e.Take(path, [&] { return AddJoint(e.work, joint); });
+        return Place{0, joints.size() - 1};
+    };
+    growth.remove = [&](Place p, const std::string& path) { e.Take(path, [&] { return RemoveJoint(e.work, p.index); }); };
     Section(
         doc, "joints", "joint", [&] { return One(joints.size()); },
         [&](size_t, size_t i) { return joints[i].sName; }, [&](Place p) { return JointJson(joints[p.index], p.index); },
@@ -849,7 +871,8 @@ void Joints(Edits& e, const json& doc) {
                 return false;
             e.Take(path, [&] { return SetJoint(e.work, p.index, j); });
             return true;
-        });
+        },
+        false, &growth);
 }
 
 template <typename Entry>
@@ -1032,6 +1055,7 @@ void DockPaths(Edits& e, const json& doc) {
                 // The points listed are the path's points: as many as the list holds, each
                 // taking the fields it gives over the point of its place (or the last one).
                 if (!v.is_array()) WrongType(path, v, "a list");
+                if (v.size() > kMostPathPoints) Fail(path, "holds more points than a dock path can.");
                 const DockPath old = d;
                 d.points.resize(v.size());
                 for (size_t k = 0; k < v.size(); ++k) {
@@ -1168,6 +1192,29 @@ void Meshes(Edits& e, const json& doc, const std::filesystem::path& folder) {
         [&](size_t, size_t i) { return meshes[i].sMULTName; }, [&](Place p) { return MeshJson(meshes[p.index], p.index); },
         [&](Place p, const std::string& name, const json& v, const std::string& path) {
             MULTRecord m = meshes[p.index];
+            if (name == "levels") {
+                // A level given an "obj" takes the mesh of that OBJ file; the rest must be the model's.
+                if (!v.is_array()) WrongType(path, v, "a list");
+                if (v.size() > m.BMSH.size())
+                    Fail(path, "the mesh has " + std::to_string(m.BMSH.size()) + " levels, not " + std::to_string(v.size()) + ".");
+                const ojson actual = MeshJson(m, p.index)["levels"];
+                for (size_t k = 0; k < v.size(); ++k) {
+                    const std::string at = At(path, k);
+                    if (!v[k].is_object()) WrongType(at, v[k], "an object");
+                    for (const auto& [field, value] : v[k].items()) {
+                        if (field != "obj") {
+                            if (!actual[k].contains(field)) Fail(Key(at, field), "a level has no field \"" + field + "\".");
+                            Same(value, actual[k][field], Key(at, field));
+                            continue;
+                        }
+                        if (!value.is_string()) WrongType(Key(at, field), value, "the name of an OBJ file");
+                        const std::string text = value.get<std::string>();
+                        const std::filesystem::path file = folder / std::filesystem::path(std::u8string(text.begin(), text.end()));
+                        e.Take(Key(at, field), [&] { return ReplaceMeshLevel(e.work, p.index, k, ReadObjMesh(file)); });
+                    }
+                }
+                return true;
+            }
             if (name == "name")
                 m.sMULTName = ToText(v, path, m.sMULTName);
             else if (name == "joint")

@@ -94,6 +94,20 @@ TEST(BatchEditJson, AValueThatCannotBeTakenWritesNothingForItsFile) {
         << run.err;
     EXPECT_TRUE(fs::exists(dir / "out" / "a" / "a.hod"));
     EXPECT_FALSE(fs::exists(dir / "out" / "b" / "b.hod"));
+    // A file the document does not name is written as read, and the line says so.
+    ship.WriteTo(dir / "c.hod");
+    const test::BatchRun other = RunTool({"--quiet", "--apply-json", (dir / "edits.json").string(), "--output-dir",
+                                          (dir / "out3").string(), (dir / "c.hod").string()},
+                                         dir);
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.err.find("holds no document for \"c.hod\"; written as read"), std::string::npos) << other.err;
+    EXPECT_TRUE(test::ReadFile(dir / "out3" / "c.hod") == test::ReadFile(dir / "c.hod"));
+    // So is a file other than the one a document of one file names.
+    WriteText(dir / "one.json", R"({"file": "a.hod", "owner": "A"})");
+    const test::BatchRun one = RunTool({"--quiet", "--apply-json", (dir / "one.json").string(), "--output-dir",
+                                        (dir / "out4").string(), (dir / "c.hod").string()},
+                                       dir);
+    EXPECT_NE(one.err.find("holds no document for \"c.hod\""), std::string::npos) << one.err;
 
     // A file that is not JSON stops the run before any file is read.
     WriteText(dir / "broken.json", R"({"owner": )");

@@ -48,7 +48,7 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 // A DDS file of one level: `fourCC` for compressed blocks, else 32-bit pixels B G R A.
 std::vector<uint8_t> Dds(int32_t w, int32_t h, const char* fourCC, std::span<const uint8_t> data) {
-    std::vector<uint8_t> b(128, 0);
+    std::vector<uint8_t> b(128 + data.size(), 0);
     std::memcpy(b.data(), "DDS ", 4);
     Put32(b, 4, 124);
     Put32(b, 12, static_cast<uint32_t>(h));
@@ -65,7 +65,7 @@ std::vector<uint8_t> Dds(int32_t w, int32_t h, const char* fourCC, std::span<con
         Put32(b, 100, 0x000000FF);
         Put32(b, 104, 0xFF000000);
     }
-    b.insert(b.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), b.begin() + 128);
     return b;
 }
 

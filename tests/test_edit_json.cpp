@@ -196,7 +196,8 @@ TEST(EditJson, RecordsAreAddedAndTakenOut) {
     const json doc = json::parse(R"({
         "navLights": [{"add": true, "name": "nl2", "colour": [0, 0, 1, 1]}],
         "dockPaths": [{"name": "Path1", "remove": true}],
-        "markers": [{"add": true, "name": "marker2", "position": [1, 2, 3]}, {"name": "marker1", "remove": true}]
+        "markers": [{"add": true, "name": "marker2", "position": [1, 2, 3]}, {"name": "marker1", "remove": true}],
+        "joints": [{"add": true, "name": "Muzzle", "parent": "Gun", "offset": [0, 0, 5]}]
     })");
     const ModelEdit undo = ApplyEdit(model, EditFromJson(model, doc));
     const test::TempDir dir;
@@ -214,6 +215,11 @@ TEST(EditJson, RecordsAreAddedAndTakenOut) {
     EXPECT_EQ(s.MRKR[0].sName, "marker2");
     EXPECT_EQ(MarkerValues(s.MRKR[0])[2], 2);
     EXPECT_EQ(s.MRKR[0].keyFrames.size(), 1u);
+    ASSERT_EQ(s.DTRM.HIER.size(), 4u);
+    EXPECT_EQ(s.DTRM.HIER[3].sName, "Muzzle");
+    EXPECT_EQ(s.DTRM.HIER[3].sParent, "Gun");
+    EXPECT_EQ(s.DTRM.HIER[3].Scale.x, 1);
+    EXPECT_EQ(s.DTRM.HIER[3].Offset.z, 5);
     ApplyEdit(model, undo);
     EXPECT_EQ(Written(model), fixture.Bytes());
 }
@@ -250,6 +256,7 @@ TEST(EditJson, ABadDocumentIsRefusedNamingItsPathAndNothingChanges) {
          "cannot be changed"},
         {R"({"dockPaths": [{"name": "Path1", "points": [{"flags": [1]}]}]})", "/dockPaths/0/points/0/flags",
          "list of 5 values, not 1"},
+        {nullptr, "/dockPaths/0/points", "more points than a dock path can"},
         {R"({"dockPaths": [{"name": "Path1", "points": [{"speed": "fast"}]}]})", "/dockPaths/0/points/0/speed",
          "not \"fast\""},
         {R"({"dockPaths": [{"name": "Path1", "points": [{"height": 1}]}]})", "/dockPaths/0/points/0/height",
@@ -272,7 +279,10 @@ TEST(EditJson, ABadDocumentIsRefusedNamingItsPathAndNothingChanges) {
         {R"({"owner": "me\u0001"})", "/owner", "control character"},
         {R"({"kind": "background"})", "/kind", "cannot be changed"},
         {R"({"chunks": [{"offset": 3}]})", "/chunks/0/offset", "cannot be changed"},
-        {R"({"joints": [{"add": true, "name": "Extra"}]})", "/joints/0/add", "a joint cannot be added"},
+        {R"({"joints": [{"add": true, "parent": "Gun"}]})", "/joints/0", "needs its \"name\""},
+        {R"({"joints": [{"add": true, "name": "Gun"}]})", "/joints/0", "Another joint is named \"Gun\""},
+        {R"({"joints": [{"name": "nl1", "remove": true}]})", "/joints/0", "hangs from it"},
+        {R"({"engineBurns": [{"add": true, "name": "Extra"}]})", "/engineBurns/0/add", "cannot be added"},
         {R"({"markers": [{"add": "yes"}]})", "/markers/0/add", "takes true or false"},
         {R"({"markers": [{"name": "marker1", "remove": true, "position": [0, 0, 0]}]})", "/markers/0/position",
          "takes no other values"},
@@ -282,10 +292,14 @@ TEST(EditJson, ABadDocumentIsRefusedNamingItsPathAndNothingChanges) {
     };
     const test::HodBuilder fixture = EditableShip();
     LoadOutcome read = LoadBytes(fixture);
+    // A document of 200,000 points for one path (nullptr in the table).
+    json manyPoints = json::parse(R"({"dockPaths": [{"name": "Path1"}]})");
+    manyPoints["dockPaths"][0]["points"] = json::array();
+    for (int i = 0; i < 200000; ++i) manyPoints["dockPaths"][0]["points"].push_back(json::object());
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.document);
+        SCOPED_TRACE(c.document ? c.document : "200,000 points");
         try {
-            EditFromJson(*read.model, json::parse(c.document));
+            EditFromJson(*read.model, c.document ? json::parse(c.document) : manyPoints);
             ADD_FAILURE() << "not refused";
         } catch (const JsonEditError& e) {
             EXPECT_EQ(e.Path().empty() ? "/" : e.Path(), c.path) << e.what();

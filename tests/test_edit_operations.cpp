@@ -374,8 +374,47 @@ TEST(EditOperations, RecordsAreAddedAndTakenOut) {
         {"a marker taken out",
          [](const HodModel& m) { return RemoveMarker(m, 0); },
          [](const HodModel& m) { return m.structure.MRKR.empty() && m.structure.GLOW.size() == 1; }, 0},
+        {"a joint added under another, with its node in the tree",
+         [](const HodModel& m) {
+             HierJoint j;
+             j.sName = "Muzzle";
+             j.sParent = "Gun";
+             j.Offset = {0, 0, 5};
+             j.Scale = {1, 1, 1};
+             return AddJoint(m, j);
+         },
+         [](const HodModel& m) {
+             const auto& joints = m.structure.DTRM.HIER;
+             bool node = false;
+             for (const HierarchyNode& n : HierarchyNodes(m))
+                 node = node || (n.node.text == "Muzzle" && n.node.parentKey == "Gun" && n.index == 3);
+             return joints.size() == 4 && joints[3].sParent == "Gun" && joints[3].Offset.z == 5 && node;
+         },
+         0},
     };
     EachEditSavedAndUndone(cases);
+
+    // A joint taken out: one that nothing hangs from; the root and a joint
+    // with a light of its name stay.
+    const test::HodBuilder fixture = EditableShip();
+    LoadOutcome read = LoadBytes(fixture);
+    HodModel& model = *read.model;
+    HierJoint j = model.structure.DTRM.HIER[2];
+    j.sName = "Spare";
+    ApplyEdit(model, AddJoint(model, j));
+    ApplyEdit(model, RemoveJoint(model, 3));
+    EXPECT_EQ(Written(model), fixture.Bytes());
+    EXPECT_EQ(HierarchyNodes(model).size(), HierarchyNodes(*LoadBytes(fixture).model).size());
+    for (const auto& [joint, message] : {std::pair{size_t{0}, "is the root"},
+                                         std::pair{size_t{2}, "the navigation light \"nl1\" hangs from it"},
+                                         std::pair{size_t{1}, "the joint \"nl1\" hangs from it"}}) {
+        try {
+            RemoveJoint(model, joint);
+            ADD_FAILURE() << "not refused: " << message;
+        } catch (const EditError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(EditOperations, EveryEditUndoneInTurnGivesTheOriginalBytes) {
@@ -598,6 +637,33 @@ TEST(EditOperations, AValueThatDoesNotFitIsRefusedBeforeAnythingChanges) {
         }
         EXPECT_EQ(Written(*read.model), fixture.Bytes());
     }
+}
+
+// A value dragged: each step one edit of the same field, folded into the
+// first step's undo.
+TEST(EditOperations, EditsOfOneFieldInARowMergeIntoOneStep) {
+    const test::HodBuilder fixture = EditableShip();
+    LoadOutcome read = LoadBytes(fixture);
+    HodModel& model = *read.model;
+    auto offset = [&](float x) {
+        HierJoint j = model.structure.DTRM.HIER[1];
+        j.Offset.x = x;
+        return SetJoint(model, 1, j);
+    };
+    const ModelEdit first = offset(5);
+    const ModelEdit undo = ApplyEdit(model, first);
+    const ModelEdit second = offset(6);
+    EXPECT_TRUE(MergesWith(first, second));
+    ApplyEdit(model, second);
+    HierJoint j = model.structure.DTRM.HIER[1];
+    j.Scale.x = 3;
+    EXPECT_FALSE(MergesWith(second, SetJoint(model, 1, j)));  // another field
+    j = model.structure.DTRM.HIER[2];
+    j.Offset.x = 1;
+    EXPECT_FALSE(MergesWith(second, SetJoint(model, 2, j)));  // another joint
+    // The first step's undo undoes both.
+    ApplyEdit(model, undo);
+    EXPECT_EQ(Written(model), fixture.Bytes());
 }
 
 TEST(EditOperations, AnEditOfARecordTheModelNoLongerHoldsChangesNothing) {

@@ -1,0 +1,180 @@
+#include "edit/MeshFile.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+#include "readers/MeshVertices.h"
+
+namespace tessary {
+
+namespace {
+
+constexpr size_t kMostVertices = 65536;
+
+// Reads `count` numbers after the line's keyword.
+template <size_t N>
+std::array<float, N> Numbers(std::istringstream& in, const std::string& where) {
+    std::array<float, N> v{};
+    for (float& f : v) {
+        std::string word;
+        if (!(in >> word)) throw EditError(where + ": a number is missing.");
+        double d = 0;
+        const auto r = std::from_chars(word.data(), word.data() + word.size(), d);
+        if (r.ec != std::errc() || r.ptr != word.data() + word.size() || !std::isfinite(d) ||
+            std::fabs(d) > 3.0e38)
+            throw EditError(where + ": \"" + word + "\" is not a number.");
+        f = static_cast<float>(d);
+    }
+    return v;
+}
+
+// A corner's number (1-based, or counted back from the end when negative) as an index.
+size_t Corner(std::string_view text, size_t count, const std::string& where) {
+    long n = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || n == 0)
+        throw EditError(where + ": \"" + std::string(text) + "\" is no corner's number.");
+    const long index = n > 0 ? n - 1 : static_cast<long>(count) + n;
+    if (index < 0 || static_cast<size_t>(index) >= count)
+        throw EditError(where + ": corner " + std::string(text) + " names none of the " + std::to_string(count) + " given before it.");
+    return static_cast<size_t>(index);
+}
+
+}  // namespace
+
+MeshData ParseObjMesh(std::string_view text, const std::string& name) {
+    std::vector<std::array<float, 3>> v, vn;
+    std::vector<std::array<float, 2>> vt;
+    std::map<std::tuple<size_t, size_t, size_t>, uint32_t> vertices;
+    MeshData mesh;
+    std::istringstream lines{std::string(text)};
+    size_t number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        const std::string where = name + ", line " + std::to_string(number);
+        std::istringstream in(line);
+        std::string key;
+        if (!(in >> key) || key[0] == '#') continue;
+        if (key == "v") {
+            v.push_back(Numbers<3>(in, where));
+        } else if (key == "vn") {
+            vn.push_back(Numbers<3>(in, where));
+        } else if (key == "vt") {
+            const std::array<float, 2> uv = Numbers<2>(in, where);
+            vt.push_back({uv[0], 1.0f - uv[1]});
+        } else if (key == "f") {
+            std::vector<uint32_t> corners;
+            for (std::string word; in >> word;) {
+                std::string_view parts[3];
+                size_t at = 0, k = 0;
+                for (; k < 3; ++k) {
+                    const size_t slash = word.find('/', at);
+                    parts[k] = std::string_view(word).substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+                    if (slash == std::string::npos) break;
+                    at = slash + 1;
+                }
+                const size_t p = Corner(parts[0], v.size(), where);
+                const size_t t = parts[1].empty() ? SIZE_MAX : Corner(parts[1], vt.size(), where);
+                const size_t n = parts[2].empty() ? SIZE_MAX : Corner(parts[2], vn.size(), where);
+                const auto [it, added] = vertices.try_emplace({p, t, n}, static_cast<uint32_t>(mesh.positions.size()));
+                if (added) {
+                    if (mesh.positions.size() >= kMostVertices)
+                        throw EditError(name + " has more than 65,536 vertices; a texture group holds at most that many.");
+                    mesh.positions.push_back(v[p]);
+                    mesh.uvs.push_back(t == SIZE_MAX ? std::array<float, 2>{0, 0} : vt[t]);
+                    mesh.normals.push_back(n == SIZE_MAX ? std::array<float, 3>{0, 0, 1} : vn[n]);
+                }
+                corners.push_back(it->second);
+            }
+            if (corners.size() < 3) throw EditError(where + ": a face has fewer than three corners.");
+            for (size_t k = 2; k < corners.size(); ++k) mesh.triangles.push_back({corners[0], corners[k - 1], corners[k]});
+        }
+    }
+    if (mesh.triangles.empty()) throw EditError(name + " holds no face.");
+    return mesh;
+}
+
+MeshData ReadObjMesh(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) throw EditError(name + " cannot be read: " + ec.message() + ".");
+    if (size > 256u * 1024 * 1024) throw EditError(name + " is too large for a mesh of 65,536 vertices.");
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) throw EditError(name + " cannot be read.");
+    return ParseObjMesh(text.str(), name);
+}
+
+ModelEdit ReplaceMeshLevel(const HodModel& model, size_t mesh, size_t level, const MeshData& data) {
+    const auto& table = model.meshes.MULT;
+    if (mesh >= table.size()) throw EditError("The model has no mesh " + std::to_string(mesh + 1) + ".");
+    const MULTRecord& old = table[mesh];
+    if (level >= old.BMSH.size())
+        throw EditError("Mesh \"" + old.sMULTName + "\" has no level " + std::to_string(level) + ".");
+    const BMSHRecord& oldLevel = old.BMSH[level];
+    if (oldLevel.groups.empty()) throw EditError("Level " + std::to_string(level) + " of mesh \"" + old.sMULTName + "\" has no texture group to follow.");
+    const size_t n = data.positions.size();
+    if (n == 0 || n > kMostVertices || data.normals.size() != n || data.uvs.size() != n)
+        throw EditError("The mesh has " + std::to_string(n) + " vertices; a texture group holds 1 to 65,536, each with its normal and texture coordinates.");
+    const TextureGroupRecord& first = oldLevel.groups.front();
+    const int64_t size = MeshVertexSize(first.nUnknown);
+    if (size < 40) throw EditError("The level's vertex format " + std::to_string(first.nUnknown) + " is not one a mesh can be written in.");
+    auto bytes = std::make_shared<Bytes>();
+    bytes->reserve(n * static_cast<size_t>(size) + data.triangles.size() * 6);
+    auto put = [&](float f) {
+        uint8_t b[4];
+        std::memcpy(b, &f, 4);
+        bytes->insert(bytes->end(), b, b + 4);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        for (const float f : {data.positions[i][0], data.positions[i][1], data.positions[i][2], 1.0f, data.normals[i][0],
+                              data.normals[i][1], data.normals[i][2], 0.0f, data.uvs[i][0], data.uvs[i][1]}) {
+            if (!std::isfinite(f)) throw EditError("Vertex " + std::to_string(i + 1) + " of the mesh holds a value that is not a number.");
+            put(f);
+        }
+        bytes->insert(bytes->end(), static_cast<size_t>(size - 40), 0);  // the wider formats' tangent and binormal
+    }
+    const size_t vertexBytes = bytes->size();
+    uint32_t largest = 0;
+    for (const auto& t : data.triangles)
+        for (const uint32_t c : t) {
+            if (c >= n) throw EditError("A triangle of the mesh names vertex " + std::to_string(c + 1) + " of " + std::to_string(n) + ".");
+            largest = std::max(largest, c);
+            bytes->push_back(static_cast<uint8_t>(c));
+            bytes->push_back(static_cast<uint8_t>(c >> 8));
+        }
+    if (data.triangles.size() * 3 > static_cast<size_t>(INT32_MAX)) throw EditError("The mesh has too many triangles.");
+    MULTRecord next = old;
+    BMSHRecord& l = next.BMSH[level];
+    TextureGroupRecord group;
+    group.nTexture = first.nTexture;
+    group.nMaterial = first.nMaterial;
+    group.nUnknown = first.nUnknown;
+    group.nNumVertices = static_cast<int32_t>(n);
+    group.Vertices = MeshVertexRecords(std::span<const uint8_t>(bytes->data(), vertexBytes), static_cast<size_t>(size));
+    IndexGroup indexes;
+    indexes.nType = first.indexGroups.empty() ? 0x202 : first.indexGroups.front().nType;
+    indexes.nNumIndexes = static_cast<int32_t>(data.triangles.size() * 3);
+    indexes.indexBytes = std::span<const uint8_t>(bytes->data() + vertexBytes, bytes->size() - vertexBytes);
+    group.nIndexGroups = 1;
+    group.indexGroups.push_back(indexes);
+    group.nMaxIndex = static_cast<int32_t>(largest);
+    l.groups.assign(1, std::move(group));
+    l.nTextureGroups = 1;
+    std::vector<SharedBytes> made = model.madeBytes;
+    made.push_back(std::move(bytes));
+    ModelEdit edit;
+    edit.name = "Replace level " + std::to_string(level) + " of mesh \"" + old.sMULTName + "\"";
+    edit.changes.push_back({EditTarget::MadeBytes, 0, 0, std::move(made)});
+    edit.changes.push_back({EditTarget::Mesh, mesh, 0, std::move(next)});
+    return edit;
+}
+
+}  // namespace tessary
