@@ -85,8 +85,9 @@ int main(int argc, char** argv) {
                     source->width, source->height, encoded.levels.size(), psnr);
     }
     if (pixels > 0)
-        std::printf("  encoding anew: %.2f ms per megapixel of first levels (%.2f MP, every core), worst PSNR %.2f dB\n",
-                    encodeMs / (pixels / 1e6), pixels / 1e6, worst);
+        std::printf("  encoding anew: %.2f ms per megapixel of first levels (%.2f MP, every core; ratio to the export "
+                    "per megapixel %.2f), worst PSNR %.2f dB\n",
+                    encodeMs / (pixels / 1e6), pixels / 1e6, encodeMs / (pixels / 1e6) / exportMs, worst);
     gSink = glb.size();
     return 0;
 }
