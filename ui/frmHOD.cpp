@@ -27,6 +27,8 @@
 #include "model/Geometry.h"
 #include "preview/ModelPage.h"
 #include "preview/ModelView.h"
+#include "ui/DetailEditor.h"
+#include "ui/EditCommands.h"
 #include "ui/LoadMessages.h"
 #include "ui/LogFind.h"
 #include "ui/MessageStrip.h"
@@ -617,6 +619,24 @@ void frmHOD::SetUpEditing() {
     ui->mnuEdit->insertAction(first, redo);
     ui->mnuEdit->insertSeparator(first);
     connect(&stack, &QUndoStack::cleanChanged, this, [this] { ShowFileState(); });
+
+    // A value of the details edited in place: checked as it is typed, then
+    // one edit of the model on the undo stack.
+    auto* editor = new DetailEditor(
+        [this](const QModelIndex& index, const QString& text) { return views_->Refusal(index, text); },
+        [this](const QModelIndex& index, const QString& text) {
+            if (IsLoading() || !model_) return;
+            try {
+                tessary::ModelEdit edit = views_->EditOfValue(index, text);
+                if (!edit.Empty()) document_->Push(new EditCommand(*model_, std::move(edit)));
+            } catch (const tessary::EditError& e) {
+                ui->barStatus->showMessage(FromCp1252(e.what()));
+            }
+        },
+        ui->tblDetails);
+    ui->tblDetails->setItemDelegate(editor);
+    ui->tblDetails->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                    QAbstractItemView::SelectedClicked);
     connect(document_.get(), &ModelDocument::modelChanged, this, &frmHOD::ShowEditedModel);
     connect(ui->mnuFileSave, &QAction::triggered, this, [this] { SaveFile(); });
     connect(ui->mnuFileSaveAs, &QAction::triggered, this, [this] {
@@ -693,8 +713,10 @@ void frmHOD::ShowEditedModel() {
     if (IsLoading() || !model_) return;
     // The tree keeps its open nodes and the node shown; the details, the
     // lists and the model preview show the model as it is now.
-    QTreeWidgetItem* current = ui->tvwHOD->currentItem();
-    ShowDetails(current);
-    if (modelPage_) modelPage_->Show(*model_, ui->txtLoD->text(), hodPath_);
+    views_->ShowTreeAgain(model_.get(), ui->chkShowHierarchy->isChecked());
+    ShowDetails(ui->tvwHOD->currentItem());
+    views_->ShowLists(*model_);
+    if (modelPage_) modelPage_->Show(*model_, ui->txtLoD->text(), hodPath_, true);
     ShowFileState();
+    emit modelShown();
 }
