@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/NumberFormat.h"
 #include "base/Text.h"
 
 namespace tessary {
@@ -52,10 +51,11 @@ public:
     }
     std::vector<float> Floats(size_t count, const char* example) const {
         std::vector<float> values;
-        for (const double v : Reals(count, example)) {
-            if (v > std::numeric_limits<float>::max() || v < -std::numeric_limits<float>::max())
-                throw EditError(FormatDouble(v) + " is too large for " + FieldWords(key_) + ".");
-            values.push_back(static_cast<float>(v));
+        const std::vector<double> reals = Reals(count, example);
+        for (size_t i = 0; i < reals.size(); ++i) {
+            if (reals[i] > std::numeric_limits<float>::max() || reals[i] < -std::numeric_limits<float>::max())
+                throw EditError(std::string(Parts(count, example)[i]) + " is too large for " + FieldWords(key_) + ".");
+            values.push_back(static_cast<float>(reals[i]));
         }
         return values;
     }
