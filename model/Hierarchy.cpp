@@ -173,6 +173,36 @@ void DockDetails(const DockPath& p, Writer& w) {
     }
 }
 
+// The owner (FORM INFO) and each material's shader and the textures of its layers.
+void FileDetails(const HodModel& model, Writer& w) {
+    const StructureTables& s = model.structure;
+    w.Row("Owner", s.hasINFO ? s.INFO.sName : "(none)", 0, "owner", s.hasINFO ? s.INFO.sName : "");
+    const std::vector<STATRecord>& materials = model.materials.materials;
+    const std::vector<LMIPRecord>& textures = model.textures.LMIP;
+    for (size_t m = 0; m < materials.size(); ++m) {
+        const STATRecord& st = materials[m];
+        if (st.sSTAT.empty()) continue;
+        const std::string key = "material:" + std::to_string(m);
+        w.Row("Material " + std::to_string(m + 1), st.sName, 0, key + ".name");
+        w.Row("Shader", st.sType, 1, key + ".shader");
+        for (size_t l = 0; l < st.layers.size(); ++l) {
+            const STATLayer& layer = st.layers[l];
+            const std::string field = "Layer " + std::to_string(l + 1);
+            if (!layer.hasTexture || (!st.layersComplete && l + 1 == st.layers.size())) {
+                std::string values;
+                for (const float v : layer.values) values += (values.empty() ? "" : " | ") + w.Float(v);
+                w.Row(field, values.empty() ? "(no texture)" : values, 1);
+                continue;
+            }
+            const size_t t = static_cast<size_t>(layer.nTextureIndex);
+            const std::string shown = layer.nTextureIndex >= 0 && t < textures.size()
+                                          ? textures[t].sDDSLongName
+                                          : "texture " + std::to_string(layer.nTextureIndex);
+            w.Row(field + " texture", shown, 1, key + ".layer:" + std::to_string(l), shown);
+        }
+    }
+}
+
 }  // namespace
 
 std::array<double, 7> MarkerValues(const MarkerRecord& marker) {
@@ -225,7 +255,11 @@ std::vector<DetailRow> NodeDetails(const HodModel& model, const HierarchyNode& n
     const DtrmRecord& d = s.DTRM;
     const char* missing = "its record is not in the model";
     switch (node.kind) {
-        case TreeNodeKind::Joint: JointDetails(model, node.index, w); break;
+        case TreeNodeKind::Joint:
+            JointDetails(model, node.index, w);
+            // The root stands for the whole file: its owner and materials too.
+            if (node.node.key == "Root" && node.node.parentKey.empty()) FileDetails(model, w);
+            break;
         case TreeNodeKind::EngineShape:
             if (node.index >= d.ETSH.size()) return {{"Engine shape", missing, 0, {}, {}}};
             w.NameAndParent(d.ETSH[node.index].sName, d.ETSH[node.index].sParent);

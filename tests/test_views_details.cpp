@@ -58,7 +58,25 @@ HodModel SmallModel() {
     box.sParent = "Root";
     box.Coords = {{0, 0, 0}, {2, 2, 2}};
     s.DTRM.BNDV = {box};
+    STATRecord material;
+    material.sSTAT = "STAT";
+    material.sName = "hull";
+    material.sType = "ship";
+    material.layers.resize(1);
+    m.materials.materials = {material};
+    m.textures.LMIP.resize(2);
+    m.textures.LMIP[0].sDDSLongName = "hull[0]";
+    m.textures.LMIP[1].sDDSLongName = "hull[1]";
+    s.hasINFO = true;
+    s.INFO.sName = "Owner";
     return m;
+}
+
+// The root's node: it stands for the file too.
+HierarchyNode Root() {
+    HierarchyNode n;
+    n.node.key = "Root";
+    return n;
 }
 
 HierarchyNode Node(TreeNodeKind kind, size_t index = 0, size_t item = 0) {
@@ -120,6 +138,14 @@ TEST(DetailEdits, EachRowEditsItsOwnField) {
          [](const HodModel& m) { return m.structure.DTRM.BURN[0].nUnknown1 == 0.75f; }},
         {"bounding points' point", Node(TreeNodeKind::BoundingPoints), "#2", "point:1", "3 | 3 | 3",
          [](const HodModel& m) { return m.structure.DTRM.BNDV[0].Coords[1].x == 3; }},
+        {"the owner", Root(), "Owner", "owner", "Somebody",
+         [](const HodModel& m) { return m.structure.INFO.sName == "Somebody"; }},
+        {"a material's shader", Root(), "Shader", "material:0.shader", "glow",
+         [](const HodModel& m) { return m.materials.materials[0].sType == "glow"; }},
+        {"a layer's texture by its name", Root(), "Layer 1 texture", "material:0.layer:0", "hull[1]",
+         [](const HodModel& m) { return m.materials.materials[0].layers[0].nTextureIndex == 1; }},
+        {"a layer's texture by its number", Root(), "Layer 1 texture", "material:0.layer:0", "1",
+         [](const HodModel& m) { return m.materials.materials[0].layers[0].nTextureIndex == 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,6 +185,9 @@ TEST(DetailEdits, TextsThatDoNotFitAreRefusedWithASentence) {
         {Node(TreeNodeKind::NavLight), "Flags", "flags", "0x10000", "does not fit the flags: it takes 0 to 65535"},
         {Node(TreeNodeKind::DockPath), "Speed", "speed:0", "fast", "\"fast\" is not a number: the speed takes one number"},
         {Node(TreeNodeKind::Marker), "Parent", "parent", "Ro\x01ot", "a control character"},
+        {Root(), "Layer 1 texture", "material:0.layer:0", "hull[9]", "The model has no texture \"hull[9]\""},
+        {Root(), "Layer 1 texture", "material:0.layer:0", "2", "textures are numbered 0 to 1"},
+        {Root(), "Shader", "material:0.shader", "", "cannot be empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -189,6 +189,44 @@ ModelEdit JointEdit(const HodModel& model, size_t index, const std::string& key,
     return SetJoint(model, index, v);
 }
 
+// A material's name, shader or a layer's texture: by its name as the texture
+// list shows it, or by its number.
+ModelEdit MaterialEdit(const HodModel& model, const std::string& key, std::string_view text) {
+    const size_t m = Place(key);
+    const auto& materials = model.materials.materials;
+    if (m >= materials.size()) throw EditError("The model has no material " + std::to_string(m + 1) + ".");
+    STATRecord v = materials[m];
+    const std::string field = key.substr(key.find('.') + 1);
+    if (field == "name") {
+        v.sName = std::string(text);
+    } else if (field == "shader") {
+        v.sType = std::string(text);
+    } else if (field.rfind("layer:", 0) == 0) {
+        const size_t l = Place(field);
+        if (l >= v.layers.size()) throw EditError("The material has no layer " + std::to_string(l + 1) + ".");
+        const auto& textures = model.textures.LMIP;
+        const std::string_view name = Trim(text);
+        size_t found = textures.size();
+        for (size_t t = 0; t < textures.size() && found == textures.size(); ++t)
+            if (textures[t].sDDSLongName == name) found = t;
+        if (found == textures.size()) {
+            int64_t number = -1;
+            const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+            if (error != std::errc() || end != name.data() + name.size())
+                throw EditError("The model has no texture \"" + std::string(name) +
+                                "\": a layer takes the name of one of its textures, or its number from 0.");
+            if (number < 0 || number > INT32_MAX)
+                throw EditError(std::string(name) + " is no texture's number: the model's textures are numbered 0 to " +
+                                std::to_string(static_cast<int64_t>(textures.size()) - 1) + ".");
+            found = static_cast<size_t>(number);
+        }
+        v.layers[l].nTextureIndex = static_cast<int32_t>(found);
+    } else {
+        throw EditError("This row cannot be edited.");
+    }
+    return SetMaterial(model, m, v);
+}
+
 template <typename Entry>
 void EntryWith(Entry& v, const std::string& key, std::string_view text, const Numbers& n) {
     if (key == "name") v.sName = std::string(text);
@@ -210,6 +248,8 @@ ModelEdit EditOfRow(const HodModel& model, const HierarchyNode& node, const Deta
     const Numbers n(Trim(typed), decimalPoint, key);
     const StructureTables& s = model.structure;
     const DtrmRecord& d = s.DTRM;
+    if (key == "owner") return SetOwnerName(model, text);
+    if (key.rfind("material:", 0) == 0) return MaterialEdit(model, key, text);
     switch (node.kind) {
         case TreeNodeKind::Joint: return JointEdit(model, node.index, key, text, n);
         case TreeNodeKind::NavLight: {
