@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -29,7 +30,9 @@
 #include "preview/ModelView.h"
 #include "ui/DetailEditor.h"
 #include "ui/EditCommands.h"
+#include "export/PngFile.h"
 #include "ui/LoadMessages.h"
+#include "views/TextureFiles.h"
 #include "ui/LogFind.h"
 #include "ui/MessageStrip.h"
 #include "ui/PictureArea.h"
@@ -69,6 +72,7 @@ frmHOD::frmHOD(QWidget* parent)
     SetUpCommands();
     SetUpMenus();
     SetUpEditing();
+    SetUpTextureCommands();
     Form_Load();
     settings_->Restore(*ui, *this);
     FillRecentMenu();
@@ -715,8 +719,80 @@ void frmHOD::ShowEditedModel() {
     // lists and the model preview show the model as it is now.
     views_->ShowTreeAgain(model_.get(), ui->chkShowHierarchy->isChecked());
     ShowDetails(ui->tvwHOD->currentItem());
+    // The texture chosen stays chosen, drawn as it is now.
+    const int texture = ui->lstTextures->indexOfTopLevelItem(ui->lstTextures->currentItem());
     views_->ShowLists(*model_);
+    if (texture >= 0 && texture < ui->lstTextures->topLevelItemCount()) {
+        {
+            const QSignalBlocker quiet(ui->lstTextures);
+            ui->lstTextures->setCurrentItem(ui->lstTextures->topLevelItem(texture));
+        }
+        ShowTexture();
+    }
     if (modelPage_) modelPage_->Show(*model_, ui->txtLoD->text(), hodPath_, true);
     ShowFileState();
     emit modelShown();
+}
+
+// ---- a texture replaced from a picture file, or written out as one
+
+bool frmHOD::ReplaceTexture(int row, const QString& path, const QString& format) {
+    if (IsLoading() || !model_ || row < 0) return false;
+    try {
+        const tessary::TextureImage picture = tessary::ReadPicture(ToFsPath(path));
+        tessary::ModelEdit edit = tessary::ReplaceTexture(*model_, size_t(row), picture, format.toStdString());
+        document_->Push(new EditCommand(*model_, std::move(edit)));
+        ui->barStatus->showMessage(QString("Texture %1 replaced from %2 (%3 x %4)")
+                                       .arg(row + 1)
+                                       .arg(QDir::toNativeSeparators(path))
+                                       .arg(picture.width)
+                                       .arg(picture.height));
+        return true;
+    } catch (const tessary::EditError& e) {
+        const QString why = FromCp1252(e.what());
+        ui->barStatus->showMessage("Not replaced: " + why);
+        ShowMessage(*ui, tessary::LoadMessage::Kind::Warning, why, QString());
+        return false;
+    }
+}
+
+bool frmHOD::ExportTexture(int row, const QString& path) {
+    if (IsLoading() || !model_ || row < 0) return false;
+    try {
+        tessary::ExportTexture(*model_, size_t(row), ToFsPath(path));
+        ui->barStatus->showMessage("Saved " + QDir::toNativeSeparators(path));
+        return true;
+    } catch (const tessary::HodError& e) {
+        ui->barStatus->showMessage("Could not save the texture as " + QDir::toNativeSeparators(path) + ": " +
+                                   FromPath(e.what()));
+        return false;
+    }
+}
+
+void frmHOD::SetUpTextureCommands() {
+    // The texture list's own menu: Replace... and Export... of the row under it.
+    QTreeWidget* list = ui->lstTextures;
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QTreeWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+        QTreeWidgetItem* item = list->itemAt(at);
+        const int row = item ? list->indexOfTopLevelItem(item) : -1;
+        if (row < 0 || !model_ || IsLoading() || size_t(row) >= model_->textures.LMIP.size()) return;
+        QMenu menu(this);
+        QAction* replace = menu.addAction("&Replace...");
+        replace->setEnabled(ui->mnuFileSave->isEnabled());
+        QAction* exportAs = menu.addAction("&Export...");
+        QAction* chosen = menu.exec(list->viewport()->mapToGlobal(at));
+        const QString name = FromCp1252(model_->textures.LMIP[size_t(row)].sDDSLongName);
+        if (chosen == replace) {
+            const QString file = QFileDialog::getOpenFileName(this, "Replace " + name, FromFsPath(OutputFolder()),
+                                                              "Pictures (*.png *.tga *.dds);;All Files (*.*)");
+            if (!file.isEmpty()) ReplaceTexture(row, file);
+        } else if (chosen == exportAs) {
+            const QString start = FromFsPath(OutputFolder() / tessary::TexturePngFileName(
+                                                                    model_->textures.LMIP[size_t(row)].fileStem));
+            const QString file = QFileDialog::getSaveFileName(this, "Export " + name, start,
+                                                              "PNG (*.png);;Direct Draw Surface (*.dds)");
+            if (!file.isEmpty()) ExportTexture(row, file);
+        }
+    });
 }

@@ -96,6 +96,12 @@ public:
     // again, the window closed): true when there are none, or the user saved
     // or discarded them; false when the user chose to stay.
     bool MayDiscardChanges();
+    // Texture `row` (of the texture list, from 0) replaced from the picture
+    // file `path` (PNG, TGA or DDS), its whole mip chain encoded in its own
+    // format (or `format`), as one edit; written out as `path` (PNG, or DDS).
+    // False when nothing was done; the status bar says why.
+    bool ReplaceTexture(int row, const QString& path, const QString& format = {});
+    bool ExportTexture(int row, const QString& path);
 
 signals:
     void loadStarted();
@@ -126,6 +132,7 @@ private:
 
     void SetUpCommands();
     void SetUpEditing();
+    void SetUpTextureCommands();
     void ShowSaveState();
     // After an edit, an undo or a redo: every view of the model follows.
     void ShowEditedModel();

@@ -15,8 +15,11 @@
 #include <QTreeWidget>
 
 #include "preview/ModelView.h"
+#include "views/TextureFiles.h"
 #include "tests/gui/GuiSupport.h"
+#include "export/PngFile.h"
 #include "tests/test_core_fixtures.h"
+#include "tests/test_textures_fixtures.h"
 #include "ui/EditCommands.h"
 
 using namespace tessary::test;
@@ -34,6 +37,45 @@ HodBuilder OwnedShip(std::string_view owner = "Owner") {
     });
     Info(b, owner);
     return b;
+}
+
+// A ship with one material whose texture (4 x 4, DXT5) the hull wears.
+HodBuilder TexturedShip() {
+    HodBuilder b;
+    b.Start("Frigate");
+    AddSTAT(b, "hw2Shader", "ship", {{5, 4, 0, "$diffuse"}});
+    AddSmallDXT5(b, "Hull[1]");
+    OneTriangleHull(b);
+    b.EndHVMD();
+    Dtrm(b, 2, [](HodBuilder& h) {
+        Joint(h, "Root", "");
+        Joint(h, "Hull", "Root", 0.5f);
+    });
+    Info(b, "Owner");
+    return b;
+}
+
+// A PNG file of `width` x `height` pixels of one colour.
+QString WritePng(const QTemporaryDir& dir, const QString& name, int width, int height, uint8_t red) {
+    tessary::TextureImage image;
+    image.width = width;
+    image.height = height;
+    for (int i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {red, 0, 0, 255});
+    const std::string png = tessary::EncodePng(image);
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(png.data(), qsizetype(png.size()));
+    return path;
+}
+
+// The first texture of the HOD file at `path`, as a load reads it.
+tessary::LMIPRecord TextureOf(const QString& path, std::shared_ptr<tessary::HodModel>& keep) {
+    tessary::RecordingSink sink;
+    tessary::LoadRequest request;
+    request.hodPath = path.toStdString();
+    keep = tessary::LoadHOD(request, {}, sink).model;
+    return keep->textures.LMIP.empty() ? tessary::LMIPRecord() : keep->textures.LMIP[0];
 }
 
 // The joint `name` of the HOD file at `path`, as a load reads it.
@@ -318,6 +360,61 @@ private slots:
         QCOMPARE(now.Scale.y, was.Scale.y);
         QCOMPARE(now.Offset.y, was.Offset.y);
         QVERIFY(!w.windowTitle().endsWith("*"));
+    }
+
+    // A texture replaced from a PNG file of another size: the whole mip chain
+    // made in the texture's format, shown in the texture list and preview
+    // and in the model preview, saved with its chain; a picture whose sides
+    // are not powers of two is refused. Export writes it out again.
+    void aTextureReplacedFromAPngIsShownAndSaved() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(TexturedShip(), dir, "frigate.hod");
+        const QString red = WritePng(dir, "red.png", 16, 8, 255);
+        const QString odd = WritePng(dir, "odd.png", 12, 8, 255);
+        frmHOD w;
+        w.show();
+        Open(w, path);
+        auto* list = Control<QTreeWidget>(w, "lstTextures");
+        list->setCurrentItem(list->topLevelItem(0));
+        QCOMPARE(list->topLevelItem(0)->text(3), QString("4 x 4"));
+
+        QVERIFY(!w.ReplaceTexture(0, odd));
+        QVERIFY2(w.StatusText().contains("12 x 8: a texture's sides must be powers of two"), qPrintable(w.StatusText()));
+        QVERIFY(!w.windowTitle().endsWith("*"));
+
+        QVERIFY(w.ReplaceTexture(0, red));
+        const tessary::LMIPRecord& now = w.Model()->textures.LMIP[0];
+        QCOMPARE(now.sType, std::string("DXT5"));
+        QCOMPARE(now.nMIPLevels, 5);  // 16 x 8 down to 1 x 1
+        QCOMPARE(list->topLevelItem(0)->text(3), QString("16 x 8"));
+        QCOMPARE(list->currentItem(), list->topLevelItem(0));
+        QCOMPARE(Control<QLineEdit>(w, "txtTextureMIPLevels")->text(), QString("5"));
+        const auto& scene = w.findChild<tessary::preview::ModelView*>()->Scene();
+        QVERIFY(!scene.textures.empty() && !scene.textures[0].levels.empty());
+        QCOMPARE(scene.textures[0].levels[0].width, 16);
+        QCOMPARE(int(scene.textures[0].levels[0].rgba[0]), 255);
+        QCOMPARE(Control<QAction>(w, "mnuEditUndo")->text(),
+                 "&Undo Texture \"" + list->topLevelItem(0)->text(0) + "\": replaced");
+
+        QVERIFY(w.SaveFile());
+        std::shared_ptr<tessary::HodModel> saved;
+        const tessary::LMIPRecord read = TextureOf(path, saved);
+        QCOMPARE(read.nMIPLevels, 5);
+        QCOMPARE(int(read.MIP.size()), 5);
+        QCOMPARE(read.MIP[4].nWidth, 1);
+        const auto first = tessary::DecodeTextureLevel(read, 0);
+        QVERIFY(first && first->width == 16 && first->rgba[0] == 255 && first->rgba[1] == 0);
+
+        const QString exported = dir.filePath("hull.png");
+        QVERIFY(w.ExportTexture(0, exported));
+        QCOMPARE(tessary::ReadPicture(exported.toStdString()).width, 16);
+        QVERIFY(w.ExportTexture(0, dir.filePath("hull.dds")));
+        QCOMPARE(tessary::ReadPicture(dir.filePath("hull.dds").toStdString()).height, 8);
+
+        // Undone, the texture is the file's own again.
+        Control<QAction>(w, "mnuEditUndo")->trigger();
+        QCOMPARE(list->topLevelItem(0)->text(3), QString("4 x 4"));
+        QCOMPARE(w.Model()->textures.LMIP[0].nMIPLevels, 1);
     }
 
     // The question before unsaved changes are lost: Cancel stays, Save saves
