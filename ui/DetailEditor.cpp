@@ -8,8 +8,8 @@
 
 namespace {
 
-// The sentence of a refused text stands under its line.
-QLabel* NoteOf(QWidget* editor) { return editor->findChild<QLabel*>("lblRefusal", Qt::FindDirectChildrenOnly); }
+// The sentence of a refused text stands under its line, in the table.
+QLabel* NoteOf(QWidget* editor) { return editor->property("refusalNote").value<QLabel*>(); }
 
 }  // namespace
 
@@ -22,10 +22,11 @@ QWidget* DetailEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* line = new QLineEdit(parent);
     line->setObjectName("txtDetailValue");
     line->setFrame(false);
-    // The sentence is a window of its own under the line, so that it is not
-    // cut by the table.
-    auto* note = new QLabel(line, Qt::ToolTip);
+    // The sentence stands over the rows under the line; it goes with the line.
+    auto* note = new QLabel(parent);
     note->setObjectName("lblRefusal");
+    connect(line, &QObject::destroyed, note, &QObject::deleteLater);
+    line->setProperty("refusalNote", QVariant::fromValue(note));
     note->setWordWrap(true);
     note->setMargin(4);
     note->setStyleSheet("QLabel { background: #fde4e2; border: 1px solid #c0392b; color: black; }");
@@ -69,9 +70,12 @@ void DetailEditor::Recheck(QWidget* editor) const {
         return;
     }
     note->setText(why);
-    note->setFixedWidth(std::max(line->width(), 240));
+    QWidget* area = note->parentWidget();
+    const int left = std::max(0, std::min(line->x(), area->width() - 200));
+    note->setFixedWidth(std::max(120, area->width() - left - 4));
     note->adjustSize();
-    note->move(line->mapToGlobal(QPoint(0, line->height())));
+    note->move(left, line->geometry().bottom() + 1);
+    note->raise();
     note->show();
 }
 

@@ -344,7 +344,7 @@ private slots:
         QVERIFY(line);
         const QString why = line->property("refusal").toString();
         QVERIFY2(why.contains(sentence), qPrintable(why));
-        auto* note = line->findChild<QLabel*>("lblRefusal");
+        auto* note = Control<QTreeWidget>(w, "tblDetails")->findChild<QLabel*>("lblRefusal");
         QVERIFY(note && note->isVisible());
         QCOMPARE(note->text(), why);
         // Enter does not take it: the line stays open to be put right.
