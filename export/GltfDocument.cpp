@@ -9,8 +9,6 @@
 
 namespace tessary::gltf {
 
-bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
 std::streamsize OutputFileBuffer::xsputn(const char* s, std::streamsize n) {
     file_.Write(std::string_view(s, static_cast<size_t>(n)));
     return n;
@@ -85,8 +83,7 @@ std::optional<tinygltf::Primitive> GltfDocument::AddPrimitive(Part& part, const 
     size_t dropped = 0, to = 0;
     for (size_t k = 0; k + 2 < kept.size(); k += 3) {
         const uint32_t a = kept[k], b = kept[k + 1], c = kept[k + 2];
-        if (a >= n || b >= n || c >= n || !Finite(part.positions[a]) || !Finite(part.positions[b]) ||
-            !Finite(part.positions[c])) {
+        if (!KeepTriangle({a, b, c}, n, part.positions)) {
             ++dropped;
             continue;
         }

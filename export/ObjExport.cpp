@@ -343,7 +343,7 @@ void WriteFaces(LoadContext& ctx, ObjWriter& obj, const TextureGroupRecord& grou
             return static_cast<int16_t>(VertexNumber(index) + nVertexBase + 1);
         };
         ForEachTriangle(g, [&](int16_t a, int16_t b, int16_t c) {
-            if (!IndexInRange(a, count) || !IndexInRange(b, count) || !IndexInRange(c, count)) {
+            if (!KeepTriangle({VertexNumber(a), VertexNumber(b), VertexNumber(c)}, count)) {
                 ++dropped;
                 return;
             }
@@ -484,20 +484,18 @@ void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& t
     for (const VaryWedge& wedge : vary.Wedges)
         obj.NormalAndUV(wedge.Normal[0], wedge.Normal[1], wedge.Normal[2], wedge.UV[0],
                         ObjTextureV(wedge.UV[1], ctx.options.reverseUV));
-    // A corner must name a wedge, and its wedge a vertex, that the mesh holds.
-    const auto numWedges = static_cast<int64_t>(vary.Wedges.size());
-    const auto numVertices = static_cast<int64_t>(vary.Vertices.size());
-    auto known = [&](int32_t nWedge) {
-        if (nWedge < 0 || nWedge >= numWedges) return false;
-        const int32_t nVertex = vary.Wedges[static_cast<size_t>(nWedge)].nVertex;
-        return nVertex >= 0 && nVertex < numVertices;
-    };
+    // A corner must name a wedge, and its wedge a vertex, that the mesh holds
+    // (a negative number is past them all as an unsigned one).
+    auto vertexOf = [&](uint32_t wedge) { return static_cast<uint32_t>(vary.Wedges[wedge].nVertex); };
     auto positionOf = [&](int32_t nWedge) -> int64_t {
         return static_cast<int64_t>(vary.Wedges[static_cast<size_t>(nWedge)].nVertex) + 1;
     };
     size_t dropped = 0;
     for (const VaryFace& face : vary.Faces) {
-        if (!known(face.nWedge1) || !known(face.nWedge2) || !known(face.nWedge3)) {
+        const std::array<uint32_t, 3> wedges{static_cast<uint32_t>(face.nWedge1), static_cast<uint32_t>(face.nWedge2),
+                                             static_cast<uint32_t>(face.nWedge3)};
+        if (!KeepTriangle(wedges, vary.Wedges.size()) ||
+            !KeepTriangle({vertexOf(wedges[0]), vertexOf(wedges[1]), vertexOf(wedges[2])}, vary.Vertices.size())) {
             ++dropped;
             continue;
         }

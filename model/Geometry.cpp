@@ -169,14 +169,12 @@ std::vector<uint32_t> TriangleIndices(const TextureGroupRecord& group, size_t ve
     for (const IndexGroup& g : group.indexGroups) {
         if (!IsTriangleGroup(g.nType)) continue;
         ForEachTriangle(g, [&](int16_t a, int16_t b, int16_t c) {
-            const uint32_t ia = VertexNumber(a), ib = VertexNumber(b), ic = VertexNumber(c);
-            if (ia >= vertexCount || ib >= vertexCount || ic >= vertexCount) {
+            const std::array<uint32_t, 3> corners{VertexNumber(a), VertexNumber(b), VertexNumber(c)};
+            if (!KeepTriangle(corners, vertexCount)) {
                 ++dropped;
                 return;
             }
-            indices.push_back(ia);
-            indices.push_back(ib);
-            indices.push_back(ic);
+            indices.insert(indices.end(), corners.begin(), corners.end());
         });
     }
     return indices;
@@ -186,11 +184,11 @@ std::vector<uint32_t> TableTriangleIndices(const Triangle16Records& triangles, s
     std::vector<uint32_t> indices;
     indices.reserve(3 * triangles.size());
     for (const Triangle16 t : triangles) {
-        if (!CornersWithin(t, vertexCount)) {
+        const std::array<uint32_t, 3> c = Corners(t);
+        if (!KeepTriangle(c, vertexCount)) {
             ++dropped;
             continue;
         }
-        const std::array<uint32_t, 3> c = Corners(t);
         indices.insert(indices.end(), c.begin(), c.end());
     }
     return indices;
@@ -202,13 +200,19 @@ bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) &
 
 }  // namespace
 
+bool KeepTriangle(const std::array<uint32_t, 3>& corners, size_t vertexCount, std::span<const Vec3> positions) {
+    for (const uint32_t c : corners) {
+        if (c >= vertexCount) return false;
+        if (!positions.empty() && (c >= positions.size() || !Finite(positions[c]))) return false;
+    }
+    return true;
+}
+
 void DropNonFinite(MeshPrimitive& p) {
     std::vector<uint32_t>& kept = p.indices;
     size_t to = 0;
     for (size_t k = 0; k + 2 < kept.size(); k += 3) {
-        const bool finite =
-            Finite(p.positions[kept[k]]) && Finite(p.positions[kept[k + 1]]) && Finite(p.positions[kept[k + 2]]);
-        if (!finite) {
+        if (!KeepTriangle({kept[k], kept[k + 1], kept[k + 2]}, p.positions.size(), p.positions)) {
             ++p.droppedTriangles;
             continue;
         }
@@ -251,7 +255,7 @@ std::vector<MeshPrimitive> FromVary(const VARYRecord& vary) {
         shared.normals.push_back({w.Normal[0], w.Normal[1], w.Normal[2]});
         shared.uvs.push_back({w.UV[0], w.UV[1]});
     }
-    const auto wedges = static_cast<int64_t>(vary.Wedges.size());
+    const size_t wedges = vary.Wedges.size();
     for (const VaryFace& f : vary.Faces) {
         auto [it, added] = byMaterial.emplace(f.nMaterial, parts.size());
         if (added) {
@@ -259,12 +263,14 @@ std::vector<MeshPrimitive> FromVary(const VARYRecord& vary) {
             parts.back().material = f.nMaterial;
         }
         MeshPrimitive& p = parts[it->second];
-        const int32_t corners[3] = {f.nWedge1, f.nWedge2, f.nWedge3};
-        if (std::any_of(std::begin(corners), std::end(corners), [&](int32_t c) { return c < 0 || c >= wedges; })) {
+        // A negative wedge number is past every wedge as an unsigned one.
+        const std::array<uint32_t, 3> corners{static_cast<uint32_t>(f.nWedge1), static_cast<uint32_t>(f.nWedge2),
+                                              static_cast<uint32_t>(f.nWedge3)};
+        if (!KeepTriangle(corners, wedges)) {
             ++p.droppedTriangles;
             continue;
         }
-        for (int32_t c : corners) p.indices.push_back(static_cast<uint32_t>(c));
+        p.indices.insert(p.indices.end(), corners.begin(), corners.end());
     }
     for (MeshPrimitive& p : parts) {
         p.positions = shared.positions;

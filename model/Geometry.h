@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,12 @@ std::vector<int32_t> LevelsOfDetail(const HodModel& model);
 // number, each GOBG mesh of it, and the VARY meshes at level 0. `joints`
 // (from JointHierarchy) places each mesh under its joint.
 std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, const std::vector<JointNode>& joints);
+
+// The one rule for a triangle, which every view and export of the meshes
+// keeps: each corner names one of `vertexCount` vertices and, where the
+// positions are given (one per vertex), stands at a position that is a
+// number. A triangle that breaks it is left out and counted.
+bool KeepTriangle(const std::array<uint32_t, 3>& corners, size_t vertexCount, std::span<const Vec3> positions = {});
 
 // The triangles of one texture group's index groups, as indices into its
 // vertices; those past `vertexCount` are left out and counted in `dropped`.

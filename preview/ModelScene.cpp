@@ -241,8 +241,12 @@ private:
                 part.droppedTriangles += p.indices.size() / 3;
                 continue;
             }
+            // Where the vertices stand in the scene: a triangle must stand at numbers there too.
+            std::vector<Vec3> placed;
+            placed.reserve(p.positions.size());
             for (size_t i = 0; i < p.positions.size(); ++i) {
                 const Vec3 at = TransformPoint(world, p.positions[i]);
+                placed.push_back(at);
                 const Vec3 n = i < p.normals.size() ? Apply(normals, p.normals[i]) : Vec3{0, 0, 0};
                 const Vec2 uv = i < p.uvs.size() ? p.uvs[i] : Vec2{0, 0};
                 scene_.vertices.push_back({{at[0], at[1], at[2]}, {n[0], n[1], n[2]}, {uv[0], uv[1]}});
@@ -250,16 +254,8 @@ private:
             SceneDraw draw;
             draw.firstIndex = static_cast<uint32_t>(scene_.indices.size());
             for (size_t k = 0; k + 2 < p.indices.size(); k += 3) {
-                const uint32_t corners[3] = {p.indices[k], p.indices[k + 1], p.indices[k + 2]};
-                bool good = true;
-                for (uint32_t c : corners) {
-                    good = good && c < p.positions.size();
-                    if (good) {
-                        const float* at = scene_.vertices[base + c].position;
-                        good = std::isfinite(at[0]) && std::isfinite(at[1]) && std::isfinite(at[2]);
-                    }
-                }
-                if (!good) {
+                const std::array<uint32_t, 3> corners{p.indices[k], p.indices[k + 1], p.indices[k + 2]};
+                if (!KeepTriangle(corners, placed.size(), placed)) {
                     ++part.droppedTriangles;
                     continue;
                 }

@@ -57,22 +57,10 @@ BMSHRecord ReadBackgroundMesh(LoadContext& ctx, const Chunk& chunk) {
     bmsh.sBMSH = chunk.sType;
     bmsh.offset = chunk.start;
     bmsh.nBMSHLength = in.ReadLong();
-    DebugPrint(ctx, bmsh.sNRML, " Length=", SwapLong(bmsh.nLength));
-    DebugPrint(ctx, bmsh.sBMSH, " Length=", SwapLong(bmsh.nBMSHLength));
-    bmsh.nLoD = in.ReadLong();
-    bmsh.nTextureGroups = in.ReadLong();
-    LoDNumber(ctx, bmsh.nLoD);
-    DebugPrint(ctx, "LoD=", bmsh.nLoD, " | ", "Texture Groups=", bmsh.nTextureGroups);
-
-    const int32_t numGroups = in.CheckCount16(bmsh.nTextureGroups > 0 ? bmsh.nTextureGroups : 0, "nTextureGroups");
-    in.RequireRecords(numGroups, 14, "nTextureGroups");
-    bmsh.groups.resize(static_cast<size_t>(numGroups));
+    ReadBMSHHead(ctx, bmsh);
+    SizeTextureGroups(in, bmsh);
     for (TextureGroupRecord& group : bmsh.groups) {
-        group.nTexture = in.ReadLong();
-        group.nMaterial = group.nTexture;
-        group.nUnknown = in.ReadLong();
-        group.nNumVertices = in.ReadLong();
-        group.nMaterial = group.nTexture;
+        ReadTextureGroupHead(in, group);
         DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",
                    group.nNumVertices);
         const int64_t size = BackgroundVertexSize(group.nUnknown);

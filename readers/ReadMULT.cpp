@@ -17,6 +17,29 @@ int32_t MultTextureNumber(int32_t nMaterial, int32_t nTextureGroups) {
     return nMaterial > nTextureGroups ? nTextureGroups - 1 : nMaterial;
 }
 
+void ReadBMSHHead(LoadContext& ctx, BMSHRecord& bmsh) {
+    HodStream& in = ctx.stream;
+    DebugPrint(ctx, bmsh.sNRML, " Length=", SwapLong(bmsh.nLength));
+    DebugPrint(ctx, bmsh.sBMSH, " Length=", SwapLong(bmsh.nBMSHLength));
+    bmsh.nLoD = in.ReadLong();
+    bmsh.nTextureGroups = in.ReadLong();
+    LoDNumber(ctx, bmsh.nLoD);
+    DebugPrint(ctx, "LoD=", bmsh.nLoD, " | ", "Texture Groups=", bmsh.nTextureGroups);
+}
+
+void SizeTextureGroups(HodStream& in, BMSHRecord& bmsh) {
+    const int32_t numGroups = in.CheckCount16(bmsh.nTextureGroups > 0 ? bmsh.nTextureGroups : 0, "nTextureGroups");
+    in.RequireRecords(numGroups, 14, "nTextureGroups");
+    bmsh.groups.resize(static_cast<size_t>(numGroups));
+}
+
+void ReadTextureGroupHead(HodStream& in, TextureGroupRecord& group) {
+    group.nTexture = in.ReadLong();
+    group.nMaterial = group.nTexture;
+    group.nUnknown = in.ReadLong();
+    group.nNumVertices = in.ReadLong();
+}
+
 MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
     ReaderScope scope(ctx, "ReadMULT");
     HodStream& in = ctx.stream;
@@ -51,23 +74,12 @@ MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
         const int64_t lengthFrom = in.Offset();
         bmsh.sBMSH = in.ReadId();
         bmsh.nBMSHLength = in.ReadLong();
-        DebugPrint(ctx, bmsh.sNRML, " Length=", SwapLong(bmsh.nLength));
-        DebugPrint(ctx, bmsh.sBMSH, " Length=", SwapLong(bmsh.nBMSHLength));
-        bmsh.nLoD = in.ReadLong();
-        bmsh.nTextureGroups = in.ReadLong();
-        LoDNumber(ctx, bmsh.nLoD);
-        DebugPrint(ctx, "LoD=", bmsh.nLoD, " | ", "Texture Groups=", bmsh.nTextureGroups);
+        ReadBMSHHead(ctx, bmsh);
 
-        const int32_t numGroups =
-            in.CheckCount16(bmsh.nTextureGroups > 0 ? bmsh.nTextureGroups : 0, "nTextureGroups");
-        in.RequireRecords(numGroups, 14, "nTextureGroups");
-        bmsh.groups.resize(static_cast<size_t>(numGroups));
-        for (int32_t g = 1; g <= numGroups; ++g) {
-            TextureGroupRecord& group = bmsh.groups[static_cast<size_t>(g - 1)];
-            group.nTexture = in.ReadLong();
-            group.nMaterial = group.nTexture;
-            group.nUnknown = in.ReadLong();
-            group.nNumVertices = in.ReadLong();
+        SizeTextureGroups(in, bmsh);
+        for (size_t g = 1; g <= bmsh.groups.size(); ++g) {
+            TextureGroupRecord& group = bmsh.groups[g - 1];
+            ReadTextureGroupHead(in, group);
             group.nTexture = MultTextureNumber(group.nMaterial, bmsh.nTextureGroups);
             DebugPrint(ctx, "g group", g);
             DebugPrint(ctx, "Texture=", group.nTexture, " | ", group.nUnknown, " | ", "Vertex Indexes=",

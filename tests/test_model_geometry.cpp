@@ -161,6 +161,35 @@ TEST(MeshGeometry, ATextureGroupUsesTheMaterialItsNumberNames) {
 
 // Which layer is a material's diffuse and glow: the exact name, else a
 // resting state ("...Off"), else the first layer whose name begins so.
+// The one rule for a triangle that the meshes' views and exports keep: its
+// corners name vertices the mesh holds, and where positions are given they
+// are numbers.
+TEST(MeshGeometry, ATriangleIsKeptWhenItsCornersNameVerticesAtNumbers) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const std::vector<Vec3> positions{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {nan, 0, 0}, {0, inf, 0}};
+    struct Case {
+        const char* what;
+        std::array<uint32_t, 3> corners;
+        size_t vertexCount;
+        bool withPositions;
+        bool kept;
+    } cases[] = {
+        {"corners within", {0, 1, 2}, 3, false, true},
+        {"a corner past the vertices", {0, 1, 3}, 3, false, false},
+        {"a corner far past them (a negative number as unsigned)", {0, 0xFFFFFFFFu, 1}, 3, false, false},
+        {"positions that are numbers", {0, 1, 2}, 5, true, true},
+        {"a position that is not a number", {0, 3, 2}, 5, true, false},
+        {"an infinite position", {4, 1, 2}, 5, true, false},
+        {"the same not-a-number position unchecked without positions", {0, 3, 2}, 5, false, true},
+        {"a corner within the count but past the positions given", {0, 1, 5}, 6, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeepTriangle(c.corners, c.vertexCount, c.withPositions ? std::span<const Vec3>(positions)
+                                                                         : std::span<const Vec3>()),
+                  c.kept)
+            << c.what;
+}
+
 TEST(MaterialTextures, OneRuleForTheDiffuseAndTheGlowLayer) {
     struct Case {
         const char* what;

@@ -32,6 +32,7 @@
 #include "ui/EditCommands.h"
 #include "export/PngFile.h"
 #include "ui/LoadMessages.h"
+#include "edit/ImageFile.h"
 #include "views/TextureFiles.h"
 #include "ui/LogFind.h"
 #include "ui/MessageStrip.h"
@@ -282,8 +283,15 @@ void frmHOD::OpenFile(const QString& path) {
 }
 
 void frmHOD::cmdExtract_Click() {
-    // The file is read again: the model's changes would be lost.
-    if (!IsLoading() && MayDiscardChanges()) LoadHOD();
+    if (IsLoading()) return;
+    // The exports run over the model as it is, edits and all; a file read
+    // again loses the model's changes.
+    if (!ExportsFromModel() && !MayDiscardChanges()) return;
+    LoadHOD(true);
+}
+
+bool frmHOD::ExportsFromModel() const {
+    return model_ && lastOutcome_ && lastOutcome_->model == model_ && tessary::CanExportFrom(*lastOutcome_);
 }
 
 void frmHOD::mnuFileExit_Click() {
@@ -410,7 +418,7 @@ bool frmHOD::RefuseOptionText(const tessary::LoadOptions& options) {
     return false;
 }
 
-void frmHOD::LoadHOD() {
+void frmHOD::LoadHOD(bool exportsOnly) {
     if (IsLoading()) return;
     const tessary::LoadOptions options = Options();
     if (RefuseOptionText(options)) return;
@@ -419,12 +427,14 @@ void frmHOD::LoadHOD() {
     request.hodPath = hodPath_;
     request.logDecimalPoint = LogDecimalPoint();
     if (!settings_->outputFolder.isEmpty()) request.outputDir = ToFsPath(settings_->outputFolder);
+    const bool fromModel = exportsOnly && ExportsFromModel();
+    if (fromModel) request.readBefore = std::make_shared<const tessary::LoadOutcome>(*lastOutcome_);
     SaveOptions();
 
     HideMessage(*ui);
     ClearTexture();
-    // The edits of the model shown go with it.
-    document_->Reset(nullptr);
+    // The edits of the model shown go with it, unless the exports run over it.
+    if (!fromModel) document_->Reset(nullptr);
     HoldBackLoads(true);
     session_->Start(std::move(request), options);
     ShowFileState();
@@ -488,7 +498,8 @@ void frmHOD::FinishLoad(tessary::LoadOutcome outcome) {
             RemoveRecent(FromPath(hodPath_));
     }
     lastOutcome_ = std::move(outcome);
-    document_->Reset(lastOutcome_->started ? model_ : nullptr);
+    // The exports over the model edited keep its edits and their undo.
+    if (document_->Model() != model_ || !lastOutcome_->started) document_->Reset(lastOutcome_->started ? model_ : nullptr);
     session_->ResetProgress();
     HoldBackLoads(false);
     ShowFileState();
@@ -739,7 +750,7 @@ void frmHOD::ShowEditedModel() {
 bool frmHOD::ReplaceTexture(int row, const QString& path, const QString& format) {
     if (IsLoading() || !model_ || row < 0) return false;
     try {
-        const tessary::TextureImage picture = tessary::ReadPicture(ToFsPath(path));
+        const tessary::TextureImage picture = tessary::ReadImageFile(ToFsPath(path));
         tessary::ModelEdit edit = tessary::ReplaceTexture(*model_, size_t(row), picture, format.toStdString());
         document_->Push(new EditCommand(*model_, std::move(edit)));
         ui->barStatus->showMessage(QString("Texture %1 replaced from %2 (%3 x %4)")

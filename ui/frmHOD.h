@@ -55,7 +55,10 @@ public:
     // Starts loading the current file with the options as they are now. A
     // call made while a load runs does nothing; the load ends on its own
     // (loadFinished), or on CancelLoad().
-    void LoadHOD();
+    // `exportsOnly`: the exports run over the model read before, when there
+    // is one of this file, without reading it again ("Extract"): the model
+    // as it is edited.
+    void LoadHOD(bool exportsOnly = false);
     bool IsLoading() const { return session_->IsLoading(); }
     // Asks the running load to stop before its next chunk.
     void CancelLoad();
@@ -133,6 +136,8 @@ private:
     void SetUpCommands();
     void SetUpEditing();
     void SetUpTextureCommands();
+    // "Extract" runs the exports over the model shown, not reading the file again.
+    bool ExportsFromModel() const;
     void ShowSaveState();
     // After an edit, an undo or a redo: every view of the model follows.
     void ShowEditedModel();

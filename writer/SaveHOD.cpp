@@ -34,7 +34,7 @@ SavedHod SaveHOD(const HodModel& model, const std::filesystem::path& target,
     request.hodPath = target.string();
     request.bytes = bytes;
     LoadSink quiet;
-    const LoadOutcome readBack = LoadHOD(request, LoadOptions{}, quiet);
+    const LoadOutcome readBack = WalkHOD(request, LoadOptions{}, quiet);
     if (const std::optional<std::string> why = RefusedBy(readBack))
         throw HodError("the HOD file written for " + target.filename().string() + " does not read back: " + *why, -1);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "load/LoadHOD.h"
+#include "load/Walk.h"
 #include "model/HodModel.h"
 
 namespace tessary {
@@ -19,7 +19,7 @@ struct SavedHod {
 };
 
 // Writes the model as the HOD file `target` (through OutputFile): the bytes
-// of WriteHOD, once the load has read them back from memory and walked
+// of WriteHOD, once the walk has read them back from memory and walked
 // every chunk in them whole. Throws HodError naming what failed (a record
 // that cannot be written, a read-back that refuses a chunk, the file that
 // cannot be written); nothing is put in place then. `written`, when given,

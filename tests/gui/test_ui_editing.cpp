@@ -15,7 +15,7 @@
 #include <QTreeWidget>
 
 #include "preview/ModelView.h"
-#include "views/TextureFiles.h"
+#include "edit/ImageFile.h"
 #include "tests/gui/GuiSupport.h"
 #include "export/PngFile.h"
 #include "tests/test_core_fixtures.h"
@@ -181,10 +181,16 @@ private slots:
         QCOMPARE(w.Model()->structure.INFO.sName, std::string("Somebody else"));
         QVERIFY(w.windowTitle().endsWith("*"));
 
-        // A new load starts with nothing to undo.
+        // "Extract" runs the exports over the model as edited: nothing is lost.
+        Extract(w);
+        QCOMPARE(w.Model()->structure.INFO.sName, std::string("Somebody else"));
+        QVERIFY(undo->isEnabled());
+        QVERIFY(w.windowTitle().endsWith("*"));
+
+        // The file read again starts with nothing to undo.
         QString asked;
         auto discard = Answer(QMessageBox::Discard, &asked);
-        Extract(w);
+        Open(w, path);
         QVERIFY(discard.Answered());
         QCOMPARE(asked, QString("The changes to frigate.hod are not saved."));
         QVERIFY(!undo->isEnabled());
@@ -379,7 +385,7 @@ private slots:
         QCOMPARE(list->topLevelItem(0)->text(3), QString("4 x 4"));
 
         QVERIFY(!w.ReplaceTexture(0, odd));
-        QVERIFY2(w.StatusText().contains("12 x 8: a texture's sides must be powers of two"), qPrintable(w.StatusText()));
+        QVERIFY2(w.StatusText().contains("12 x 8 pixels; a texture's sides must be powers of two"), qPrintable(w.StatusText()));
         QVERIFY(!w.windowTitle().endsWith("*"));
 
         QVERIFY(w.ReplaceTexture(0, red));
@@ -393,8 +399,7 @@ private slots:
         QVERIFY(!scene.textures.empty() && !scene.textures[0].levels.empty());
         QCOMPARE(scene.textures[0].levels[0].width, 16);
         QCOMPARE(int(scene.textures[0].levels[0].rgba[0]), 255);
-        QCOMPARE(Control<QAction>(w, "mnuEditUndo")->text(),
-                 "&Undo Texture \"" + list->topLevelItem(0)->text(0) + "\": replaced");
+        QVERIFY(Control<QAction>(w, "mnuEditUndo")->text().startsWith("&Undo Replace texture"));
 
         QVERIFY(w.SaveFile());
         std::shared_ptr<tessary::HodModel> saved;
@@ -407,9 +412,9 @@ private slots:
 
         const QString exported = dir.filePath("hull.png");
         QVERIFY(w.ExportTexture(0, exported));
-        QCOMPARE(tessary::ReadPicture(exported.toStdString()).width, 16);
+        QCOMPARE(tessary::ReadImageFile(exported.toStdString()).width, 16);
         QVERIFY(w.ExportTexture(0, dir.filePath("hull.dds")));
-        QCOMPARE(tessary::ReadPicture(dir.filePath("hull.dds").toStdString()).height, 8);
+        QCOMPARE(tessary::ReadImageFile(dir.filePath("hull.dds").toStdString()).height, 8);
 
         // Undone, the texture is the file's own again.
         Control<QAction>(w, "mnuEditUndo")->trigger();

@@ -1,6 +1,8 @@
 // The main window: its start state, its layout on the tab pages, File > Open,
 // "Extract", the log box, the lists, the tree and the status bar.
 
+#include <map>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,7 +68,7 @@ private slots:
     void pagesPlaceTheirControlsFromTheTabControlsCorner_data();
     void pagesPlaceTheirControlsFromTheTabControlsCorner();
     void openGoesThroughTheDialogAndLoads();
-    void cancelledOpenKeepsTheFileAndExtractReadsItAgain();
+    void cancelledOpenKeepsTheFileAndExtractWritesWhatWasRead();
     void debugToFileIsReadWhenTheLoadStarts();
     void statusBarReportsAFailedLoad_data();
     void statusBarReportsAFailedLoad();
@@ -78,6 +80,8 @@ private slots:
     void rowsAndTreeFromTheModel();
     void wholeFileFillsLogListsAndTree();
     void extractWritesWhatTheOptionsNowAskFor();
+    void extractWritesFromTheModelWithoutTheFile_data();
+    void extractWritesFromTheModelWithoutTheFile();
     void logTakesTheUsersDecimalSeparator_data();
     void logTakesTheUsersDecimalSeparator();
     void init() { ResetSettings(); }
@@ -199,7 +203,7 @@ void TestWindow::openGoesThroughTheDialogAndLoads() {
     QVERIFY(Control<QAction>(w, "mnuFileOpen")->isEnabled());
 }
 
-void TestWindow::cancelledOpenKeepsTheFileAndExtractReadsItAgain() {
+void TestWindow::cancelledOpenKeepsTheFileAndExtractWritesWhatWasRead() {
     QTemporaryDir dir;
     const QString path = WriteFixture(HeadOnly("First"), dir);
     frmHOD w;
@@ -217,11 +221,13 @@ void TestWindow::cancelledOpenKeepsTheFileAndExtractReadsItAgain() {
     QCOMPARE(w.StatusText(), firstStatus);
     QCOMPARE(QString::fromStdString(w.HodPath()), path);
 
-    // "Extract" reads the current file again, as it is now.
+    // "Extract" writes from what was read: the file, changed since, is not
+    // read again; its log says so and ends as the load did.
     WriteFixture(HeadOnly("Second"), dir);
     Extract(w);
-    QVERIFY(LogLines(w).contains("NAME= Second"));
-    QVERIFY(!LogLines(w).contains("NAME= First"));
+    QCOMPARE(LogLines(w), QStringList({"Extract: the exports of the model read before; the file is not read again",
+                                       firstLog.last()}));
+    QVERIFY(QString::fromStdString(w.Model()->name.sName).startsWith("First"));
 }
 
 void TestWindow::debugToFileIsReadWhenTheLoadStarts() {
@@ -522,6 +528,63 @@ void TestWindow::extractWritesWhatTheOptionsNowAskFor() {
     QCOMPARE(LogLines(w), logBefore);
     QCOMPARE(Rows(w, "lstMeshes"), meshes);
     QVERIFY(Control<QPushButton>(w, "cmdExtract")->isEnabled());
+}
+
+// "Extract" runs the exports over the model the load read: with the HOD file
+// removed after the load it writes every file the load with the same options
+// wrote, byte for byte.
+void TestWindow::extractWritesFromTheModelWithoutTheFile_data() {
+    QTest::addColumn<QString>("sample");
+    QTest::newRow("a built ship") << QString();
+    QTest::newRow("a sample ship") << SamplePath("hgn_artillerysentinel.hod");
+    QTest::newRow("a sample background") << SamplePath("black.hod");
+}
+
+void TestWindow::extractWritesFromTheModelWithoutTheFile() {
+    QFETCH(QString, sample);
+    QTemporaryDir dir;
+    QString path = dir.filePath("frigate.hod");
+    if (sample.isEmpty()) {
+        WriteFixture(WholeShip(), dir, "frigate.hod");
+    } else {
+        TESSARY_REQUIRE_SAMPLE(sample);
+        path = dir.filePath(QFileInfo(sample).fileName());
+        QVERIFY(QFile::copy(sample, path));
+    }
+    const QDir folder(dir.path());
+    frmHOD w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
+    for (const char* name : {"chkExtractObjects", "chkExtractTextures", "chkExtractGltf"})
+        Control<QCheckBox>(w, name)->setChecked(true);
+    Control<QComboBox>(w, "cbxTextureFiles")->setCurrentIndex(2);  // DDS/TGA and PNG
+    Open(w, path);
+    const QString status = w.StatusText();
+    std::map<QString, QByteArray> loaded;
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        loaded[name] = file.readAll();
+        QVERIFY(QFile::remove(folder.filePath(name)));
+    }
+    QVERIFY(loaded.count(QFileInfo(path).fileName()));
+    loaded.erase(QFileInfo(path).fileName());
+    QVERIFY2(loaded.size() >= 3, qPrintable(QStringList(folder.entryList()).join(' ')));
+
+    Extract(w);
+    QCOMPARE(LogLines(w).last(), QString("EOF"));
+    QCOMPARE(w.StatusText(), status);
+    std::map<QString, QByteArray> extracted;
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        extracted[name] = file.readAll();
+    }
+    QCOMPARE(extracted.size(), loaded.size());
+    for (const auto& [name, bytes] : loaded) {
+        QVERIFY2(extracted.count(name), qPrintable(name));
+        QVERIFY2(extracted[name] == bytes, qPrintable(name));
+    }
 }
 
 void TestWindow::logTakesTheUsersDecimalSeparator_data() {
