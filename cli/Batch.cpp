@@ -15,6 +15,7 @@
 #include "base/Text.h"
 #include "cli/JsonReport.h"
 #include "edit/ModelJson.h"
+#include "import/GltfImport.h"
 #include "load/LoadHOD.h"
 #include "views/ModelLists.h"
 #include "writer/Edits.h"
@@ -381,6 +382,35 @@ BatchTotals RunBatch(const CliOptions& options, const Inputs& inputs, const Batc
     return Batch(options, inputs, io).Run();
 }
 
+// --import-gltf: the scene as one HOD file in the output folder; the log
+// says what was taken from where, and every problem of the scene is listed
+// (nothing is written then).
+int RunImport(const CliOptions& options, const BatchOutput& io) {
+    ImportRequest request;
+    request.gltfPath = options.importGltf;
+    request.basePath = options.base;
+    const std::string name = PathText(options.importGltf);
+    try {
+        std::error_code ec;
+        fs::create_directories(options.outputDir, ec);
+        ImportResult result;
+        const SavedHod saved = ImportGltfToHod(request, options.outputDir, &result);
+        if (!options.quiet)
+            for (const std::string& line : result.log) std::fprintf(io.out, "%s\n", line.c_str());
+        for (const std::string& note : saved.notes) std::fprintf(io.err, "%s: %s\n", name.c_str(), note.c_str());
+        std::fprintf(io.err, "%s: wrote %s (%lld bytes)\n", EscapeControlsUtf8(name).c_str(),
+                     EscapeControlsUtf8(PathText(saved.path)).c_str(), static_cast<long long>(saved.size));
+        return 0;
+    } catch (const ImportError& e) {
+        for (const std::string& problem : e.problems())
+            std::fprintf(io.err, "%s: %s\n", EscapeControlsUtf8(name).c_str(), EscapeControlsUtf8(problem).c_str());
+        std::fprintf(io.err, "%s: not imported, nothing written\n", EscapeControlsUtf8(name).c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(io.err, "%s: %s; nothing written\n", EscapeControlsUtf8(name).c_str(), EscapeControlsUtf8(e.what()).c_str());
+    }
+    return 1;
+}
+
 int RunCommandLine(const std::vector<std::string>& args, const BatchOutput& io) {
     ParsedArguments parsed = ParseArguments(args);
     if (!parsed.error.empty()) {
@@ -392,6 +422,7 @@ int RunCommandLine(const std::vector<std::string>& args, const BatchOutput& io) 
         std::fputs(UsageText().c_str(), io.out);
         return 0;
     }
+    if (!options.importGltf.empty()) return RunImport(options, io);
     Inputs inputs = CollectInputs(options.inputs);
     for (const std::string& problem : inputs.problems) std::fprintf(io.err, "%s\n", EscapeControlsUtf8(problem).c_str());
     if (inputs.files.empty()) {
