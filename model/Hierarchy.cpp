@@ -50,8 +50,8 @@ struct Writer {
     std::string Triple(float x, float y, float z) const { return Float(x) + " | " + Float(y) + " | " + Float(z); }
     std::string Triple(const Coord& c) const { return Triple(c.x, c.y, c.z); }
 
-    void Row(std::string field, std::string value, int depth = 0) {
-        rows.push_back({std::move(field), std::move(value), depth});
+    void Row(std::string field, std::string value, int depth = 0, std::string edit = {}, std::string editText = {}) {
+        rows.push_back({std::move(field), std::move(value), depth, std::move(edit), std::move(editText)});
     }
     // A star list: its count, then one line per star under it.
     void Stars(int32_t count, const std::vector<Star>& stars) {
@@ -65,28 +65,32 @@ struct Writer {
         }
     }
     void NameAndParent(const std::string& name, const std::string& parent, const char* parentField = "Parent") {
-        Row("Name", name);
-        Row(parentField, parent.empty() ? "(none)" : parent);
+        Row("Name", name, 0, "name");
+        Row(parentField, parent.empty() ? "(none)" : parent, 0, "parent", parent);
     }
-    // A list of points: a heading line, then one line per point under it.
-    void Points(std::string heading, const std::vector<Coord>& points) {
+    // A list of points: a heading line, then one line per point under it,
+    // each edited by the key `key` + ":" + its place.
+    void Points(std::string heading, const std::vector<Coord>& points, const std::string& key = "point") {
         Row(std::move(heading), std::to_string(points.size()) + (points.size() == 1 ? " point" : " points"));
-        for (size_t i = 0; i < points.size(); ++i) Row("#" + std::to_string(i + 1), Triple(points[i]), 1);
+        for (size_t i = 0; i < points.size(); ++i)
+            Row("#" + std::to_string(i + 1), Triple(points[i]), 1, key + ":" + std::to_string(i));
     }
-    void Light(const NavLight& l, int depth) {
-        Row("Type", l.sType, depth);
+    // A light's fields, each edited by the key `key` + the field's.
+    void Light(const NavLight& l, int depth, const std::string& key = {}) {
+        Row("Type", l.sType, depth, key + "type");
         Row("Colour",
             std::to_string(l.ColourBytes[0]) + " | " + std::to_string(l.ColourBytes[1]) + " | " +
                 std::to_string(l.ColourBytes[2]) + " | " + std::to_string(l.ColourBytes[3]),
-            depth);
-        Row("Size", Float(l.Coords.x), depth);
-        Row("Phase", Float(l.Coords.y), depth);
-        Row("Frequency", Float(l.Coords.z), depth);
-        Row("Distance", Float(l.fUnknown3), depth);
+            depth, key + "colour",
+            Float(l.Colour[0]) + " | " + Float(l.Colour[1]) + " | " + Float(l.Colour[2]) + " | " + Float(l.Colour[3]));
+        Row("Size", Float(l.Coords.x), depth, key + "size");
+        Row("Phase", Float(l.Coords.y), depth, key + "phase");
+        Row("Frequency", Float(l.Coords.z), depth, key + "frequency");
+        Row("Distance", Float(l.fUnknown3), depth, key + "distance");
         char flags[8];
         std::snprintf(flags, sizeof flags, "0x%04X", static_cast<unsigned>(static_cast<uint16_t>(l.nUnknown4)));
-        Row("Flags", flags, depth);
-        Row("Value", std::to_string(l.nUnknown2), depth);
+        Row("Flags", flags, depth, key + "flags");
+        Row("Value", std::to_string(l.nUnknown2), depth, key + "value");
     }
 };
 
@@ -98,29 +102,31 @@ void JointDetails(const HodModel& model, size_t index, Writer& w) {
     }
     const HierJoint& j = dtrm.HIER[index];
     w.NameAndParent(j.sName, j.sParent);
-    w.Row("Offset", w.Triple(j.Offset));
-    w.Row("Rotation", w.Triple(j.Rotation));
-    w.Row("Scale", w.Triple(j.Scale));
-    w.Row("Orientation", w.Triple(j.Shear));
-    w.Row("Byte data", std::to_string(j.ByteData[0]) + " | " + std::to_string(j.ByteData[1]) + " | " +
-                           std::to_string(j.ByteData[2]));
+    w.Row("Offset", w.Triple(j.Offset), 0, "offset");
+    w.Row("Rotation", w.Triple(j.Rotation), 0, "rotation");
+    w.Row("Scale", w.Triple(j.Scale), 0, "scale");
+    w.Row("Orientation", w.Triple(j.Shear), 0, "orientation");
+    w.Row("Byte data",
+          std::to_string(j.ByteData[0]) + " | " + std::to_string(j.ByteData[1]) + " | " + std::to_string(j.ByteData[2]),
+          0, "bytes");
     const std::vector<JointNode> joints = JointHierarchy(dtrm);
     const Vec3 world = TransformPoint(joints[index].world, {0, 0, 0});
     w.Row("World position", w.Triple(world[0], world[1], world[2]));
-    for (const NavlRecord& navl : model.structure.NAVL)
-        for (const NavLight& light : navl.lights)
-            if (light.sName == j.sName) {
-                w.Row("Navigation light", light.sName);
-                w.Light(light, 1);
+    const std::vector<NavlRecord>& navls = model.structure.NAVL;
+    for (size_t n = 0; n < navls.size(); ++n)
+        for (size_t l = 0; l < navls[n].lights.size(); ++l)
+            if (navls[n].lights[l].sName == j.sName) {
+                w.Row("Navigation light", navls[n].lights[l].sName);
+                w.Light(navls[n].lights[l], 1, "light:" + std::to_string(n) + ":" + std::to_string(l) + ".");
             }
 }
 
 void MarkerDetails(const MarkerRecord& m, Writer& w) {
     w.NameAndParent(m.sName, m.sParent);
     const std::array<double, 7> v = MarkerValues(m);
-    w.Row("Position", w.Double(v[1]) + " | " + w.Double(v[2]) + " | " + w.Double(v[3]));
-    w.Row("Rotation", w.Double(v[4]) + " | " + w.Double(v[5]) + " | " + w.Double(v[6]));
-    w.Row("Value", w.Double(v[0]));
+    w.Row("Position", w.Double(v[1]) + " | " + w.Double(v[2]) + " | " + w.Double(v[3]), 0, "position");
+    w.Row("Rotation", w.Double(v[4]) + " | " + w.Double(v[5]) + " | " + w.Double(v[6]), 0, "rotation");
+    w.Row("Value", w.Double(v[0]), 0, "value");
     if (!m.hasKeyFrames) {
         w.Row("Key frames", "none (no FORM KEYF)");
         return;
@@ -133,11 +139,13 @@ void MarkerDetails(const MarkerRecord& m, Writer& w) {
 
 void DockDetails(const DockPath& p, Writer& w) {
     w.NameAndParent(p.sName, p.sAttach, "Attached to");
-    w.Row("Can dock", p.sCanDockList);
-    w.Row("Share list", p.sShareList.empty() ? "(none)" : p.sShareList);
-    w.Row("Values", std::to_string(p.nUnknown1) + " | " + std::to_string(p.nUnknown2) + " | " +
-                        std::to_string(p.nUnknown3) + " | " + std::to_string(p.nUnknown4) + " | " +
-                        std::to_string(p.nUnknown5) + " | " + std::to_string(p.nUnknown6));
+    w.Row("Can dock", p.sCanDockList, 0, "can dock");
+    w.Row("Share list", p.sShareList.empty() ? "(none)" : p.sShareList, 0, "share list", p.sShareList);
+    w.Row("Values",
+          std::to_string(p.nUnknown1) + " | " + std::to_string(p.nUnknown2) + " | " + std::to_string(p.nUnknown3) +
+              " | " + std::to_string(p.nUnknown4) + " | " + std::to_string(p.nUnknown5) + " | " +
+              std::to_string(p.nUnknown6),
+          0, "values");
     // Nine values a point, ten where the path's second value is 10: the
     // second and fourth hold floats, the ones from the fifth on are 0 or 1.
     const size_t count = p.nUnknown2 == 10 ? 10 : 9;
@@ -150,17 +158,48 @@ void DockDetails(const DockPath& p, Writer& w) {
     for (size_t i = 0; i < p.points.size(); ++i) {
         const PathPoint& q = p.points[i];
         const std::string n = "Point " + std::to_string(i + 1);
-        w.Row(n, w.Triple(q.Position));
-        w.Row("Angle", w.Triple(q.Angle), 1);
-        w.Row("Tolerance", w.Float(asFloat(q.values[1])), 1);
-        w.Row("Speed", w.Float(asFloat(q.values[3])), 1);
+        const std::string at = ":" + std::to_string(i);
+        w.Row(n, w.Triple(q.Position), 0, "point" + at);
+        w.Row("Angle", w.Triple(q.Angle), 1, "angle" + at);
+        w.Row("Tolerance", w.Float(asFloat(q.values[1])), 1, "tolerance" + at);
+        w.Row("Speed", w.Float(asFloat(q.values[3])), 1, "speed" + at);
         std::string flags, raw;
         for (size_t v = 4; v < count; ++v) flags += (flags.empty() ? "" : " ") + std::to_string(q.values[v]);
         // Each value as its type: the floats as floats, not their bits.
         for (size_t v = 0; v < count; ++v)
             raw += (raw.empty() ? "" : " | ") + (v == 1 || v == 3 ? w.Float(asFloat(q.values[v])) : std::to_string(q.values[v]));
-        w.Row("Flags", flags, 1);
+        w.Row("Flags", flags, 1, "flags" + at);
         w.Row("Values", raw, 1);
+    }
+}
+
+// The owner (FORM INFO) and each material's shader and the textures of its layers.
+void FileDetails(const HodModel& model, Writer& w) {
+    const StructureTables& s = model.structure;
+    w.Row("Owner", s.hasINFO ? s.INFO.sName : "(none)", 0, "owner", s.hasINFO ? s.INFO.sName : "");
+    const std::vector<STATRecord>& materials = model.materials.materials;
+    const std::vector<LMIPRecord>& textures = model.textures.LMIP;
+    for (size_t m = 0; m < materials.size(); ++m) {
+        const STATRecord& st = materials[m];
+        if (st.sSTAT.empty()) continue;
+        const std::string key = "material:" + std::to_string(m);
+        w.Row("Material " + std::to_string(m + 1), st.sName, 0, key + ".name");
+        w.Row("Shader", st.sType, 1, key + ".shader");
+        for (size_t l = 0; l < st.layers.size(); ++l) {
+            const STATLayer& layer = st.layers[l];
+            const std::string field = "Layer " + std::to_string(l + 1);
+            if (!layer.hasTexture || (!st.layersComplete && l + 1 == st.layers.size())) {
+                std::string values;
+                for (const float v : layer.values) values += (values.empty() ? "" : " | ") + w.Float(v);
+                w.Row(field, values.empty() ? "(no texture)" : values, 1);
+                continue;
+            }
+            const size_t t = static_cast<size_t>(layer.nTextureIndex);
+            const std::string shown = layer.nTextureIndex >= 0 && t < textures.size()
+                                          ? textures[t].sDDSLongName
+                                          : "texture " + std::to_string(layer.nTextureIndex);
+            w.Row(field + " texture", shown, 1, key + ".layer:" + std::to_string(l), shown);
+        }
     }
 }
 
@@ -216,47 +255,51 @@ std::vector<DetailRow> NodeDetails(const HodModel& model, const HierarchyNode& n
     const DtrmRecord& d = s.DTRM;
     const char* missing = "its record is not in the model";
     switch (node.kind) {
-        case TreeNodeKind::Joint: JointDetails(model, node.index, w); break;
+        case TreeNodeKind::Joint:
+            JointDetails(model, node.index, w);
+            // The root stands for the whole file: its owner and materials too.
+            if (node.node.key == "Root" && node.node.parentKey.empty()) FileDetails(model, w);
+            break;
         case TreeNodeKind::EngineShape:
-            if (node.index >= d.ETSH.size()) return {{"Engine shape", missing}};
+            if (node.index >= d.ETSH.size()) return {{"Engine shape", missing, 0, {}, {}}};
             w.NameAndParent(d.ETSH[node.index].sName, d.ETSH[node.index].sParent);
             for (size_t g = 0; g < d.ETSH[node.index].groups.size(); ++g)
-                w.Points("Group " + std::to_string(g + 1), d.ETSH[node.index].groups[g]);
+                w.Points("Group " + std::to_string(g + 1), d.ETSH[node.index].groups[g], "group:" + std::to_string(g));
             break;
         case TreeNodeKind::EngineBurn:
-            if (node.index >= d.BURN.size()) return {{"Engine burn", missing}};
+            if (node.index >= d.BURN.size()) return {{"Engine burn", missing, 0, {}, {}}};
             w.NameAndParent(d.BURN[node.index].sName, d.BURN[node.index].sParent);
-            w.Row("Value", w.Float(d.BURN[node.index].nUnknown1));
+            w.Row("Value", w.Float(d.BURN[node.index].nUnknown1), 0, "value");
             w.Points("Points", d.BURN[node.index].Coords);
             break;
         case TreeNodeKind::BoundingPoints:
-            if (node.index >= d.BNDV.size()) return {{"Bounding points", missing}};
+            if (node.index >= d.BNDV.size()) return {{"Bounding points", missing, 0, {}, {}}};
             w.NameAndParent(d.BNDV[node.index].sName, d.BNDV[node.index].sParent);
-            w.Row("Value", std::to_string(d.BNDV[node.index].nUnknown1));
+            w.Row("Value", std::to_string(d.BNDV[node.index].nUnknown1), 0, "value");
             w.Points("Points", d.BNDV[node.index].Coords);
             break;
         case TreeNodeKind::Marker:
-            if (node.index >= s.MRKR.size()) return {{"Marker", missing}};
+            if (node.index >= s.MRKR.size()) return {{"Marker", missing, 0, {}, {}}};
             MarkerDetails(s.MRKR[node.index], w);
             break;
         case TreeNodeKind::DockPath:
             if (node.index >= s.DOCK.size() || node.item >= s.DOCK[node.index].paths.size())
-                return {{"Dock path", missing}};
+                return {{"Dock path", missing, 0, {}, {}}};
             DockDetails(s.DOCK[node.index].paths[node.item], w);
             break;
         case TreeNodeKind::NavLight:
             if (node.index >= s.NAVL.size() || node.item >= s.NAVL[node.index].lights.size())
-                return {{"Navigation light", missing}};
-            w.Row("Name", s.NAVL[node.index].lights[node.item].sName);
+                return {{"Navigation light", missing, 0, {}, {}}};
+            w.Row("Name", s.NAVL[node.index].lights[node.item].sName, 0, "name");
             w.Light(s.NAVL[node.index].lights[node.item], 0);
             break;
         case TreeNodeKind::StarField:
-            if (node.index >= model.starFields.size()) return {{"Star field", missing}};
+            if (node.index >= model.starFields.size()) return {{"Star field", missing, 0, {}, {}}};
             w.Row("Version", std::to_string(SwapLong(model.starFields[node.index].nVersion)));
             w.Stars(model.starFields[node.index].nNumStars, model.starFields[node.index].stars);
             break;
         case TreeNodeKind::TexturedStars:
-            if (node.index >= model.starGroups.size()) return {{"Textured stars", missing}};
+            if (node.index >= model.starGroups.size()) return {{"Textured stars", missing, 0, {}, {}}};
             w.Row("Texture", model.starGroups[node.index].sTexture);
             w.Stars(model.starGroups[node.index].nNumStars, model.starGroups[node.index].stars);
             break;

@@ -30,6 +30,12 @@ struct DetailRow {
     std::string field;
     std::string value;
     int depth = 0;
+    // For a value that can be edited: which field of the record it is (a key
+    // that views/DetailEdits.h reads: "offset", "point:2", "light:0:1.size",
+    // ...), and the text an edit starts from when it is not `value` (a
+    // colour as 0..1, a parent without "(none)"). Empty when it cannot.
+    std::string edit;
+    std::string editText;
 };
 
 // What the node's record holds: a joint's transform and world position (and

@@ -91,7 +91,8 @@ ModelPage::ModelPage(const Controls& controls) : QObject(controls.page), control
 
 ModelPage::~ModelPage() = default;
 
-void ModelPage::Show(const HodModel& model, const QString& lodText, const std::filesystem::path& hodPath) {
+void ModelPage::Show(const HodModel& model, const QString& lodText, const std::filesystem::path& hodPath,
+                     bool keepCamera) {
     pickedRow_ = -1;
     const bool background = model.kind == HodKind::Background;
     background_->setVisible(background);
@@ -109,7 +110,7 @@ void ModelPage::Show(const HodModel& model, const QString& lodText, const std::f
         return;
     }
     background_->Clear();
-    const ModelView::Shown shown = view_->ShowModel(model, lodText);
+    const ModelView::Shown shown = view_->ShowModel(model, lodText, keepCamera);
     if (controls_.polygons) controls_.polygons->setText(QString::number(shown.triangles));
     if (controls_.textures) controls_.textures->setText(QString::number(shown.textures));
 }

@@ -46,7 +46,9 @@ public:
     // After a load: the model at the level `lodText` names, its counts in the
     // boxes. A background is drawn from inside (BackgroundView), with the
     // lights of its `_light` file beside `hodPath` when there is one.
-    void Show(const HodModel& model, const QString& lodText, const std::filesystem::path& hodPath = {});
+    // After an edit (`keepCamera`), the camera stays where it is.
+    void Show(const HodModel& model, const QString& lodText, const std::filesystem::path& hodPath = {},
+              bool keepCamera = false);
     BackgroundView* Background() const { return background_; }
     // When a load starts: an empty picture.
     void Clear();

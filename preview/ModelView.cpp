@@ -70,7 +70,7 @@ void ModelView::ContextGoing() {
     doneCurrent();
 }
 
-ModelView::Shown ModelView::ShowModel(const HodModel& model, const QString& lodText) {
+ModelView::Shown ModelView::ShowModel(const HodModel& model, const QString& lodText, bool keepCamera) {
     const LevelChoice choice = ChooseLevel(lodText.toStdString());
     scene_ = BuildScene(model, coarseAbove_, coarseCells_);
     levelNumber_ = choice.level;
@@ -82,8 +82,10 @@ ModelView::Shown ModelView::ShowModel(const HodModel& model, const QString& lodT
     settings_.parts = &level_.parts;
     uploadPending_ = true;
     lodText_ = lodText;
-    camera_.Frame(scene_, level_.parts, Aspect());
-    cameraTouched_ = false;
+    if (!keepCamera) {
+        camera_.Frame(scene_, level_.parts, Aspect());
+        cameraTouched_ = false;
+    }
     UpdateNote();
     update();
     return {levelNumber_, levelNamed_, level_.triangles, level_.textures};

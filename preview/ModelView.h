@@ -44,7 +44,8 @@ public:
     };
     // Builds the picture of `model` at the level `lodText` names (level 0
     // when it names none) and frames it. The model is not kept.
-    Shown ShowModel(const HodModel& model, const QString& lodText);
+    // With `keepCamera` (the model edited) the camera stays where it is.
+    Shown ShowModel(const HodModel& model, const QString& lodText, bool keepCamera = false);
     // An empty picture.
     void Clear();
 

@@ -2,23 +2,25 @@
 
 #include <QString>
 #include <QUndoCommand>
-#include <functional>
 
+#include "base/Text.h"
+#include "edit/ModelEdit.h"
 #include "model/HodModel.h"
 
-// One edit of the model as an undo command: `apply` makes the change,
-// `revert` takes it back, each on the model the command was made for; the
-// Edit menu shows the command's text ("Undo Move Joint").
-class ModelEdit : public QUndoCommand {
+// One edit of the model (edit/ModelEdit.h) as an undo command: redo puts its
+// records in place and keeps the edit that puts the old ones back, undo
+// applies that. The Edit menu shows the edit's name ("Undo Joint Root:
+// offset").
+class EditCommand : public QUndoCommand {
 public:
-    using Step = std::function<void(tessary::HodModel&)>;
-    ModelEdit(tessary::HodModel& model, const QString& text, Step apply, Step revert)
-        : QUndoCommand(text), model_(model), apply_(std::move(apply)), revert_(std::move(revert)) {}
+    EditCommand(tessary::HodModel& model, tessary::ModelEdit edit)
+        : QUndoCommand(QString::fromStdString(tessary::Cp1252ToUtf8(edit.name))), model_(model), edit_(std::move(edit)) {}
 
-    void redo() override { apply_(model_); }
-    void undo() override { revert_(model_); }
+    void redo() override { edit_ = tessary::ApplyEdit(model_, edit_); }
+    void undo() override { edit_ = tessary::ApplyEdit(model_, edit_); }
 
 private:
     tessary::HodModel& model_;
-    Step apply_, revert_;
+    // The edit the next redo or undo applies: each returns the one that undoes it.
+    tessary::ModelEdit edit_;
 };

@@ -1,10 +1,14 @@
 #include "ui/ModelViews.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidgetItemIterator>
 #include <unordered_map>
 
+#include "base/HodError.h"
+#include "ui/DetailEditor.h"
 #include "ui/WindowText.h"
+#include "views/DetailEdits.h"
 #include "ui_frmHOD.h"
 #include "views/ModelLists.h"
 
@@ -62,18 +66,29 @@ const tessary::HierarchyNode* ModelViews::EntryOf(const QTreeWidgetItem* item) c
 void ModelViews::ShowDetails(const tessary::HodModel* model, QTreeWidgetItem* item, const std::string& decimalPoint) {
     QTreeWidget* table = ui_.tblDetails;
     table->clear();
+    detailRows_.clear();
+    detailModel_ = nullptr;
     const tessary::HierarchyNode* entry = EntryOf(item);
     if (!entry || !model) {
         table->hide();
         return;
     }
+    detailModel_ = model;
+    detailNode_ = *entry;
+    decimalPoint_ = decimalPoint;
+    detailRows_ = tessary::NodeDetails(*model, *entry, decimalPoint);
     QTreeWidgetItem* group = nullptr;
-    for (const tessary::DetailRow& r : tessary::NodeDetails(*model, *entry, decimalPoint)) {
+    for (size_t i = 0; i < detailRows_.size(); ++i) {
+        const tessary::DetailRow& r = detailRows_[i];
         const QStringList cells{FromCp1252(r.field), FromCp1252(r.value)};
-        if (r.depth > 0 && group)
-            new QTreeWidgetItem(group, cells);
-        else
-            group = new QTreeWidgetItem(table, cells);
+        QTreeWidgetItem* row = r.depth > 0 && group ? new QTreeWidgetItem(group, cells) : new QTreeWidgetItem(table, cells);
+        if (r.depth == 0 || !group) group = row;
+        row->setData(1, Qt::UserRole, qulonglong(i));
+        if (!r.edit.empty()) {
+            row->setFlags(row->flags() | Qt::ItemIsEditable);
+            row->setData(1, DetailEditor::kEditTextRole, FromCp1252(r.editText.empty() ? r.value : r.editText));
+            row->setToolTip(1, "Double-click or press F2 to change it");
+        }
     }
     table->expandAll();
     if (!table->isVisible()) {
@@ -99,4 +114,46 @@ bool ModelViews::SelectTreeNode(const QString& name) {
         }
     }
     return false;
+}
+
+tessary::ModelEdit ModelViews::EditOfValue(const QModelIndex& index, const QString& text) const {
+    const QVariant row = index.siblingAtColumn(1).data(Qt::UserRole);
+    if (!detailModel_ || !row.isValid() || row.toULongLong() >= detailRows_.size())
+        throw tessary::EditError("This row cannot be edited.");
+    // The file's texts are 8-bit (Windows-1252).
+    const std::optional<std::string> bytes = tessary::Utf8ToCp1252(text.toStdString());
+    if (!bytes) throw tessary::EditError("The text holds a character that the file's 8-bit texts cannot hold.");
+    const tessary::DetailRow& detail = detailRows_[size_t(row.toULongLong())];
+    const bool unchanged = *bytes == (detail.editText.empty() ? detail.value : detail.editText);
+    if (unchanged) return {};
+    return tessary::EditOfRow(*detailModel_, detailNode_, detail, *bytes, decimalPoint_);
+}
+
+QString ModelViews::Refusal(const QModelIndex& index, const QString& text) const {
+    try {
+        EditOfValue(index, text);
+        return {};
+    } catch (const tessary::EditError& e) {
+        return FromCp1252(e.what());
+    }
+}
+
+void ModelViews::ShowTreeAgain(const tessary::HodModel* model, bool shown) {
+    QTreeWidget* tree = ui_.tvwHOD;
+    // Each node's place in tree order: the edits keep the nodes and their order.
+    std::vector<bool> open;
+    int current = -1, place = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++place) {
+        open.push_back((*it)->isExpanded());
+        if (*it == tree->currentItem()) current = place;
+    }
+    const int scrolled = tree->verticalScrollBar()->value();
+    const QSignalBlocker quiet(tree);
+    ShowTree(model, shown);
+    place = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++place) {
+        if (size_t(place) < open.size()) (*it)->setExpanded(open[size_t(place)]);
+        if (place == current) tree->setCurrentItem(*it);
+    }
+    tree->verticalScrollBar()->setValue(scrolled);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QString>
 #include <string>
 #include <vector>
 
+#include "edit/ModelEdit.h"
+#include "model/Hierarchy.h"
 #include "model/HodModel.h"
 
 namespace Ui {
@@ -35,7 +38,22 @@ public:
     // What the tree's node `item` stands for; null when it stands for nothing.
     const tessary::HierarchyNode* EntryOf(const QTreeWidgetItem* item) const;
 
+    // The edit that `text` typed into the details' value at `index` makes
+    // (empty when it changes nothing); throws EditError when it does not fit.
+    tessary::ModelEdit EditOfValue(const QModelIndex& index, const QString& text) const;
+    // Why `text` does not fit there; empty when it fits.
+    QString Refusal(const QModelIndex& index, const QString& text) const;
+
+    // The tree shown again from the model after an edit: the nodes open and
+    // the node chosen stay as they were (by their places in the tree).
+    void ShowTreeAgain(const tessary::HodModel* model, bool shown);
+
 private:
     Ui::frmHOD& ui_;
     std::vector<tessary::HierarchyNode> entries_;
+    // The details shown: of which model and node, their rows.
+    const tessary::HodModel* detailModel_ = nullptr;
+    tessary::HierarchyNode detailNode_;
+    std::vector<tessary::DetailRow> detailRows_;
+    std::string decimalPoint_ = ".";
 };

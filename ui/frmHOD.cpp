@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -27,7 +28,12 @@
 #include "model/Geometry.h"
 #include "preview/ModelPage.h"
 #include "preview/ModelView.h"
+#include "ui/DetailEditor.h"
+#include "ui/EditCommands.h"
+#include "export/PngFile.h"
 #include "ui/LoadMessages.h"
+#include "edit/ImageFile.h"
+#include "views/TextureFiles.h"
 #include "ui/LogFind.h"
 #include "ui/MessageStrip.h"
 #include "ui/PictureArea.h"
@@ -67,6 +73,7 @@ frmHOD::frmHOD(QWidget* parent)
     SetUpCommands();
     SetUpMenus();
     SetUpEditing();
+    SetUpTextureCommands();
     Form_Load();
     settings_->Restore(*ui, *this);
     FillRecentMenu();
@@ -277,11 +284,14 @@ void frmHOD::OpenFile(const QString& path) {
 
 void frmHOD::cmdExtract_Click() {
     if (IsLoading()) return;
-    // The exports run over the model read before, without reading the file
-    // again; with changes not saved, the file is read again, once the user
-    // agrees to lose them.
-    if (!document_->Modified()) return LoadHOD(true);
-    if (MayDiscardChanges()) LoadHOD();
+    // The exports run over the model as it is, edits and all; a file read
+    // again loses the model's changes.
+    if (!ExportsFromModel() && !MayDiscardChanges()) return;
+    LoadHOD(true);
+}
+
+bool frmHOD::ExportsFromModel() const {
+    return model_ && lastOutcome_ && lastOutcome_->model == model_ && tessary::CanExportFrom(*lastOutcome_);
 }
 
 void frmHOD::mnuFileExit_Click() {
@@ -417,14 +427,14 @@ void frmHOD::LoadHOD(bool exportsOnly) {
     request.hodPath = hodPath_;
     request.logDecimalPoint = LogDecimalPoint();
     if (!settings_->outputFolder.isEmpty()) request.outputDir = ToFsPath(settings_->outputFolder);
-    if (exportsOnly && model_ && lastOutcome_ && lastOutcome_->model == model_ && tessary::CanExportFrom(*lastOutcome_))
-        request.readBefore = std::make_shared<const tessary::LoadOutcome>(*lastOutcome_);
+    const bool fromModel = exportsOnly && ExportsFromModel();
+    if (fromModel) request.readBefore = std::make_shared<const tessary::LoadOutcome>(*lastOutcome_);
     SaveOptions();
 
     HideMessage(*ui);
     ClearTexture();
-    // The edits of the model shown go with it.
-    document_->Reset(nullptr);
+    // The edits of the model shown go with it, unless the exports run over it.
+    if (!fromModel) document_->Reset(nullptr);
     HoldBackLoads(true);
     session_->Start(std::move(request), options);
     ShowFileState();
@@ -488,7 +498,8 @@ void frmHOD::FinishLoad(tessary::LoadOutcome outcome) {
             RemoveRecent(FromPath(hodPath_));
     }
     lastOutcome_ = std::move(outcome);
-    document_->Reset(lastOutcome_->started ? model_ : nullptr);
+    // The exports over the model edited keep its edits and their undo.
+    if (document_->Model() != model_ || !lastOutcome_->started) document_->Reset(lastOutcome_->started ? model_ : nullptr);
     session_->ResetProgress();
     HoldBackLoads(false);
     ShowFileState();
@@ -623,6 +634,24 @@ void frmHOD::SetUpEditing() {
     ui->mnuEdit->insertAction(first, redo);
     ui->mnuEdit->insertSeparator(first);
     connect(&stack, &QUndoStack::cleanChanged, this, [this] { ShowFileState(); });
+
+    // A value of the details edited in place: checked as it is typed, then
+    // one edit of the model on the undo stack.
+    auto* editor = new DetailEditor(
+        [this](const QModelIndex& index, const QString& text) { return views_->Refusal(index, text); },
+        [this](const QModelIndex& index, const QString& text) {
+            if (IsLoading() || !model_) return;
+            try {
+                tessary::ModelEdit edit = views_->EditOfValue(index, text);
+                if (!edit.Empty()) document_->Push(new EditCommand(*model_, std::move(edit)));
+            } catch (const tessary::EditError& e) {
+                ui->barStatus->showMessage(FromCp1252(e.what()));
+            }
+        },
+        ui->tblDetails);
+    ui->tblDetails->setItemDelegate(editor);
+    ui->tblDetails->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                    QAbstractItemView::SelectedClicked);
     connect(document_.get(), &ModelDocument::modelChanged, this, &frmHOD::ShowEditedModel);
     connect(ui->mnuFileSave, &QAction::triggered, this, [this] { SaveFile(); });
     connect(ui->mnuFileSaveAs, &QAction::triggered, this, [this] {
@@ -699,8 +728,82 @@ void frmHOD::ShowEditedModel() {
     if (IsLoading() || !model_) return;
     // The tree keeps its open nodes and the node shown; the details, the
     // lists and the model preview show the model as it is now.
-    QTreeWidgetItem* current = ui->tvwHOD->currentItem();
-    ShowDetails(current);
-    if (modelPage_) modelPage_->Show(*model_, ui->txtLoD->text(), hodPath_);
+    views_->ShowTreeAgain(model_.get(), ui->chkShowHierarchy->isChecked());
+    ShowDetails(ui->tvwHOD->currentItem());
+    // The texture chosen stays chosen, drawn as it is now.
+    const int texture = ui->lstTextures->indexOfTopLevelItem(ui->lstTextures->currentItem());
+    views_->ShowLists(*model_);
+    if (texture >= 0 && texture < ui->lstTextures->topLevelItemCount()) {
+        {
+            const QSignalBlocker quiet(ui->lstTextures);
+            ui->lstTextures->setCurrentItem(ui->lstTextures->topLevelItem(texture));
+        }
+        ShowTexture();
+    }
+    if (modelPage_) modelPage_->Show(*model_, ui->txtLoD->text(), hodPath_, true);
     ShowFileState();
+    emit modelShown();
+}
+
+// ---- a texture replaced from a picture file, or written out as one
+
+bool frmHOD::ReplaceTexture(int row, const QString& path, const QString& format) {
+    if (IsLoading() || !model_ || row < 0) return false;
+    try {
+        const tessary::TextureImage picture = tessary::ReadImageFile(ToFsPath(path));
+        tessary::ModelEdit edit = tessary::ReplaceTexture(*model_, size_t(row), picture, format.toStdString());
+        document_->Push(new EditCommand(*model_, std::move(edit)));
+        ui->barStatus->showMessage(QString("Texture %1 replaced from %2 (%3 x %4)")
+                                       .arg(row + 1)
+                                       .arg(QDir::toNativeSeparators(path))
+                                       .arg(picture.width)
+                                       .arg(picture.height));
+        return true;
+    } catch (const tessary::EditError& e) {
+        const QString why = FromCp1252(e.what());
+        ui->barStatus->showMessage("Not replaced: " + why);
+        ShowMessage(*ui, tessary::LoadMessage::Kind::Warning, why, QString());
+        return false;
+    }
+}
+
+bool frmHOD::ExportTexture(int row, const QString& path) {
+    if (IsLoading() || !model_ || row < 0) return false;
+    try {
+        tessary::ExportTexture(*model_, size_t(row), ToFsPath(path));
+        ui->barStatus->showMessage("Saved " + QDir::toNativeSeparators(path));
+        return true;
+    } catch (const tessary::HodError& e) {
+        ui->barStatus->showMessage("Could not save the texture as " + QDir::toNativeSeparators(path) + ": " +
+                                   FromPath(e.what()));
+        return false;
+    }
+}
+
+void frmHOD::SetUpTextureCommands() {
+    // The texture list's own menu: Replace... and Export... of the row under it.
+    QTreeWidget* list = ui->lstTextures;
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QTreeWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+        QTreeWidgetItem* item = list->itemAt(at);
+        const int row = item ? list->indexOfTopLevelItem(item) : -1;
+        if (row < 0 || !model_ || IsLoading() || size_t(row) >= model_->textures.LMIP.size()) return;
+        QMenu menu(this);
+        QAction* replace = menu.addAction("&Replace...");
+        replace->setEnabled(ui->mnuFileSave->isEnabled());
+        QAction* exportAs = menu.addAction("&Export...");
+        QAction* chosen = menu.exec(list->viewport()->mapToGlobal(at));
+        const QString name = FromCp1252(model_->textures.LMIP[size_t(row)].sDDSLongName);
+        if (chosen == replace) {
+            const QString file = QFileDialog::getOpenFileName(this, "Replace " + name, FromFsPath(OutputFolder()),
+                                                              "Pictures (*.png *.tga *.dds);;All Files (*.*)");
+            if (!file.isEmpty()) ReplaceTexture(row, file);
+        } else if (chosen == exportAs) {
+            const QString start = FromFsPath(OutputFolder() / tessary::TexturePngFileName(
+                                                                    model_->textures.LMIP[size_t(row)].fileStem));
+            const QString file = QFileDialog::getSaveFileName(this, "Export " + name, start,
+                                                              "PNG (*.png);;Direct Draw Surface (*.dds)");
+            if (!file.isEmpty()) ExportTexture(row, file);
+        }
+    });
 }

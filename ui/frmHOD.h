@@ -56,7 +56,8 @@ public:
     // call made while a load runs does nothing; the load ends on its own
     // (loadFinished), or on CancelLoad().
     // `exportsOnly`: the exports run over the model read before, when there
-    // is one of this file, without reading it again ("Extract").
+    // is one of this file, without reading it again ("Extract"): the model
+    // as it is edited.
     void LoadHOD(bool exportsOnly = false);
     bool IsLoading() const { return session_->IsLoading(); }
     // Asks the running load to stop before its next chunk.
@@ -98,6 +99,12 @@ public:
     // again, the window closed): true when there are none, or the user saved
     // or discarded them; false when the user chose to stay.
     bool MayDiscardChanges();
+    // Texture `row` (of the texture list, from 0) replaced from the picture
+    // file `path` (PNG, TGA or DDS), its whole mip chain encoded in its own
+    // format (or `format`), as one edit; written out as `path` (PNG, or DDS).
+    // False when nothing was done; the status bar says why.
+    bool ReplaceTexture(int row, const QString& path, const QString& format = {});
+    bool ExportTexture(int row, const QString& path);
 
 signals:
     void loadStarted();
@@ -128,6 +135,9 @@ private:
 
     void SetUpCommands();
     void SetUpEditing();
+    void SetUpTextureCommands();
+    // "Extract" runs the exports over the model shown, not reading the file again.
+    bool ExportsFromModel() const;
     void ShowSaveState();
     // After an edit, an undo or a redo: every view of the model follows.
     void ShowEditedModel();

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cstdio>
 #include <cstring>
 
@@ -40,14 +41,15 @@ constexpr const char* kUsage =
     "Usage: tessary [FILE.hod]\n"
     "       tessary --screenshot OUT.png [--show-hierarchy] [--page preview|textures|debug]\n"
     "               [--size WIDTHxHEIGHT] [--texture ROW] [--node NAME] [--show OVERLAYS]\n"
-    "               [--find TEXT] FILE.hod\n"
+    "               [--find TEXT] [--edit FIELD=TEXT] FILE.hod\n"
     "       tessary --help | --version\n"
     "\n"
     "Opens the window, with FILE.hod when one is given. With --screenshot the window opens\n"
     "FILE.hod as File > Open does, shows what the options ask for (the hierarchy, a page, a\n"
     "window size, texture row ROW counted from 1, the tree node called NAME, the Preview\n"
     "page's overlays (joints, navlights, dockpaths, markers, collision, glow or all, joined\n"
-    "by commas), a search of the log), saves a picture of itself as OUT.png and ends.\n";
+    "by commas), a search of the log, TEXT typed into the value of the node's detail FIELD),\n"
+    "saves a picture of itself as OUT.png and ends.\n";
 
 int Usage(const char* message) {
     std::fprintf(stderr, "tessary: %s\n%s", message, kUsage);
@@ -76,7 +78,25 @@ struct ScreenshotRequest {
     QString node;
     QString find;
     QStringList overlays;
+    QString editField, editText;
 };
+
+// Opens the editor of the value of the chosen node's detail `field` and types
+// `text` into it, as the user would.
+void TypeIntoDetail(frmHOD& window, const QString& field, const QString& text) {
+    auto* table = window.findChild<QTreeWidget*>("tblDetails");
+    for (QTreeWidgetItemIterator it(table); *it; ++it)
+        if ((*it)->text(0) == field) {
+            table->setCurrentItem(*it, 1);
+            table->editItem(*it, 1);
+            if (auto* line = table->findChild<QLineEdit*>("txtDetailValue")) {
+                line->setText(text);
+                line->setFocus();
+            }
+            return;
+        }
+    std::fprintf(stderr, "tessary: no detail %s\n", field.toLocal8Bit().constData());
+}
 
 // A window program on Windows has no console of its own: what it prints
 // (--help, --version, a usage error, a screenshot's status line) goes where
@@ -124,6 +144,10 @@ int TakeScreenshot(frmHOD& window, const ScreenshotRequest& request) {
         window.findChild<QAction*>("mnuEditFind")->trigger();
         window.findChild<QLineEdit*>("txtFind")->setText(request.find);
         window.findChild<QAction*>("mnuEditFindNext")->trigger();
+    }
+    if (!request.editField.isEmpty()) {
+        Settle();
+        TypeIntoDetail(window, request.editField, request.editText);
     }
     Settle();
     const QPixmap picture = window.grab();
@@ -195,6 +219,13 @@ int main(int argc, char** argv) {
                 if (OverlayAction(o).isEmpty())
                     return Usage("--show takes joints, navlights, dockpaths, markers, collision, glow or all, joined by commas");
             shotOption = true;
+        } else if (arg == "--edit" && hasValue) {
+            const QString edit = args[++i];
+            const qsizetype equals = edit.indexOf('=');
+            if (equals <= 0) return Usage("--edit takes FIELD=TEXT");
+            shot.editField = edit.left(equals);
+            shot.editText = edit.mid(equals + 1);
+            shotOption = true;
         } else if (arg == "--find" && hasValue) {
             shot.find = args[++i];
             shotOption = true;
@@ -205,7 +236,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!screenshot && shotOption)
-        return Usage("--show-hierarchy, --page, --size, --texture, --node, --show and --find go with --screenshot");
+        return Usage("--show-hierarchy, --page, --size, --texture, --node, --show, --find and --edit go with --screenshot");
     if (screenshot && shot.hodFile.isEmpty()) return Usage("--screenshot needs a HOD file");
 
     // A picture shows the window as it starts, whatever the settings kept,

@@ -4,16 +4,23 @@
 // as it was kept as FILE.hod.bak once a session, and Save As...
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
+#include <QLineEdit>
+#include <QTreeWidget>
 
+#include "preview/ModelView.h"
+#include "edit/ImageFile.h"
 #include "tests/gui/GuiSupport.h"
+#include "export/PngFile.h"
 #include "tests/test_core_fixtures.h"
+#include "tests/test_textures_fixtures.h"
 #include "ui/EditCommands.h"
-#include "writer/Edits.h"
 
 using namespace tessary::test;
 
@@ -24,9 +31,88 @@ HodBuilder OwnedShip(std::string_view owner = "Owner") {
     b.Start("Frigate");
     OneTriangleHull(b, {0});
     b.EndHVMD();
-    Dtrm(b, 1, [](HodBuilder& h) { Joint(h, "Root", ""); });
+    Dtrm(b, 2, [](HodBuilder& h) {
+        Joint(h, "Root", "");
+        Joint(h, "Hull", "Root", 0.5f);
+    });
     Info(b, owner);
     return b;
+}
+
+// A ship with one material whose texture (4 x 4, DXT5) the hull wears.
+HodBuilder TexturedShip() {
+    HodBuilder b;
+    b.Start("Frigate");
+    AddSTAT(b, "hw2Shader", "ship", {{5, 4, 0, "$diffuse"}});
+    AddSmallDXT5(b, "Hull[1]");
+    OneTriangleHull(b);
+    b.EndHVMD();
+    Dtrm(b, 2, [](HodBuilder& h) {
+        Joint(h, "Root", "");
+        Joint(h, "Hull", "Root", 0.5f);
+    });
+    Info(b, "Owner");
+    return b;
+}
+
+// A PNG file of `width` x `height` pixels of one colour.
+QString WritePng(const QTemporaryDir& dir, const QString& name, int width, int height, uint8_t red) {
+    tessary::TextureImage image;
+    image.width = width;
+    image.height = height;
+    for (int i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {red, 0, 0, 255});
+    const std::string png = tessary::EncodePng(image);
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(png.data(), qsizetype(png.size()));
+    return path;
+}
+
+// The first texture of the HOD file at `path`, as a load reads it.
+tessary::LMIPRecord TextureOf(const QString& path, std::shared_ptr<tessary::HodModel>& keep) {
+    tessary::RecordingSink sink;
+    tessary::LoadRequest request;
+    request.hodPath = path.toStdString();
+    keep = tessary::LoadHOD(request, {}, sink).model;
+    return keep->textures.LMIP.empty() ? tessary::LMIPRecord() : keep->textures.LMIP[0];
+}
+
+// The joint `name` of the HOD file at `path`, as a load reads it.
+tessary::HierJoint JointOf(const QString& path, const std::string& name) {
+    tessary::RecordingSink sink;
+    tessary::LoadRequest request;
+    request.hodPath = path.toStdString();
+    const tessary::LoadOutcome outcome = tessary::LoadHOD(request, {}, sink);
+    for (const tessary::HierJoint& j : outcome.model->structure.DTRM.HIER)
+        if (j.sName == name) return j;
+    return {};
+}
+
+// The row of the details called `field`, at the top level.
+QTreeWidgetItem* DetailRow(const frmHOD& w, const QString& field) {
+    auto* table = Control<QTreeWidget>(w, "tblDetails");
+    for (int i = 0; i < table->topLevelItemCount(); ++i)
+        if (table->topLevelItem(i)->text(0) == field) return table->topLevelItem(i);
+    return nullptr;
+}
+
+// Opens the editor of the value of `row` and types `text` into it.
+QLineEdit* Type(const frmHOD& w, QTreeWidgetItem* row, const QString& text) {
+    auto* table = Control<QTreeWidget>(w, "tblDetails");
+    table->setCurrentItem(row, 1);
+    table->editItem(row, 1);
+    auto* line = table->findChild<QLineEdit*>("txtDetailValue");
+    if (!line) return nullptr;
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    return line;
+}
+
+// The x of the first corner of the model drawn.
+float FirstCornerX(const frmHOD& w) {
+    const auto& vertices = w.findChild<tessary::preview::ModelView*>()->Scene().vertices;
+    return vertices.empty() ? -1e30f : vertices[0].position[0];
 }
 
 QByteArray Bytes(const QString& path) {
@@ -46,10 +132,7 @@ std::string OwnerOf(const QString& path) {
 // An edit of the owner, as the window's commands make them.
 void RenameOwner(frmHOD& w, const std::string& owner) {
     tessary::HodModel& model = *w.Document().Model();
-    const std::string before = model.structure.INFO.sName;
-    w.Document().Push(new ModelEdit(
-        model, "Change Owner", [owner](tessary::HodModel& m) { tessary::SetOwner(m, owner); },
-        [before](tessary::HodModel& m) { tessary::SetOwner(m, before); }));
+    w.Document().Push(new EditCommand(model, tessary::SetOwnerName(model, owner)));
 }
 
 QAction* Action(const frmHOD& w, const char* name) { return Control<QAction>(w, name); }
@@ -89,19 +172,25 @@ private slots:
         RenameOwner(w, "Somebody else");
         QCOMPARE(w.Model()->structure.INFO.sName, std::string("Somebody else"));
         QVERIFY2(w.windowTitle().endsWith(" - frigate.hod*"), qPrintable(w.windowTitle()));
-        QCOMPARE(undo->text(), QString("&Undo Change Owner"));
+        QCOMPARE(undo->text(), QString("&Undo Owner"));
         undo->trigger();
         QCOMPARE(w.Model()->structure.INFO.sName, std::string("Owner"));
         QVERIFY(!w.windowTitle().endsWith("*"));
-        QCOMPARE(redo->text(), QString("&Redo Change Owner"));
+        QCOMPARE(redo->text(), QString("&Redo Owner"));
         redo->trigger();
         QCOMPARE(w.Model()->structure.INFO.sName, std::string("Somebody else"));
         QVERIFY(w.windowTitle().endsWith("*"));
 
-        // A new load starts with nothing to undo.
+        // "Extract" runs the exports over the model as edited: nothing is lost.
+        Extract(w);
+        QCOMPARE(w.Model()->structure.INFO.sName, std::string("Somebody else"));
+        QVERIFY(undo->isEnabled());
+        QVERIFY(w.windowTitle().endsWith("*"));
+
+        // The file read again starts with nothing to undo.
         QString asked;
         auto discard = Answer(QMessageBox::Discard, &asked);
-        Extract(w);
+        Open(w, path);
         QVERIFY(discard.Answered());
         QCOMPARE(asked, QString("The changes to frigate.hod are not saved."));
         QVERIFY(!undo->isEnabled());
@@ -178,6 +267,159 @@ private slots:
         QVERIFY(!Action(w, "mnuFileSaveAs")->isEnabled());
         QVERIFY(!w.SaveFile());
         QCOMPARE(Bytes(path), bytes);
+    }
+
+    // A joint's offset typed into the details: the tree's node stays chosen,
+    // the details, the model preview (its mesh moves with it) and the saved
+    // file follow; undo takes it back everywhere.
+    void anEditInTheDetailsChangesThePreviewAndTheFile() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        frmHOD w;
+        w.show();
+        Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
+        Open(w, path);
+        QVERIFY(w.SelectTreeNode("Hull"));
+        const float before = FirstCornerX(w);
+        QVERIFY(DetailRow(w, "Offset"));
+        QCOMPARE(DetailRow(w, "Offset")->text(1), QString("0.5 | 2 | 3"));
+        QVERIFY(!(DetailRow(w, "World position")->flags() & Qt::ItemIsEditable));
+        const QString worldBefore = DetailRow(w, "World position")->text(1);
+
+        QLineEdit* line = Type(w, DetailRow(w, "Offset"), "10.5 | 2 | 3");
+        QVERIFY(line);
+        QVERIFY(line->property("refusal").toString().isEmpty());
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(DetailRow(w, "Offset")->text(1), QString("10.5 | 2 | 3"));
+        QCOMPARE(w.Model()->structure.DTRM.HIER[1].Offset.x, 10.5f);
+        QCOMPARE(Control<QTreeWidget>(w, "tvwHOD")->currentItem()->text(0), QString("Hull"));
+        QVERIFY(DetailRow(w, "World position")->text(1) != worldBefore);
+        QVERIFY(FirstCornerX(w) != before);  // the joint's mesh moved with it
+        QVERIFY(w.windowTitle().endsWith("*"));
+        QCOMPARE(Control<QAction>(w, "mnuEditUndo")->text(), QString("&Undo Joint \"Hull\": offset"));
+
+        QVERIFY(w.SaveFile());
+        QCOMPARE(JointOf(path, "Hull").Offset.x, 10.5f);
+
+        Control<QAction>(w, "mnuEditUndo")->trigger();
+        QCOMPARE(DetailRow(w, "Offset")->text(1), QString("0.5 | 2 | 3"));
+        QCOMPARE(FirstCornerX(w), before);
+        QVERIFY(w.SaveFile());
+        QCOMPARE(JointOf(path, "Hull").Offset.x, 0.5f);
+    }
+
+    // A value that does not fit its field is refused where it is typed,
+    // with a sentence, and never reaches the model.
+    void valuesThatDoNotFitAreRefusedWhereTheyAreTyped_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("text in a number") << "Offset" << "1 | abc | 0" << "\"abc\" is not a number";
+        QTest::newRow("too few numbers") << "Scale" << "1 | 1" << "The scale takes three numbers";
+        QTest::newRow("a byte past 255") << "Byte data" << "1 | 2 | 256" << "256 does not fit the byte data";
+        QTest::newRow("a parent not in the model") << "Parent" << "Nowhere" << "There is no joint \"Nowhere\"";
+        QTest::newRow("the name of another joint") << "Name" << "Root" << "Another joint is named \"Root\"";
+        QTest::newRow("a name too long") << "Name" << QString(33000, 'a') << "a name holds at most 32,766";
+    }
+    void valuesThatDoNotFitAreRefusedWhereTheyAreTyped() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, sentence);
+        QTemporaryDir dir;
+        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        frmHOD w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
+        Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
+        Open(w, path);
+        QVERIFY(w.SelectTreeNode("Hull"));
+        const tessary::HierJoint was = w.Model()->structure.DTRM.HIER[1];
+        const QString shown = DetailRow(w, field)->text(1);
+        QLineEdit* line = nullptr;
+        if (typed.size() > 1000) {
+            // Typed key by key this would take long: set as a paste does.
+            auto* table = Control<QTreeWidget>(w, "tblDetails");
+            table->editItem(DetailRow(w, field), 1);
+            line = table->findChild<QLineEdit*>("txtDetailValue");
+            QVERIFY(line);
+            line->setMaxLength(100000);
+            line->setText(typed);
+        } else {
+            line = Type(w, DetailRow(w, field), typed);
+        }
+        QVERIFY(line);
+        const QString why = line->property("refusal").toString();
+        QVERIFY2(why.contains(sentence), qPrintable(why));
+        auto* note = Control<QTreeWidget>(w, "tblDetails")->findChild<QLabel*>("lblRefusal");
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(note->text(), why);
+        // Enter does not take it: the line stays open to be put right.
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(Control<QTreeWidget>(w, "tblDetails")->findChild<QLineEdit*>("txtDetailValue"));
+        QVERIFY(!Control<QAction>(w, "mnuEditUndo")->isEnabled());
+        // Leaving it (Esc) forgets the text.
+        QTest::keyClick(line, Qt::Key_Escape);
+        QTRY_VERIFY(!Control<QTreeWidget>(w, "tblDetails")->findChild<QLineEdit*>("txtDetailValue"));
+        QCOMPARE(DetailRow(w, field)->text(1), shown);
+        const tessary::HierJoint& now = w.Model()->structure.DTRM.HIER[1];
+        QCOMPARE(now.sName, was.sName);
+        QCOMPARE(now.Scale.y, was.Scale.y);
+        QCOMPARE(now.Offset.y, was.Offset.y);
+        QVERIFY(!w.windowTitle().endsWith("*"));
+    }
+
+    // A texture replaced from a PNG file of another size: the whole mip chain
+    // made in the texture's format, shown in the texture list and preview
+    // and in the model preview, saved with its chain; a picture whose sides
+    // are not powers of two is refused. Export writes it out again.
+    void aTextureReplacedFromAPngIsShownAndSaved() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(TexturedShip(), dir, "frigate.hod");
+        const QString red = WritePng(dir, "red.png", 16, 8, 255);
+        const QString odd = WritePng(dir, "odd.png", 12, 8, 255);
+        frmHOD w;
+        w.show();
+        Open(w, path);
+        auto* list = Control<QTreeWidget>(w, "lstTextures");
+        list->setCurrentItem(list->topLevelItem(0));
+        QCOMPARE(list->topLevelItem(0)->text(3), QString("4 x 4"));
+
+        QVERIFY(!w.ReplaceTexture(0, odd));
+        QVERIFY2(w.StatusText().contains("12 x 8 pixels; a texture's sides must be powers of two"), qPrintable(w.StatusText()));
+        QVERIFY(!w.windowTitle().endsWith("*"));
+
+        QVERIFY(w.ReplaceTexture(0, red));
+        const tessary::LMIPRecord& now = w.Model()->textures.LMIP[0];
+        QCOMPARE(now.sType, std::string("DXT5"));
+        QCOMPARE(now.nMIPLevels, 5);  // 16 x 8 down to 1 x 1
+        QCOMPARE(list->topLevelItem(0)->text(3), QString("16 x 8"));
+        QCOMPARE(list->currentItem(), list->topLevelItem(0));
+        QCOMPARE(Control<QLineEdit>(w, "txtTextureMIPLevels")->text(), QString("5"));
+        const auto& scene = w.findChild<tessary::preview::ModelView*>()->Scene();
+        QVERIFY(!scene.textures.empty() && !scene.textures[0].levels.empty());
+        QCOMPARE(scene.textures[0].levels[0].width, 16);
+        QCOMPARE(int(scene.textures[0].levels[0].rgba[0]), 255);
+        QVERIFY(Control<QAction>(w, "mnuEditUndo")->text().startsWith("&Undo Replace texture"));
+
+        QVERIFY(w.SaveFile());
+        std::shared_ptr<tessary::HodModel> saved;
+        const tessary::LMIPRecord read = TextureOf(path, saved);
+        QCOMPARE(read.nMIPLevels, 5);
+        QCOMPARE(int(read.MIP.size()), 5);
+        QCOMPARE(read.MIP[4].nWidth, 1);
+        const auto first = tessary::DecodeTextureLevel(read, 0);
+        QVERIFY(first && first->width == 16 && first->rgba[0] == 255 && first->rgba[1] == 0);
+
+        const QString exported = dir.filePath("hull.png");
+        QVERIFY(w.ExportTexture(0, exported));
+        QCOMPARE(tessary::ReadImageFile(exported.toStdString()).width, 16);
+        QVERIFY(w.ExportTexture(0, dir.filePath("hull.dds")));
+        QCOMPARE(tessary::ReadImageFile(dir.filePath("hull.dds").toStdString()).height, 8);
+
+        // Undone, the texture is the file's own again.
+        Control<QAction>(w, "mnuEditUndo")->trigger();
+        QCOMPARE(list->topLevelItem(0)->text(3), QString("4 x 4"));
+        QCOMPARE(w.Model()->textures.LMIP[0].nMIPLevels, 1);
     }
 
     // The question before unsaved changes are lost: Cancel stays, Save saves
