@@ -102,7 +102,8 @@ TEST(ExportsOverTheModel, WriteWhatTheLoadWroteWithoutTheFile) {
 }
 
 // An export that fails over the model is a failure of the load, as it would
-// be in the walk: the outcome and the log's last line name it.
+// be in the walk: the outcome and the log's last line name it. One that
+// failed beside the walk is not carried into the exports run again.
 TEST(ExportsOverTheModel, AnExportThatFailsIsTheLoadsFailure) {
     TESSARY_REQUIRE_SAMPLES();
     const std::filesystem::path sample = test::SamplesDir() / "hgn_artillerysentinel.hod";
@@ -130,6 +131,30 @@ TEST(ExportsOverTheModel, AnExportThatFailsIsTheLoadsFailure) {
     ASSERT_FALSE(log.log.empty());
     EXPECT_EQ(log.log.back(), "Not read completely: " + extract.error);
     EXPECT_TRUE(extract.written.empty());
+    EXPECT_EQ(extract.read.end, LoadEnd::EndOfFile);
+
+    // Into a folder that can be written: every file, and the walk's own ending.
+    std::filesystem::create_directory(dir / "out");
+    request.outputDir = dir / "out";
+    request.readBefore = std::make_shared<const LoadOutcome>(extract);
+    const LoadOutcome again = LoadHOD(request, EveryExport(), log);
+    EXPECT_EQ(again.end, LoadEnd::EndOfFile) << again.Summary();
+    EXPECT_EQ(again.failedChunks, 0);
+    EXPECT_FALSE(again.written.empty());
+    EXPECT_EQ(log.log.back(), "EOF");
+
+    // The same from a load whose exports failed beside the walk.
+    RecordingSink walkLog;
+    request.readBefore = nullptr;
+    request.outputDir = dir / "blocker" / "out";
+    const LoadOutcome failedLoad = LoadHOD(request, EveryExport(), walkLog);
+    EXPECT_EQ(failedLoad.end, LoadEnd::Failed);
+    EXPECT_EQ(failedLoad.read.end, LoadEnd::EndOfFile);
+    EXPECT_EQ(failedLoad.read.failedChunks, 0);
+    std::filesystem::create_directory(dir / "out2");
+    request.outputDir = dir / "out2";
+    request.readBefore = std::make_shared<const LoadOutcome>(failedLoad);
+    EXPECT_EQ(LoadHOD(request, EveryExport(), log).Summary(), again.Summary());
 }
 
 }  // namespace
