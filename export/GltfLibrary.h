@@ -11,3 +11,12 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #define TINYGLTF_NO_FS
 #include <tiny_gltf.h>
+
+namespace tessary::gltf {
+
+// Writes `model` as .glb bytes: the same bytes as tinygltf's stream writer
+// makes, in a fraction of its memory. False when the stream fails or the
+// file would pass 4 GB.
+bool WriteGlbStreaming(const tinygltf::Model& model, std::ostream& out);
+
+}  // namespace tessary::gltf

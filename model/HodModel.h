@@ -68,6 +68,9 @@ struct HodModel {
     std::vector<RawChunk> unread;     // chunks no reader knows, kept as they stand
     std::vector<ChunkEntry> chunks;   // the order of the chunks: every chunk the walk met, or those built
     std::span<const uint8_t> trailing;  // the bytes after the last chunk, where no chunk begins
+    // Bytes made in memory (encoded textures, meshes built by an import) that
+    // records' views point into, held as long as the model.
+    std::vector<SharedBytes> madeBytes;
 };
 
 }  // namespace tessary

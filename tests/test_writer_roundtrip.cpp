@@ -679,6 +679,14 @@ const std::vector<ExactCase>& ExactCases() {
                  i.Chunk("OWNR", [](HodBuilder& o) { o.Name(std::string("bg\0", 3)); });
              });
          }},
+        {"collision and bounded parts: an index count of -1 (no triangle), corners past the vertices",
+         [](HodBuilder& b) {
+             b = Ship({}, [](HodBuilder& d) {
+                 test::Cold(d, "Hit", -1, 0);
+                 test::Bsrm(d, "Front", -1, 0);
+                 test::Bsrm(d, "Back", 6, 0, 22, {0, 1, -1, 1, 0, 7});
+             });
+         }},
         {"bytes after the last chunk",
          [](HodBuilder& b) {
              b = Ship({});

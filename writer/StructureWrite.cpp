@@ -25,7 +25,9 @@ void InnerChunk::End() {
 }
 
 int32_t TriangleIndexCount(int32_t recorded, size_t triangles) {
-    if (recorded >= 0 && RoundHalfEven(recorded / 3.0) == static_cast<double>(triangles)) return recorded;
+    // The reader takes the count / 3, rounded half to even: -1 reads as no
+    // triangle, and is kept as stored.
+    if (RoundHalfEven(recorded / 3.0) == static_cast<double>(triangles)) return recorded;
     if (triangles > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 3))
         throw HodError(std::to_string(triangles) + " triangles do not fit the 32-bit index count", -1);
     return static_cast<int32_t>(3 * triangles);

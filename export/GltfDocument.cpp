@@ -1,0 +1,275 @@
+#include "export/GltfDocument.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/HodError.h"
+#include "base/Version.h"
+#include "export/GltfBackground.h"
+
+namespace tessary::gltf {
+
+bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+std::streamsize OutputFileBuffer::xsputn(const char* s, std::streamsize n) {
+    file_.Write(std::string_view(s, static_cast<size_t>(n)));
+    return n;
+}
+
+OutputFileBuffer::int_type OutputFileBuffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    file_.Write(std::string_view(&ch, 1));
+    return c;
+}
+
+GltfDocument::GltfDocument(GltfReport& report) : report_(report) {
+    gltf_.buffers.emplace_back();
+    gltf_.asset.version = "2.0";
+    gltf_.asset.generator = std::string(kProgramName) + " " + std::to_string(kVersionMajor) + "." +
+                            std::to_string(kVersionMinor) + "." + std::to_string(kVersionRevision);
+}
+
+int GltfDocument::NewNode(std::string name, Value::Object extras) {
+    tinygltf::Node node;
+    node.name = std::move(name);
+    gltf_.nodes.push_back(std::move(node));
+    extras_.push_back(std::move(extras));
+    return static_cast<int>(gltf_.nodes.size() - 1);
+}
+
+void GltfDocument::Place(int node, Vec3d t, Quaternion q, Vec3d s, std::string_view what) {
+    bool repaired = false;
+    for (double& v : t)
+        if (!std::isfinite(v)) v = 0, repaired = true;
+    for (double& v : s)
+        if (!std::isfinite(v)) v = 1, repaired = true;
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (!std::isfinite(length) || length < 1e-12) {
+        if (!std::isfinite(length)) repaired = true;
+        q = {0, 0, 0, 1};
+    } else {
+        for (double& v : q) v /= length;
+    }
+    if (repaired)
+        Note("glTF: " + std::string(what) + ": transform values that are not numbers were taken as 0 (scale 1)");
+    tinygltf::Node& n = gltf_.nodes[static_cast<size_t>(node)];
+    if (t != Vec3d{0, 0, 0}) n.translation = {t[0], t[1], t[2]};
+    if (q != Quaternion{0, 0, 0, 1}) n.rotation = {q[0], q[1], q[2], q[3]};
+    if (s != Vec3d{1, 1, 1}) n.scale = {s[0], s[1], s[2]};
+}
+
+int GltfDocument::View(const void* data, size_t bytes, int target) {
+    std::vector<unsigned char>& bin = gltf_.buffers[0].data;
+    while (bin.size() % 4) bin.push_back(0);
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = bin.size();
+    view.byteLength = bytes;
+    view.target = target;
+    const auto* p = static_cast<const unsigned char*>(data);
+    bin.insert(bin.end(), p, p + bytes);
+    gltf_.bufferViews.push_back(std::move(view));
+    return static_cast<int>(gltf_.bufferViews.size() - 1);
+}
+
+int GltfDocument::AddAccessor(int view, int componentType, size_t count, int type) {
+    return AddGltfAccessor(gltf_, view, componentType, count, type);
+}
+
+std::optional<tinygltf::Primitive> GltfDocument::AddPrimitive(Part& part, const std::string& where,
+                                                             const std::function<int(int32_t)>& materialFor) {
+    const size_t n = part.positions.size();
+    // Triangles past the vertices or over a position that is not a number go.
+    std::vector<uint32_t>& kept = part.indices;
+    size_t dropped = 0, to = 0;
+    for (size_t k = 0; k + 2 < kept.size(); k += 3) {
+        const uint32_t a = kept[k], b = kept[k + 1], c = kept[k + 2];
+        if (!KeepTriangle({a, b, c}, n, part.positions)) {
+            ++dropped;
+            continue;
+        }
+        kept[to++] = a, kept[to++] = b, kept[to++] = c;
+    }
+    kept.resize(to);
+    part.dropped += dropped;
+    if (part.dropped > 0)
+        Note("glTF: " + where + ": " + std::to_string(part.dropped) +
+             (part.dropped == 1 ? " triangle" : " triangles") +
+             " left out (corners past the vertices or positions that are not numbers)");
+    if (kept.empty()) return std::nullopt;
+
+    // Only the vertices the triangles use, in their order.
+    std::vector<uint32_t> map(n, UINT32_MAX);
+    for (uint32_t i : kept) map[i] = 0;
+    uint32_t count = 0;
+    for (uint32_t& m : map)
+        if (m == 0) m = count++;
+    for (uint32_t& i : kept) i = map[i];
+
+    const bool hasNormals = part.normals.size() == n;
+    const bool hasUvs = part.uvs.size() == n;
+    const bool hasColours = part.colours.size() == n;
+    std::vector<Vec3> positions, normals;
+    std::vector<Vec2> uvs;
+    std::vector<std::array<float, 4>> colours;
+    if (count == n) {
+        // Every vertex used, in place: the arrays as they are.
+        positions = std::move(part.positions);
+        if (hasNormals) normals = std::move(part.normals);
+        if (hasUvs) uvs = std::move(part.uvs);
+        if (hasColours) colours = std::move(part.colours);
+    } else {
+        positions.resize(count);
+        normals.resize(hasNormals ? count : 0);
+        uvs.resize(hasUvs ? count : 0);
+        colours.resize(hasColours ? count : 0);
+        for (size_t i = 0; i < n; ++i) {
+            if (map[i] == UINT32_MAX) continue;
+            positions[map[i]] = part.positions[i];
+            if (hasNormals) normals[map[i]] = part.normals[i];
+            if (hasUvs) uvs[map[i]] = part.uvs[i];
+            if (hasColours) colours[map[i]] = part.colours[i];
+        }
+    }
+
+    if (hasNormals) {
+        // Normals of unit length; one of length 0 or not a number takes the
+        // normal of a triangle it belongs to.
+        std::vector<bool> bad(count, false);
+        size_t repaired = 0;
+        for (size_t i = 0; i < count; ++i) {
+            Vec3& v = normals[i];
+            const float square = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+            if (std::fabs(square - 1.0f) < 1e-6f) continue;  // of unit length already, as in the real files
+            const double length = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+            if (!std::isfinite(length) || length < 1e-12) {
+                bad[i] = true;
+                ++repaired;
+                continue;
+            }
+            for (float& c : v) c = static_cast<float>(c / length);
+        }
+        if (repaired > 0) {
+            for (size_t k = 0; k + 2 < kept.size(); k += 3) {
+                const Vec3 &a = positions[kept[k]], &b = positions[kept[k + 1]], &c = positions[kept[k + 2]];
+                const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+                const double w[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+                const double f[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+                const double length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+                if (!std::isfinite(length) || length < 1e-30) continue;
+                for (size_t corner = 0; corner < 3; ++corner) {
+                    const uint32_t i = kept[k + corner];
+                    if (!bad[i]) continue;
+                    normals[i] = {static_cast<float>(f[0] / length), static_cast<float>(f[1] / length),
+                                  static_cast<float>(f[2] / length)};
+                    bad[i] = false;
+                }
+            }
+            for (size_t i = 0; i < count; ++i)
+                if (bad[i]) normals[i] = {0, 0, 1};
+            Note("glTF: " + where + ": " + std::to_string(repaired) +
+                 (repaired == 1 ? " normal" : " normals") + " of length 0 or not numbers replaced");
+        }
+    }
+    if (hasUvs) {
+        size_t repaired = 0;
+        for (Vec2& uv : uvs)
+            for (float& c : uv)
+                if (!std::isfinite(c)) c = 0, ++repaired;
+        if (repaired > 0)
+            Note("glTF: " + where + ": " + std::to_string(repaired) +
+                 (repaired == 1 ? " texture coordinate that is not a number" : " texture coordinates that are not numbers") +
+                 " taken as 0");
+    }
+
+    tinygltf::Primitive primitive;
+    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    {
+        const int a = AddAccessor(View(positions.data(), positions.size() * sizeof(Vec3), kArrayBuffer),
+                                  TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC3);
+        Vec3 lo = positions[0], hi = positions[0];
+        for (const Vec3& p : positions)
+            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+        gltf_.accessors[static_cast<size_t>(a)].minValues = {lo[0], lo[1], lo[2]};
+        gltf_.accessors[static_cast<size_t>(a)].maxValues = {hi[0], hi[1], hi[2]};
+        primitive.attributes["POSITION"] = a;
+    }
+    if (hasNormals)
+        primitive.attributes["NORMAL"] =
+            AddAccessor(View(normals.data(), normals.size() * sizeof(Vec3), kArrayBuffer),
+                        TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC3);
+    if (hasUvs)
+        primitive.attributes["TEXCOORD_0"] = AddAccessor(View(uvs.data(), uvs.size() * sizeof(Vec2), kArrayBuffer),
+                                                         TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC2);
+    if (hasColours)
+        primitive.attributes["COLOR_0"] =
+            AddAccessor(View(colours.data(), colours.size() * sizeof(colours[0]), kArrayBuffer),
+                        TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC4);
+    // 65535 stands for a restart in 16-bit indices: it is never an index.
+    if (count <= 65535) {
+        std::vector<uint16_t> shorts(kept.begin(), kept.end());
+        primitive.indices = AddAccessor(View(shorts.data(), shorts.size() * 2, kElementArrayBuffer),
+                                        TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, shorts.size(), TINYGLTF_TYPE_SCALAR);
+    } else {
+        primitive.indices = AddAccessor(View(kept.data(), kept.size() * 4, kElementArrayBuffer),
+                                        TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, kept.size(), TINYGLTF_TYPE_SCALAR);
+    }
+    report_.triangles += kept.size() / 3;
+    if (part.material >= 0) primitive.material = materialFor(part.material);
+    return primitive;
+}
+
+bool GltfDocument::AddMesh(int node, const std::string& name, std::vector<Part>& parts, const std::string& where,
+                           const std::function<int(int32_t)>& materialFor) {
+    tinygltf::Mesh mesh;
+    mesh.name = name;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const std::string part = parts.size() > 1 ? where + ", texture group " + std::to_string(k + 1) : where;
+        if (auto primitive = AddPrimitive(parts[k], part, materialFor)) mesh.primitives.push_back(std::move(*primitive));
+    }
+    if (mesh.primitives.empty()) {
+        Note("glTF: " + where + " has no triangles: written as an empty node");
+        return false;
+    }
+    gltf_.meshes.push_back(std::move(mesh));
+    gltf_.nodes[static_cast<size_t>(node)].mesh = static_cast<int>(gltf_.meshes.size() - 1);
+    return true;
+}
+
+// The images go in without their alpha: the materials are opaque, and the
+// game's textures keep masks there (Blender's importer would blacken the
+// colour where such a mask is 0). The texture files keep it.
+int GltfDocument::AddImage(std::string_view png, const std::string& name, Value::Object extras) {
+    tinygltf::Image i;
+    i.name = name;
+    i.mimeType = "image/png";
+    i.bufferView = View(png.data(), png.size(), 0);
+    i.extras = Value(std::move(extras));
+    gltf_.images.push_back(std::move(i));
+    tinygltf::Texture texture;
+    texture.name = name;
+    texture.source = static_cast<int>(gltf_.images.size() - 1);
+    gltf_.textures.push_back(std::move(texture));
+    ++report_.images;
+    return static_cast<int>(gltf_.textures.size() - 1);
+}
+
+void GltfDocument::Finish() {
+    for (size_t i = 0; i < gltf_.nodes.size(); ++i)
+        if (!extras_[i].empty()) gltf_.nodes[i].extras = Value(std::move(extras_[i]));
+    if (gltf_.buffers[0].data.empty()) gltf_.buffers.clear();
+    report_.nodes = gltf_.nodes.size();
+    report_.meshes = gltf_.meshes.size();
+    // The binary chunk's length is a 32-bit number.
+    if (!gltf_.buffers.empty() && gltf_.buffers[0].data.size() > 0xFFFF0000u)
+        throw HodError("the model's " + std::to_string(gltf_.buffers[0].data.size()) +
+                           " bytes of buffers are more than a .glb file holds",
+                       -1);
+}
+
+void WriteGlb(const tinygltf::Model& gltf, std::ostream& out) {
+    if (!WriteGlbStreaming(gltf, out)) throw HodError("the glTF writer failed", -1);
+}
+
+}  // namespace tessary::gltf
