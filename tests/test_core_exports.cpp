@@ -66,16 +66,18 @@ TEST(ExportsOverTheModel, WriteWhatTheLoadWroteWithoutTheFile) {
     for (const std::filesystem::path& sample : EverySample()) {
         SCOPED_TRACE(sample.filename().string());
         TempDir loaded, extracted, gone;
-        // The file the model was read from, removed after the load.
-        const std::filesystem::path hod = gone / sample.filename().string();
-        std::filesystem::copy_file(sample, hod);
+        // The file's bytes in memory, its path one where no file stands: the
+        // exports over the model cannot read it. (A file the model maps
+        // cannot be removed on Windows.)
+        const std::string bytes = test::ReadFile(sample);
         LoadRequest request;
-        request.hodPath = hod.string();
+        request.hodPath = (gone / sample.filename().string()).string();
+        request.bytes = std::make_shared<const Bytes>(bytes.begin(), bytes.end());
         request.outputDir = loaded.path();
         RecordingSink loadLog;
         const LoadOutcome load = LoadHOD(request, EveryExport(), loadLog);
         ASSERT_TRUE(CanExportFrom(load)) << load.Summary();
-        std::filesystem::remove(hod);
+        request.bytes = nullptr;
 
         request.outputDir = extracted.path();
         request.readBefore = std::make_shared<const LoadOutcome>(load);
