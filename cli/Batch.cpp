@@ -15,6 +15,7 @@
 #include "base/OutputFile.h"
 #include "base/Text.h"
 #include "cli/JsonReport.h"
+#include "edit/ModelJson.h"
 #include "load/LoadHOD.h"
 #include "writer/Edits.h"
 #include "writer/SaveHOD.h"
@@ -129,18 +130,53 @@ void AppendLists(std::string& out, const CollectingSink& sink, bool escape) {
     for (const auto& r : sink.lights) row({shown(r.name), r.kind, r.position, r.colour});
 }
 
+// The name a file has in a JSON document of the model: its path below the
+// folder given, with "/" between its parts on every system.
+std::string DocumentName(const InputFile& file) {
+    const std::u8string name = file.below.generic_u8string();
+    return std::string(name.begin(), name.end());
+}
+
+// The part of the --apply-json document for `file`: the whole document, or,
+// for a document of several files ({"files": [...]}), the entry whose "file"
+// names it (none: the file takes no edits). Throws EditError for a document
+// of several files that holds more than its files.
+const nlohmann::json* EditsFor(const nlohmann::json& edits, const InputFile& file) {
+    if (!edits.is_object() || !edits.contains("files")) return &edits;
+    for (const auto& [key, value] : edits.items())
+        if (key != "files" && key != "format")
+            throw JsonEditError("/" + key, "a document of several files holds its files' documents under \"files\" alone.");
+    const nlohmann::json& files = edits["files"];
+    if (!files.is_array()) throw JsonEditError("/files", "takes a list of the files' documents.");
+    const std::string name = DocumentName(file);
+    for (const nlohmann::json& entry : files)
+        if (entry.is_object() && entry.contains("file") && entry["file"] == name) return &entry;
+    return nullptr;
+}
+
 // --write-hod for one loaded file: its model as a HOD file in its output
-// folder, up to what the load read; the lines that say so. False when the file
+// folder, up to what the load read, with the values of --apply-json's
+// document when there is one; the lines that say so. False when the file
 // written leaves out something of the model, or none is written.
-bool WriteHod(const std::string& shown, LoadOutcome& outcome, const fs::path& hodPath, const fs::path& outputDir,
-              const std::optional<std::string>& owner, std::string& lines) {
+bool WriteHod(const std::string& shown, LoadOutcome& outcome, const InputFile& file, const CliOptions& options,
+              std::string& lines) {
     if (outcome.end == LoadEnd::NotOpened || outcome.end == LoadEnd::NotHod) {
         lines += shown + ": no HOD file written: nothing was read\n";
         return false;
     }
+    if (options.edits) {
+        try {
+            if (const nlohmann::json* document = EditsFor(*options.edits, file))
+                ApplyEdit(*outcome.model, EditFromJson(*outcome.model, *document, options.editsPath.parent_path()));
+        } catch (const EditError& e) {
+            lines += shown + ": no HOD file written: " + EscapeControlsUtf8(PathText(options.editsPath)) + ", at " +
+                     EscapeControlsUtf8(e.what()) + "\n";
+            return false;
+        }
+    }
     try {
-        if (owner) SetOwner(*outcome.model, *owner);
-        const SavedHod saved = SaveHOD(*outcome.model, outputDir / hodPath.filename(), &outcome.written);
+        if (options.owner) SetOwner(*outcome.model, *options.owner);
+        const SavedHod saved = SaveHOD(*outcome.model, file.outputDir / file.path.filename(), &outcome.written);
         const bool whole = outcome.end == LoadEnd::EndOfFile || outcome.end == LoadEnd::LeftOver;
         lines += shown + ": written as " + EscapeControlsUtf8(PathText(saved.path)) + ", " +
                  std::to_string(saved.size) + " bytes" + (whole ? "" : ", up to what was read") + "\n";
@@ -243,7 +279,7 @@ BatchTotals Batch::Run() {
         Write(io_.err, finished.summary + "\n");
         std::fflush(io_.err);
         (finished.status == 0 ? totals.eof : finished.status == 3 ? totals.leftOver : totals.failed)++;
-        if (options_.json) reports.push_back(std::move(finished.report));
+        if (options_.json || (options_.toJson && !finished.report.is_null())) reports.push_back(std::move(finished.report));
         {
             std::lock_guard<std::mutex> lock(mutex_);
             slots_[i] = Slot();
@@ -258,6 +294,18 @@ BatchTotals Batch::Run() {
     totals.status = totals.failed > 0 ? 1 : totals.leftOver > 0 ? 3 : 0;
     if (options_.json) {
         Write(io_.out, JsonText(BatchReport(std::move(reports), totals.status)));
+        std::fflush(io_.out);
+    }
+    if (options_.toJson && !reports.empty()) {
+        // One file: its document; several: theirs under "files".
+        nlohmann::ordered_json all;
+        if (files_.size() == 1) {
+            all = std::move(reports.front());
+        } else {
+            all["format"] = "tessary-hod-models";
+            all["files"] = std::move(reports);
+        }
+        Write(io_.out, JsonText(all));
         std::fflush(io_.out);
     }
     return totals;
@@ -280,7 +328,7 @@ void Batch::LoadOne(size_t index) {
     const InputFile& file = files_[index];
     const std::string path = PathText(file.path);  // exact, for the JSON report
     const std::string shown = EscapeControlsUtf8(path);  // one line on a terminal
-    const bool keepLog = !options_.quiet && !options_.json;
+    const bool keepLog = !options_.quiet && !options_.json && !options_.toJson;
     Slot result;
     std::string text;
     try {
@@ -297,11 +345,14 @@ void Batch::LoadOne(size_t index) {
         result.summary = shown + ": " + EscapeControlsUtf8(outcome.started ? outcome.Summary() : outcome.error);
         if (options_.writeHod && outcome.started) {
             std::string lines;
-            if (!WriteHod(shown, outcome, file.path, file.outputDir, options_.owner, lines)) result.status = 1;
+            if (!WriteHod(shown, outcome, file, options_, lines)) result.status = 1;
             if (!lines.empty()) lines.pop_back();
             result.summary += "\n" + lines;
         }
         if (options_.json) result.report = FileReport(path, outcome);
+        // The model before --apply-json's values, as read.
+        if (options_.toJson && outcome.started && outcome.end != LoadEnd::NotOpened && outcome.end != LoadEnd::NotHod)
+            result.report = ModelToJson(*outcome.model, DocumentName(file));
     } catch (const std::exception& e) {
         // Out of memory, or a name the system cannot convert: this file
         // fails, the others go on.

@@ -1,6 +1,8 @@
 #include "cli/Options.h"
 
 #include <charconv>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "base/HodError.h"
@@ -42,6 +44,24 @@ std::string OwnerText(std::string_view value, std::optional<std::string>& into) 
         return "the text is " + std::to_string(bytes->size()) + " characters long; a name holds at most " +
                std::to_string(kLongestOwner);
     into = *bytes;
+    return {};
+}
+
+// --apply-json: the document read and parsed now, so that a file that is
+// not JSON stops the run before anything is read.
+std::string EditsDocument(std::string_view value, CliOptions& into) {
+    const std::filesystem::path path{std::string(value)};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot read " + std::string(value);
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        into.edits = std::make_shared<const nlohmann::json>(nlohmann::json::parse(text.str()));
+    } catch (const nlohmann::json::parse_error& e) {
+        return std::string(value) + " is not JSON: " + e.what();
+    }
+    into.editsPath = path;
+    into.writeHod = true;
     return {};
 }
 
@@ -115,6 +135,13 @@ const std::vector<OptionSpec>& OptionTable() {
          [](CliOptions& o, std::string_view) { return o.writeHod = true, std::string(); }},
         {"--set-owner", "TEXT", "with --write-hod: the owner name of the file written (UTF-8,\nwritten as Windows-1252)",
          [](CliOptions& o, std::string_view v) { return OwnerText(v, o.owner); }},
+        {"--to-json", nullptr,
+         "print each file's model as one JSON document instead of the log\n(docs/hod-model.schema.json)",
+         [](CliOptions& o, std::string_view) { return o.toJson = true, std::string(); }},
+        {"--apply-json", "EDITS.json",
+         "write each file with the values EDITS.json gives (a document as\n--to-json prints it, or any part of one) "
+         "into --output-dir,\nas --write-hod does",
+         [](CliOptions& o, std::string_view v) { return EditsDocument(v, o); }},
         {"--lists", nullptr,
          "print the texture and mesh lists (and the lights of a\nlight file) after the log",
          [](CliOptions& o, std::string_view) { return o.lists = true, std::string(); }},
@@ -179,7 +206,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
     }
     if (!o.help && o.inputs.empty()) parsed.error = "no HOD file or folder given";
     if (parsed.error.empty() && o.owner && !o.writeHod) parsed.error = "--set-owner needs --write-hod";
-    if (parsed.error.empty() && o.writeHod && o.outputDir.empty()) parsed.error = "--write-hod needs --output-dir";
+    if (parsed.error.empty() && o.writeHod && o.outputDir.empty())
+        parsed.error = o.edits ? "--apply-json needs --output-dir" : "--write-hod needs --output-dir";
+    if (parsed.error.empty() && o.toJson && o.json) parsed.error = "--to-json and --json each print a document; give one";
     return parsed;
 }
 

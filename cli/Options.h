@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "base/LoadInterfaces.h"
 
@@ -24,6 +27,11 @@ struct CliOptions {
     unsigned jobs = 0;  // files loaded at once; 0: one per core
     bool writeHod = false;             // each file's model as a HOD file in its output folder
     std::optional<std::string> owner;  // with writeHod: the owner name written
+    bool toJson = false;               // print each file's model as a JSON document instead of the log
+    // --apply-json: the edits' file and its document, read when the option is
+    // parsed; each file's model takes its values before it is written (writeHod).
+    std::filesystem::path editsPath;
+    std::shared_ptr<const nlohmann::json> edits;
     std::vector<std::string> inputs;  // files and folders, as given
 };
 

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/HodError.h"
 #include "base/NumberFormat.h"
 #include "base/Text.h"
+#include "model/ChunkOrder.h"
 #include "model/Hierarchy.h"
+#include "model/TextureEncode.h"
 #include "readers/ReadNAVL.h"
 #include "writer/Edits.h"
 
@@ -57,6 +60,14 @@ T* Slot(HodModel& m, const RecordChange& c) {
         if (c.target == EditTarget::Tree) return &s.tree;
     } else if constexpr (std::is_same_v<T, std::vector<ChunkEntry>>) {
         if (c.target == EditTarget::ChunkList) return &m.chunks;
+    } else if constexpr (std::is_same_v<T, NavlRecord>) {
+        if (c.target == EditTarget::NavLightChunk) return At(s.NAVL, c.index);
+    } else if constexpr (std::is_same_v<T, DockRecord>) {
+        if (c.target == EditTarget::DockChunk) return At(s.DOCK, c.index);
+    } else if constexpr (std::is_same_v<T, std::vector<MarkerRecord>>) {
+        if (c.target == EditTarget::MarkerTable) return &s.MRKR;
+    } else if constexpr (std::is_same_v<T, std::vector<SharedBytes>>) {
+        if (c.target == EditTarget::MadeBytes) return &m.madeBytes;
     }
     return nullptr;
 }
@@ -283,12 +294,18 @@ std::string JointWhat(const HierJoint& j) { return "Joint " + Quoted(j.sName); }
 }  // namespace
 
 ModelEdit ApplyEdit(HodModel& model, const ModelEdit& edit) {
-    for (const RecordChange& c : edit.changes)
-        if (!HasSlot(model, c)) throw EditError("The edit \"" + edit.name + "\" names a record the model does not hold.");
     ModelEdit undo;
     undo.name = edit.name;
     undo.changes = edit.changes;
-    for (RecordChange& c : undo.changes) Swap(model, c);
+    // In order, as a later change may name a record an earlier one added;
+    // the ones made are put back when one names a record not there.
+    for (size_t i = 0; i < undo.changes.size(); ++i) {
+        if (!HasSlot(model, undo.changes[i])) {
+            while (i-- > 0) Swap(model, undo.changes[i]);
+            throw EditError("The edit \"" + edit.name + "\" names a record the model does not hold.");
+        }
+        Swap(model, undo.changes[i]);
+    }
     std::reverse(undo.changes.begin(), undo.changes.end());
     return undo;
 }
@@ -626,6 +643,196 @@ ModelEdit SetOwnerName(const HodModel& model, std::string_view owner) {
     edit.changes.push_back({EditTarget::Owner, 0, 0, OwnerState{std::move(probe.structure.INFO), true}});
     if (probe.chunks.size() != model.chunks.size())
         edit.changes.push_back({EditTarget::ChunkList, 0, 0, std::move(probe.chunks)});
+    return edit;
+}
+
+namespace {
+
+// A record added whose texts were built in code: counts that give each text
+// its zero byte, as real files end them.
+void EndInZero(int32_t& count, const std::string& text, std::span<const uint8_t> asRead) {
+    if (asRead.empty()) count = static_cast<int32_t>(text.size() + 1);
+}
+
+// The changes that take a record out of a table the chunk order names, or
+// add one: the table and the order as they are to stand.
+template <typename Change>
+ModelEdit TableAndOrder(const HodModel& model, std::string name, Change&& change) {
+    HodModel probe;
+    probe.structure.MRKR = model.structure.MRKR;
+    probe.chunks = model.chunks;
+    change(probe);
+    ModelEdit edit;
+    edit.name = std::move(name);
+    edit.changes.push_back({EditTarget::MarkerTable, 0, 0, std::move(probe.structure.MRKR)});
+    edit.changes.push_back({EditTarget::ChunkList, 0, 0, std::move(probe.chunks)});
+    return edit;
+}
+
+}  // namespace
+
+ModelEdit AddNavLight(const HodModel& model, size_t navl, const NavLight& v) {
+    const auto& s = model.structure;
+    if (navl >= s.NAVL.size()) throw EditError("The model has no NAVL chunk " + std::to_string(navl + 1) + " to add a light to.");
+    const std::string what = "The new navigation light";
+    CheckText(what + "'s name", v.sName, false);
+    CheckText(what + "'s type", v.sType, true);
+    CheckNumber(what + "'s size", v.Coords.x);
+    CheckNumber(what + "'s phase", v.Coords.y);
+    CheckNumber(what + "'s frequency", v.Coords.z);
+    CheckNumber(what + "'s distance", v.fUnknown3);
+    NavLight light = v;
+    static const char* const channels[] = {"red", "green", "blue", "alpha"};
+    for (size_t i = 0; i < 4; ++i) {
+        if (!(v.Colour[i] >= 0.0f && v.Colour[i] <= 1.0f))
+            throw EditError(what + "'s " + channels[i] + " value must lie between 0 and 1; " + FormatFloat(v.Colour[i]) +
+                            " does not.");
+        // The colour as the file is to hold it, unless it is the copied light's own.
+        if (!SameBits(ClampColour(light.ColourInFile[i]), v.Colour[i])) light.ColourInFile[i] = v.Colour[i];
+        light.ColourBytes[i] = ColourByte(v.Colour[i]);
+    }
+    EndInZero(light.nNameLength, light.sName, light.nameBytes);
+    EndInZero(light.nTypeLength, light.sType, light.typeBytes);
+    NavlRecord next = s.NAVL[navl];
+    next.lights.push_back(std::move(light));
+    ModelEdit edit;
+    edit.name = "Add navigation light " + Quoted(v.sName);
+    edit.changes.push_back({EditTarget::NavLightChunk, navl, 0, std::move(next)});
+    return edit;
+}
+
+ModelEdit RemoveNavLight(const HodModel& model, size_t navl, size_t light) {
+    const auto& s = model.structure;
+    if (navl >= s.NAVL.size() || light >= s.NAVL[navl].lights.size())
+        throw EditError("The model has no navigation light " + std::to_string(light + 1) + " in NAVL chunk " +
+                        std::to_string(navl + 1) + ".");
+    NavlRecord next = s.NAVL[navl];
+    ModelEdit edit;
+    edit.name = "Remove navigation light " + Quoted(next.lights[light].sName);
+    next.lights.erase(next.lights.begin() + static_cast<std::ptrdiff_t>(light));
+    edit.changes.push_back({EditTarget::NavLightChunk, navl, 0, std::move(next)});
+    return edit;
+}
+
+ModelEdit AddDockPath(const HodModel& model, size_t dock, const DockPath& v) {
+    const auto& s = model.structure;
+    if (dock >= s.DOCK.size()) throw EditError("The model has no DOCK chunk " + std::to_string(dock + 1) + " to add a path to.");
+    const std::string what = "The new dock path";
+    CheckText(what + "'s name", v.sName, false);
+    CheckText(what + "'s joint", v.sAttach, true);
+    CheckText(what + "'s can-dock list", v.sCanDockList, true);
+    CheckText(what + "'s share list", v.sShareList, true);
+    if (v.points.size() > 100000) throw EditError(what + " holds more points than a chunk can.");
+    for (size_t i = 0; i < v.points.size(); ++i) {
+        const std::string p = what + "'s point " + std::to_string(i + 1);
+        const PathPoint& q = v.points[i];
+        for (const float f : {q.Position.x, q.Position.y, q.Position.z}) CheckNumber(p, f);
+        for (const float f : {q.Angle.x, q.Angle.y, q.Angle.z}) CheckNumber(p + "'s angle", f);
+        float tolerance, speed;
+        std::memcpy(&tolerance, &q.values[1], sizeof tolerance);
+        std::memcpy(&speed, &q.values[3], sizeof speed);
+        CheckNumber(p + "'s tolerance", tolerance);
+        CheckNumber(p + "'s speed", speed);
+    }
+    DockPath path = v;
+    EndInZero(path.nNameLength, path.sName, path.nameBytes);
+    EndInZero(path.nAttachLength, path.sAttach, path.attachBytes);
+    EndInZero(path.nCanDockListLength, path.sCanDockList, path.canDockListBytes);
+    EndInZero(path.nShareListLength, path.sShareList, path.shareListBytes);
+    DockRecord next = s.DOCK[dock];
+    next.paths.push_back(std::move(path));
+    ModelEdit edit;
+    edit.name = "Add dock path " + Quoted(v.sName);
+    edit.changes.push_back({EditTarget::DockChunk, dock, 0, std::move(next)});
+    return edit;
+}
+
+ModelEdit RemoveDockPath(const HodModel& model, size_t dock, size_t path) {
+    const auto& s = model.structure;
+    if (dock >= s.DOCK.size() || path >= s.DOCK[dock].paths.size())
+        throw EditError("The model has no dock path " + std::to_string(path + 1) + " in DOCK chunk " +
+                        std::to_string(dock + 1) + ".");
+    DockRecord next = s.DOCK[dock];
+    ModelEdit edit;
+    edit.name = "Remove dock path " + Quoted(next.paths[path].sName);
+    next.paths.erase(next.paths.begin() + static_cast<std::ptrdiff_t>(path));
+    edit.changes.push_back({EditTarget::DockChunk, dock, 0, std::move(next)});
+    return edit;
+}
+
+ModelEdit AddMarker(const HodModel& model, const MarkerRecord& v) {
+    const std::string what = "The new marker";
+    CheckText(what + "'s name", v.sName, false);
+    CheckText(what + "'s parent", v.sParent, true);
+    static const char* const names[] = {"value", "position's x", "position's y", "position's z",
+                                        "rotation's x", "rotation's y", "rotation's z"};
+    const std::array<double, 7> values = MarkerValues(v);
+    for (size_t i = 0; i < 7; ++i)
+        if (!std::isfinite(values[i]))
+            throw EditError(what + "'s " + names[i] + " must be a number; " + FormatDouble(values[i]) + " is not one.");
+    MarkerRecord marker = v;
+    EndInZero(marker.nNameLength, marker.sName, marker.nameBytes);
+    EndInZero(marker.nParentLength, marker.sParent, marker.parentBytes);
+    marker.offset = -1;
+    return TableAndOrder(model, "Add marker " + Quoted(v.sName), [&](HodModel& probe) {
+        auto& table = probe.structure.MRKR;
+        table.push_back(std::move(marker));
+        // After the last marker, or as the last chunk of FORM DTRM.
+        const int last = table.size() > 1 ? EntryOf(probe, ChunkKind::MRKR, table.size() - 2) : -1;
+        if (last >= 0 && !probe.chunks.empty())
+            InsertChunk(probe, static_cast<size_t>(last) + 1, ChunkKind::MRKR, table.size() - 1,
+                        probe.chunks[static_cast<size_t>(last)].parent);
+        else if (!probe.chunks.empty())
+            AddChunk(probe, ChunkKind::MRKR, table.size() - 1, FormEntry(probe, ChunkKind::DTRM));
+    });
+}
+
+ModelEdit RemoveMarker(const HodModel& model, size_t marker) {
+    const auto& s = model.structure;
+    if (marker >= s.MRKR.size()) throw EditError("The model has no marker " + std::to_string(marker + 1) + ".");
+    return TableAndOrder(model, "Remove marker " + Quoted(s.MRKR[marker].sName),
+                         [&](HodModel& probe) { RemoveRecord(probe, ChunkKind::MRKR, marker); });
+}
+
+namespace {
+
+bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+}  // namespace
+
+ModelEdit ReplaceTexture(const HodModel& model, size_t texture, const TextureImage& image, std::string_view format) {
+    const auto& table = model.textures.LMIP;
+    if (texture >= table.size()) throw EditError("The model has no texture " + std::to_string(texture + 1) + ".");
+    const LMIPRecord& old = table[texture];
+    const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height);
+    if (!PowerOfTwo(image.width) || !PowerOfTwo(image.height))
+        throw EditError("The image is " + size + " pixels; a texture's sides must be powers of two (1, 2, 4, ... 8192).");
+    if (image.width > 8192 || image.height > 8192)
+        throw EditError("The image is " + size + " pixels; a texture's sides are at most 8192.");
+    if (image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+        throw EditError("The image's pixels do not fill its " + size + " size.");
+    std::string chosen(format);
+    if (chosen.empty())
+        chosen = old.sType == "DXT1" || old.sType == "DXT3" || old.sType == "DXT5" || old.sType == "8888"
+                     ? old.sType
+                     : ChooseTextureFormat(image);
+    if (chosen != "DXT1" && chosen != "DXT3" && chosen != "DXT5" && chosen != "8888")
+        throw EditError("A texture is encoded as DXT1, DXT3, DXT5 or 8888, not " + Quoted(chosen) + ".");
+    EncodedTexture encoded;
+    try {
+        encoded = EncodeTexture(image, chosen);
+    } catch (const HodError& e) {
+        throw EditError(std::string("The image cannot be encoded: ") + e.what() + ".");
+    }
+    LMIPRecord next = old;
+    SetTextureLevels(next, encoded);
+    std::vector<SharedBytes> made = model.madeBytes;
+    made.push_back(encoded.bytes);
+    ModelEdit edit;
+    edit.name = "Replace texture " + Quoted(old.sName);
+    // The bytes first, so that the record never points at bytes the model does not hold.
+    edit.changes.push_back({EditTarget::MadeBytes, 0, 0, std::move(made)});
+    edit.changes.push_back({EditTarget::Texture, texture, 0, std::move(next)});
     return edit;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/HodModel.h"
+#include "model/TextureImage.h"
 
 namespace tessary {
 
@@ -44,6 +45,10 @@ enum class EditTarget {
     Owner,           // structure.INFO and hasINFO
     Tree,            // structure.tree
     ChunkList,       // chunks
+    NavLightChunk,   // structure.NAVL[index], its lights added or taken out
+    DockChunk,       // structure.DOCK[index], its paths added or taken out
+    MarkerTable,     // structure.MRKR, a marker added or taken out
+    MadeBytes,       // madeBytes, the bytes of a texture encoded
 };
 
 // FORM INFO as an edit replaces it: the record and whether the model has one.
@@ -54,7 +59,8 @@ struct OwnerState {
 
 using EditRecord = std::variant<HierJoint, NavLight, DockPath, MarkerRecord, DetailEntry, BurnEntry, BndvEntry,
                                 STATRecord, LMIPRecord, MULTRecord, GlowRecord, ColdRecord, BsrmRecord, OwnerState,
-                                std::vector<HierarchyNode>, std::vector<ChunkEntry>>;
+                                std::vector<HierarchyNode>, std::vector<ChunkEntry>, NavlRecord, DockRecord,
+                                std::vector<MarkerRecord>, std::vector<SharedBytes>>;
 
 // One record as it is to stand, and where.
 struct RecordChange {
@@ -127,6 +133,28 @@ ModelEdit SetMesh(const HodModel& model, size_t mesh, const MULTRecord& values);
 ModelEdit SetGlow(const HodModel& model, size_t glow, const GlowRecord& values);
 ModelEdit SetCollision(const HodModel& model, size_t cold, const ColdRecord& values);
 ModelEdit SetBattleScar(const HodModel& model, size_t bsrm, const BsrmRecord& values);
+
+// Records added and taken out where the format allows: a navigation light
+// at the end of its NAVL chunk, a dock path at the end of its DOCK chunk, a
+// marker (a FORM MRKR of its own, after the model's last marker or at the end
+// of FORM DTRM). The record added is `values` with its values checked as the
+// operations above check them: a copy of one of the model's records with
+// fields changed, or one built in code (its texts then end in a zero byte).
+ModelEdit AddNavLight(const HodModel& model, size_t navl, const NavLight& values);
+ModelEdit RemoveNavLight(const HodModel& model, size_t navl, size_t light);
+ModelEdit AddDockPath(const HodModel& model, size_t dock, const DockPath& values);
+ModelEdit RemoveDockPath(const HodModel& model, size_t dock, size_t path);
+ModelEdit AddMarker(const HodModel& model, const MarkerRecord& values);
+ModelEdit RemoveMarker(const HodModel& model, size_t marker);
+
+// A texture's levels replaced by the image's whole mip chain (each level
+// half the one before, down to 1 x 1), encoded in `format` ("DXT1", "DXT3",
+// "DXT5" or "8888"; empty: the texture's own format, or, for a format the
+// encoder does not write, DXT5 for an image with alpha and DXT1 without).
+// The image may be of another size than the texture; its sides must be
+// powers of two up to 8192.
+ModelEdit ReplaceTexture(const HodModel& model, size_t texture, const TextureImage& image,
+                         std::string_view format = {});
 
 // The owner name of FORM INFO (a model without one gets one, as writer/Edits.h's SetOwner).
 ModelEdit SetOwnerName(const HodModel& model, std::string_view owner);

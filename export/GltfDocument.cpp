@@ -9,8 +9,6 @@
 
 namespace tessary::gltf {
 
-bool Finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
 std::streamsize OutputFileBuffer::xsputn(const char* s, std::streamsize n) {
     file_.Write(std::string_view(s, static_cast<size_t>(n)));
     return n;

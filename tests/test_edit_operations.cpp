@@ -12,6 +12,7 @@
 
 #include "edit/ModelEdit.h"
 #include "model/Hierarchy.h"
+#include "model/TextureEncode.h"
 #include "tests/test_edit_fixtures.h"
 #include "tests/test_writer_fixtures.h"
 
@@ -246,7 +247,9 @@ const std::vector<EditCase>& Cases() {
     return cases;
 }
 
-TEST(EditOperations, EachEditIsSavedWithItsNewValueAndNothingElseChanges) {
+// Each edit of `cases` by itself on the fixture: applied, saved and read
+// back, then undone.
+void EachEditSavedAndUndone(const std::vector<EditCase>& cases) {
     const test::HodBuilder fixture = EditableShip();
     const std::vector<uint8_t> original = fixture.Bytes();
     {
@@ -255,7 +258,7 @@ TEST(EditOperations, EachEditIsSavedWithItsNewValueAndNothingElseChanges) {
         ASSERT_EQ(Written(*read.model), original);
     }
     const test::TempDir dir;
-    for (const EditCase& c : Cases()) {
+    for (const EditCase& c : cases) {
         SCOPED_TRACE(c.what);
         LoadOutcome read = LoadBytes(fixture);
         HodModel& model = *read.model;
@@ -283,6 +286,98 @@ TEST(EditOperations, EachEditIsSavedWithItsNewValueAndNothingElseChanges) {
     }
 }
 
+TEST(EditOperations, EachEditIsSavedWithItsNewValueAndNothingElseChanges) { EachEditSavedAndUndone(Cases()); }
+
+TEST(EditOperations, RecordsAreAddedAndTakenOut) {
+    const std::vector<EditCase> cases = {
+        {"a nav light added, a copy of one with its own name and colour",
+         [](const HodModel& m) {
+             NavLight l = m.structure.NAVL[0].lights[0];
+             l.sName = "nl2";
+             l.Colour = {0, 0, 1, 1};
+             return AddNavLight(m, 0, l);
+         },
+         [](const HodModel& m) {
+             const auto& lights = m.structure.NAVL[0].lights;
+             return lights.size() == 2 && lights[1].sName == "nl2" && lights[1].Colour[2] == 1 &&
+                    lights[1].Colour[0] == 0 && lights[1].sType == "default";
+         },
+         0},
+        {"a nav light built in code",
+         [](const HodModel& m) {
+             NavLight l;
+             l.sName = "fresh";
+             l.sType = "default";
+             l.Colour = {1, 1, 0, 1};
+             return AddNavLight(m, 0, l);
+         },
+         [](const HodModel& m) {
+             const auto& lights = m.structure.NAVL[0].lights;
+             return lights.size() == 2 && lights[1].sName == "fresh" && lights[1].Colour[1] == 1;
+         },
+         0},
+        {"a nav light taken out",
+         [](const HodModel& m) { return RemoveNavLight(m, 0, 0); },
+         [](const HodModel& m) { return m.structure.NAVL[0].lights.empty(); }, 0},
+        {"a dock path added",
+         [](const HodModel& m) {
+             DockPath p = m.structure.DOCK[0].paths[0];
+             p.sName = "Path2";
+             p.points.pop_back();
+             return AddDockPath(m, 0, p);
+         },
+         [](const HodModel& m) {
+             const auto& paths = m.structure.DOCK[0].paths;
+             return paths.size() == 2 && paths[1].sName == "Path2" && paths[1].points.size() == 1;
+         },
+         0},
+        {"a dock path taken out",
+         [](const HodModel& m) { return RemoveDockPath(m, 0, 0); },
+         [](const HodModel& m) { return m.structure.DOCK[0].paths.empty(); }, 0},
+        {"a dock point taken out",
+         [](const HodModel& m) {
+             DockPath p = m.structure.DOCK[0].paths[0];
+             p.points.erase(p.points.begin());
+             return SetDockPath(m, 0, 0, p);
+         },
+         [](const HodModel& m) {
+             const auto& points = m.structure.DOCK[0].paths[0].points;
+             return points.size() == 1 && points[0].Position.z == 100;
+         },
+         0},
+        {"a marker added, a copy of one with its key frames",
+         [](const HodModel& m) {
+             MarkerRecord r = m.structure.MRKR[0];
+             r.sName = "marker2";
+             r.Block = MarkerBlock({0, 5, 6, 7, 0, 0, 0});
+             return AddMarker(m, r);
+         },
+         [](const HodModel& m) {
+             const auto& markers = m.structure.MRKR;
+             return markers.size() == 2 && markers[1].sName == "marker2" && MarkerValues(markers[1])[2] == 6 &&
+                    markers[1].keyFrames.size() == 1 && markers[0].sName == "marker1";
+         },
+         0},
+        {"a marker built in code",
+         [](const HodModel& m) {
+             MarkerRecord r;
+             r.sName = "new_marker";
+             r.sParent = "Gun";
+             r.Block = MarkerBlock({0, 1, 1, 1, 0, 0, 0});
+             return AddMarker(m, r);
+         },
+         [](const HodModel& m) {
+             const auto& markers = m.structure.MRKR;
+             return markers.size() == 2 && markers[1].sParent == "Gun" && !markers[1].hasKeyFrames;
+         },
+         0},
+        {"a marker taken out",
+         [](const HodModel& m) { return RemoveMarker(m, 0); },
+         [](const HodModel& m) { return m.structure.MRKR.empty() && m.structure.GLOW.size() == 1; }, 0},
+    };
+    EachEditSavedAndUndone(cases);
+}
+
 TEST(EditOperations, EveryEditUndoneInTurnGivesTheOriginalBytes) {
     const test::HodBuilder fixture = EditableShip();
     LoadOutcome read = LoadBytes(fixture);
@@ -296,8 +391,11 @@ TEST(EditOperations, EveryEditUndoneInTurnGivesTheOriginalBytes) {
     std::vector<uint8_t> bytes;
     const LoadOutcome back = SavedAndRead(model, dir, bytes);
     ASSERT_EQ(back.end, LoadEnd::EndOfFile) << back.error;
-    for (const EditCase& c : Cases())
-        if (std::string(c.what) != "owner, longer") EXPECT_TRUE(c.holdsNewValue(*back.model)) << c.what;
+    for (const EditCase& c : Cases()) {
+        if (std::string(c.what) != "owner, longer") {
+            EXPECT_TRUE(c.holdsNewValue(*back.model)) << c.what;
+        }
+    }
     // The joint renamed: the tree's node of it follows.
     bool renamedNode = false;
     for (const HierarchyNode& n : HierarchyNodes(*back.model)) renamedNode = renamedNode || n.node.text == "Turret";
@@ -305,6 +403,83 @@ TEST(EditOperations, EveryEditUndoneInTurnGivesTheOriginalBytes) {
 
     for (auto it = undos.rbegin(); it != undos.rend(); ++it) ApplyEdit(model, *it);
     EXPECT_EQ(Written(model), fixture.Bytes());
+}
+
+// An image of `w` x `h` pixels: a soft gradient with an alpha ramp.
+TextureImage Gradient(int32_t w, int32_t h) {
+    TextureImage image{w, h, {}};
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            for (const int v : {64 + x * 4, 64 + y * 4, 128, 255 - x * 2})
+                image.rgba.push_back(static_cast<uint8_t>(v % 256));
+    return image;
+}
+
+TEST(EditOperations, ATextureReplacedByAnImageIsSavedWithItsWholeMipChain) {
+    struct Case {
+        const char* what;
+        TextureImage image;
+        const char* format;     // asked for; empty: the texture's own
+        const char* written;    // the format the file then holds
+        double leastPsnr;       // of its first level against the image
+    };
+    const Case cases[] = {
+        {"a larger image, the texture's own format", Gradient(16, 8), "", "DXT5", 30},
+        {"the same size, 8888 chosen", Gradient(4, 4), "8888", "8888", 1000},
+        {"a smaller image, DXT1 chosen", Gradient(2, 2), "DXT1", "DXT1", 30},
+    };
+    const test::HodBuilder fixture = EditableShip();
+    const test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadOutcome read = LoadBytes(fixture);
+        HodModel& model = *read.model;
+        const ModelEdit undo = ApplyEdit(model, ReplaceTexture(model, 1, c.image, c.format));
+        std::vector<uint8_t> bytes;
+        const LoadOutcome back = SavedAndRead(model, dir, bytes);
+        ASSERT_EQ(back.end, LoadEnd::EndOfFile) << back.error;
+        const LMIPRecord& t = back.model->textures.LMIP[1];
+        EXPECT_EQ(t.sType, c.written);
+        EXPECT_EQ(t.sName, "glow[0]");
+        // Every level down to 1 x 1, each half the one before.
+        EXPECT_EQ(WholeChainLevels(t), t.MIP.size());
+        ASSERT_FALSE(t.MIP.empty());
+        EXPECT_EQ(t.MIP[0].nWidth, c.image.width);
+        EXPECT_EQ(t.MIP.back().nWidth, 1);
+        EXPECT_EQ(t.MIP.back().nHeight, 1);
+        const std::optional<TextureImage> first = DecodeTextureLevel(t, 0);
+        ASSERT_TRUE(first);
+        EXPECT_GE(Psnr(c.image, *first), c.leastPsnr);
+        // The other texture and everything before the replaced one as they
+        // were, but for the length of FORM HVMD, which holds it.
+        EXPECT_EQ(back.model->textures.LMIP[0].MIP[0].Data.size(), 16u);
+        const size_t at = static_cast<size_t>(read.model->textures.LMIP[1].offset);
+        size_t hvmdLength = 0;
+        for (const ChunkEntry& e : read.model->chunks)
+            if (e.chunk.Is("FORM", "HVMD")) hvmdLength = static_cast<size_t>(e.chunk.start) + 4;
+        for (size_t k = 0; k < at; ++k) {
+            if (k >= hvmdLength && k < hvmdLength + 4) continue;
+            ASSERT_EQ(bytes[k], fixture.Bytes()[k]) << "at " << k;
+        }
+        ApplyEdit(model, undo);
+        EXPECT_EQ(Written(model), fixture.Bytes());
+    }
+    LoadOutcome read = LoadBytes(fixture);
+    const std::pair<TextureImage, const char*> refused[] = {
+        {Gradient(6, 4), "The image is 6 x 4 pixels; a texture's sides must be powers of two"},
+        {Gradient(16384, 1), "at most 8192"},
+        {TextureImage{4, 4, std::vector<uint8_t>(10)}, "do not fill"},
+    };
+    for (const auto& [image, message] : refused) {
+        try {
+            ReplaceTexture(*read.model, 0, image);
+            ADD_FAILURE() << "not refused: " << message;
+        } catch (const EditError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(ReplaceTexture(*read.model, 0, Gradient(4, 4), "DXT2"), EditError);
+    EXPECT_EQ(Written(*read.model), fixture.Bytes());
 }
 
 struct RefusedCase {
