@@ -21,9 +21,9 @@ class DebugFile;
 // and the front end's sink. What the readers read goes into their records.
 struct LoadContext {
     LoadContext(HodStream& stream, std::string path, const LoadOptions& opts, LoadSink& out)
-        : fileNo(stream), hodPath(std::move(path)), options(opts), sink(out) {}
+        : stream(stream), hodPath(std::move(path)), options(opts), sink(out) {}
 
-    HodStream& fileNo;
+    HodStream& stream;
     const std::string hodPath;
     // Where export files go: the HOD file's folder unless the front end names another.
     std::filesystem::path outputDir;

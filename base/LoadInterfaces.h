@@ -38,34 +38,15 @@ struct LoadOptions {
     bool WritesPngTextures() const { return textureFormat != TextureFileFormat::Dds; }
 };
 
-// One row of the texture list: "Name", "Type", "Format", "Size".
-struct TextureRow {
-    std::string name, type, format, size;
-};
-
-// One row of the mesh list: "Name", "LoD", "Type".
-struct MeshRow {
-    std::string name, lod, type;
-};
-
-// One row of a list of lights: "Name", "Kind", "Position", "Colour".
-struct LightRow {
-    std::string name, kind, position, colour;
-};
-
-// One node of the hierarchy tree. An empty parent key makes a top-level node.
-struct TreeNode {
-    std::string parentKey;
-    std::string key;
-    std::string text;
-};
-
-// What a load shows. Texts are as read from the file (8-bit, Windows-1252);
-// a front end converts them for display. Every method has a do-nothing default.
+// What a load shows while it runs: its log lines, its progress and the points
+// where a front end may take events. The lists and the tree are shown from
+// the model once the load has ended (views/ModelLists.h). Texts are as read
+// from the file (8-bit, Windows-1252); a front end converts them for display.
+// Every method has a do-nothing default.
 class LoadSink {
 public:
     virtual ~LoadSink() = default;
-    // Step 1 of a load: empty the lists, the tree and the two count boxes.
+    // Step 1 of a load: the front end forgets what it showed of the previous file.
     virtual void ResetOutputs() {}
     // Step 4: empty the log (only once the HOD file has opened).
     virtual void ClearLog() {}
@@ -74,12 +55,6 @@ public:
     // Step 6: the progress bar back to empty.
     virtual void ResetProgress() {}
     virtual void LogLine(std::string_view) {}
-    virtual void AddTextureRow(const TextureRow&) {}
-    virtual void AddMeshRow(const MeshRow&) {}
-    virtual void AddLightRow(const LightRow&) {}
-    virtual void AddTreeNode(const TreeNode&) {}
-    virtual void SetTreeNodeExpanded(std::string_view /*key*/) {}
-    virtual void RefreshTree() {}
     // After each chunk: how far the walk has come, in bytes of the file.
     virtual void SetProgress(int64_t /*walked*/, int64_t /*total*/) {}
     // After each chunk: let the window repaint and take input.

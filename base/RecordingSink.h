@@ -8,32 +8,15 @@
 
 namespace tessary {
 
-// A sink that keeps everything a load shows: the command line's and the tests'.
+// A sink that keeps the log and the status a load shows: the tests'.
 struct RecordingSink : LoadSink {
     std::vector<std::string> log;
-    std::vector<TextureRow> textures;
-    std::vector<MeshRow> meshes;
-    std::vector<LightRow> lights;
-    std::vector<TreeNode> tree;
-    std::vector<std::string> expanded;
     std::string status;
     int eventPoints = 0;
 
-    void ResetOutputs() override {
-        textures.clear();
-        meshes.clear();
-        lights.clear();
-        tree.clear();
-        expanded.clear();
-    }
     void ClearLog() override { log.clear(); }
     void SetStatusText(std::string_view text) override { status = text; }
     void LogLine(std::string_view line) override { log.emplace_back(line); }
-    void AddTextureRow(const TextureRow& row) override { textures.push_back(row); }
-    void AddMeshRow(const MeshRow& row) override { meshes.push_back(row); }
-    void AddLightRow(const LightRow& row) override { lights.push_back(row); }
-    void AddTreeNode(const TreeNode& node) override { tree.push_back(node); }
-    void SetTreeNodeExpanded(std::string_view key) override { expanded.emplace_back(key); }
     void ProcessEvents() override { ++eventPoints; }
 };
 

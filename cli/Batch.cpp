@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
@@ -16,7 +15,9 @@
 #include "base/Text.h"
 #include "cli/JsonReport.h"
 #include "edit/ModelJson.h"
+#include "import/GltfImport.h"
 #include "load/LoadHOD.h"
+#include "views/ModelLists.h"
 #include "writer/Edits.h"
 #include "writer/SaveHOD.h"
 
@@ -47,8 +48,7 @@ std::string Shown(std::string_view bytes, bool escape) {
     return escape ? Cp1252ToUtf8(EscapeUnprintable(bytes)) : Cp1252ToUtf8(bytes);
 }
 
-// Keeps a load's log as UTF-8 text and hands it to its slot in blocks; keeps
-// the rows and the tree for the end.
+// Keeps a load's log as UTF-8 text and hands it to its slot in blocks.
 class CollectingSink : public LoadSink {
 public:
     CollectingSink(Batch& batch, size_t index, bool keepLog, bool escape)
@@ -59,19 +59,11 @@ public:
         text += Shown(line, escape_);
         text += '\n';
     }
-    void AddTextureRow(const TextureRow& row) override { textures.push_back(row); }
-    void AddMeshRow(const MeshRow& row) override { meshes.push_back(row); }
-    void AddLightRow(const LightRow& row) override { lights.push_back(row); }
-    void AddTreeNode(const TreeNode& node) override { tree.push_back(node); }
     void SetProgress(int64_t walked, int64_t) override { this->walked = walked; }
     void ProcessEvents() override;
 
     std::string text;
     int64_t walked = 0;
-    std::vector<TextureRow> textures;
-    std::vector<MeshRow> meshes;
-    std::vector<LightRow> lights;
-    std::vector<TreeNode> tree;
 
 private:
     Batch& batch_;
@@ -80,36 +72,16 @@ private:
     bool escape_;
 };
 
-void AppendTree(std::string& out, const std::vector<TreeNode>& nodes, bool escape) {
-    std::multimap<std::string, size_t> children;
-    for (size_t i = 0; i < nodes.size(); ++i) children.emplace(nodes[i].parentKey, i);
-    // Iterative walk in insertion order; depth bounded by the node count.
-    struct Item {
-        size_t node;
-        int depth;
-    };
-    std::vector<Item> stack;
-    auto pushChildren = [&](const std::string& key, int depth) {
-        auto [from, to] = children.equal_range(key);
-        std::vector<size_t> kids;
-        for (auto it = from; it != to; ++it) kids.push_back(it->second);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, depth});
-    };
-    pushChildren(std::string(), 0);
-    std::vector<bool> seen(nodes.size(), false);
-    while (!stack.empty()) {
-        const Item item = stack.back();
-        stack.pop_back();
-        if (seen[item.node]) continue;
-        seen[item.node] = true;
-        out.append(static_cast<size_t>(item.depth) * 2, ' ');
-        out += Shown(nodes[item.node].text, escape);
+// The tree the window shows, as an outline.
+void AppendTree(std::string& out, const std::vector<HierarchyNode>& nodes, bool escape) {
+    for (const OutlineLine& line : TreeOutline(nodes)) {
+        out.append(static_cast<size_t>(line.depth) * 2, ' ');
+        out += Shown(line.node->node.text, escape);
         out += '\n';
-        if (!nodes[item.node].key.empty()) pushChildren(nodes[item.node].key, item.depth + 1);
     }
 }
 
-void AppendLists(std::string& out, const CollectingSink& sink, bool escape) {
+void AppendLists(std::string& out, const ModelLists& lists, bool escape) {
     const auto shown = [escape](std::string_view bytes) { return Shown(bytes, escape); };
     const auto row = [&](std::initializer_list<std::string> cells) {
         bool first = true;
@@ -121,13 +93,13 @@ void AppendLists(std::string& out, const CollectingSink& sink, bool escape) {
         out += '\n';
     };
     row({"Name", "Type", "Format", "Size"});
-    for (const auto& r : sink.textures) row({shown(r.name), shown(r.type), r.format, r.size});
+    for (const auto& r : lists.textures) row({shown(r.name), shown(r.type), r.format, r.size});
     row({"Name", "LoD", "Type"});
-    for (const auto& r : sink.meshes) row({shown(r.name), r.lod, shown(r.type)});
+    for (const auto& r : lists.meshes) row({shown(r.name), r.lod, shown(r.type)});
     // Light files list their lights too.
-    if (sink.lights.empty()) return;
+    if (lists.lights.empty()) return;
     row({"Name", "Kind", "Position", "Colour"});
-    for (const auto& r : sink.lights) row({shown(r.name), r.kind, r.position, r.colour});
+    for (const auto& r : lists.lights) row({shown(r.name), r.kind, r.position, r.colour});
 }
 
 // The name a file has in a JSON document of the model: its path below the
@@ -339,8 +311,11 @@ void Batch::LoadOne(size_t index) {
         request.outputDir = file.outputDir;
         LoadOutcome outcome = LoadHOD(request, options_.load, sink);
         text = std::move(sink.text);
-        if (keepLog && options_.load.showHierarchy) AppendTree(text, sink.tree, io_.terminalOut);
-        if (keepLog && options_.lists) AppendLists(text, sink, io_.terminalOut);
+        if (keepLog && (options_.load.showHierarchy || options_.lists)) {
+            const ModelLists lists = ListsOf(*outcome.model, options_.load.showHierarchy);
+            if (options_.load.showHierarchy) AppendTree(text, lists.tree, io_.terminalOut);
+            if (options_.lists) AppendLists(text, lists, io_.terminalOut);
+        }
         result.status = outcome.started ? outcome.ExitStatus() : 1;
         result.summary = shown + ": " + EscapeControlsUtf8(outcome.started ? outcome.Summary() : outcome.error);
         if (options_.writeHod && outcome.started) {
@@ -407,6 +382,35 @@ BatchTotals RunBatch(const CliOptions& options, const Inputs& inputs, const Batc
     return Batch(options, inputs, io).Run();
 }
 
+// --import-gltf: the scene as one HOD file in the output folder; the log
+// says what was taken from where, and every problem of the scene is listed
+// (nothing is written then).
+int RunImport(const CliOptions& options, const BatchOutput& io) {
+    ImportRequest request;
+    request.gltfPath = options.importGltf;
+    request.basePath = options.base;
+    const std::string name = PathText(options.importGltf);
+    try {
+        std::error_code ec;
+        fs::create_directories(options.outputDir, ec);
+        ImportResult result;
+        const SavedHod saved = ImportGltfToHod(request, options.outputDir, &result);
+        if (!options.quiet)
+            for (const std::string& line : result.log) std::fprintf(io.out, "%s\n", line.c_str());
+        for (const std::string& note : saved.notes) std::fprintf(io.err, "%s: %s\n", name.c_str(), note.c_str());
+        std::fprintf(io.err, "%s: wrote %s (%lld bytes)\n", EscapeControlsUtf8(name).c_str(),
+                     EscapeControlsUtf8(PathText(saved.path)).c_str(), static_cast<long long>(saved.size));
+        return 0;
+    } catch (const ImportError& e) {
+        for (const std::string& problem : e.problems())
+            std::fprintf(io.err, "%s: %s\n", EscapeControlsUtf8(name).c_str(), EscapeControlsUtf8(problem).c_str());
+        std::fprintf(io.err, "%s: not imported, nothing written\n", EscapeControlsUtf8(name).c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(io.err, "%s: %s; nothing written\n", EscapeControlsUtf8(name).c_str(), EscapeControlsUtf8(e.what()).c_str());
+    }
+    return 1;
+}
+
 int RunCommandLine(const std::vector<std::string>& args, const BatchOutput& io) {
     ParsedArguments parsed = ParseArguments(args);
     if (!parsed.error.empty()) {
@@ -418,6 +422,7 @@ int RunCommandLine(const std::vector<std::string>& args, const BatchOutput& io) 
         std::fputs(UsageText().c_str(), io.out);
         return 0;
     }
+    if (!options.importGltf.empty()) return RunImport(options, io);
     Inputs inputs = CollectInputs(options.inputs);
     for (const std::string& problem : inputs.problems) std::fprintf(io.err, "%s\n", EscapeControlsUtf8(problem).c_str());
     if (inputs.files.empty()) {

@@ -142,6 +142,20 @@ const std::vector<OptionSpec>& OptionTable() {
          "write each file with the values EDITS.json gives (a document as\n--to-json prints it, or any part of one) "
          "into --output-dir,\nas --write-hod does",
          [](CliOptions& o, std::string_view v) { return EditsDocument(v, o); }},
+        {"--import-gltf", "FILE",
+         "read the glTF scene FILE.glb (or .gltf with its files) and write\nit as FILE.hod into --output-dir; nothing else is read",
+         [](CliOptions& o, std::string_view v) {
+             if (v.empty()) return std::string("an empty file name");
+             o.importGltf = std::filesystem::path(std::string(v));
+             return std::string();
+         }},
+        {"--base", "ORIGINAL.hod",
+         "with --import-gltf: the HOD file the scene came from; every\nrecord the scene did not change keeps its bytes",
+         [](CliOptions& o, std::string_view v) {
+             if (v.empty()) return std::string("an empty file name");
+             o.base = std::filesystem::path(std::string(v));
+             return std::string();
+         }},
         {"--lists", nullptr,
          "print the texture and mesh lists (and the lights of a\nlight file) after the log",
          [](CliOptions& o, std::string_view) { return o.lists = true, std::string(); }},
@@ -204,7 +218,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
             return parsed;
         }
     }
-    if (!o.help && o.inputs.empty()) parsed.error = "no HOD file or folder given";
+    if (!o.help && o.importGltf.empty() && o.inputs.empty()) parsed.error = "no HOD file or folder given";
+    if (parsed.error.empty() && !o.importGltf.empty() && !o.inputs.empty())
+        parsed.error = "--import-gltf reads its scene alone, no HOD file beside it";
+    if (parsed.error.empty() && !o.importGltf.empty() && o.outputDir.empty()) parsed.error = "--import-gltf needs --output-dir";
+    if (parsed.error.empty() && !o.base.empty() && o.importGltf.empty()) parsed.error = "--base needs --import-gltf";
     if (parsed.error.empty() && o.owner && !o.writeHod) parsed.error = "--set-owner needs --write-hod";
     if (parsed.error.empty() && o.writeHod && o.outputDir.empty())
         parsed.error = o.edits ? "--apply-json needs --output-dir" : "--write-hod needs --output-dir";

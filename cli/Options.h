@@ -33,6 +33,8 @@ struct CliOptions {
     std::filesystem::path editsPath;
     std::shared_ptr<const nlohmann::json> edits;
     std::vector<std::string> inputs;  // files and folders, as given
+    std::filesystem::path importGltf;  // a glTF scene to write as a HOD file; empty: none
+    std::filesystem::path base;        // with importGltf: the HOD file the scene came from
 };
 
 // One row of the option table. `apply` gets the value (empty for a switch)

@@ -586,7 +586,7 @@ ModelEdit SetGlow(const HodModel& model, size_t glow, const GlowRecord& v) {
     Changed changed(what);
     TakeNames(next, v, what, changed);
     TakeInt(next.nUnknown1, v.nUnknown1, changed, "values");
-    TakeInt(next.nUnknown2, v.nUnknown2, changed, "values");
+    TakeInt(next.nLevel, v.nLevel, changed, "values");
     TakeInt(next.nUnknown3, v.nUnknown3, changed, "values");
     return One(changed, {EditTarget::Glow, glow, 0, std::move(next)});
 }

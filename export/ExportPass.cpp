@@ -68,7 +68,7 @@ void ExportPass::Wait() { cache_.Wait(); }
 
 void ExportModel(LoadContext& ctx, const HodModel& model, const ExportFailure& failed) {
     ExportPass pass(ctx, model);
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     const int64_t size = in.Size();
     const std::vector<ChunkEntry>& chunks = model.chunks;
     auto step = [&](auto&& body, int64_t offset) {

@@ -52,7 +52,7 @@ using ExportFailure = std::function<void(const char* step, int64_t offset, const
 // Runs the pass over a model read before, without its file: the chunks in
 // their order, the textures' files where the walk writes them, the glTF file
 // last. An export that fails goes to `failed`, and the others go on. Offsets
-// are those the walk gives; ctx.fileNo holds the model's bytes (or none).
+// are those the walk gives; ctx.stream holds the model's bytes (or none).
 void ExportModel(LoadContext& ctx, const HodModel& model, const ExportFailure& failed);
 
 }  // namespace tessary

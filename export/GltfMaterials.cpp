@@ -146,7 +146,11 @@ int Builder::TextureFor(int lmip, const std::string& materialName) {
     if (!Decoded(lmip, materialName)) return textures_[lmip] = -1;
     const LMIPRecord& t = model_.textures.LMIP[static_cast<size_t>(lmip)];
     const std::shared_ptr<const std::string> png = cache_.Png(t, static_cast<size_t>(lmip), false);
-    return textures_[lmip] = AddImage(*png, Cp1252ToUtf8(t.sDDSLongName), TextureExtras(t));
+    // The PNG file's hash: an import that finds the same bytes knows the
+    // pixels unchanged without decoding them.
+    Value::Object extras = TextureExtras(t);
+    extras["pngFnv1a"] = Value(Fnv1a64(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png->data()), png->size())));
+    return textures_[lmip] = AddImage(*png, Cp1252ToUtf8(t.sDDSLongName), std::move(extras));
 }
 
 int Builder::EmissionFor(int diffuse, int glow, const std::string& materialName) {

@@ -189,7 +189,7 @@ void Builder::AddMeshes(int32_t lod, const std::function<int(int, std::string, V
                                  {"sName", Text(g.sName)},
                                  {"sParent", Text(g.sParent)},
                                  {"nUnknown1", Int(g.nUnknown1)},
-                                 {"nUnknown2", Int(g.nUnknown2)},
+                                 {"nUnknown2", Int(g.nLevel)},
                                  {"nUnknown3", Int(g.nUnknown3)},
                                  {"nLoD", Int(g.nLoD)},
                                  {"nTextureGroups", Int(g.nTextureGroups)},

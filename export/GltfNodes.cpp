@@ -301,6 +301,17 @@ void Builder::Build(const GltfOptions& options) {
                          }};
     AddStarSets(stars, top, StarSets(model_));
 
+    // The HOD file itself, so that an import of this file rebuilds it byte
+    // for byte: the texture levels as stored, the chunks no reader knows,
+    // the bytes readers leave over, the chunks' order.
+    if (model_.fileBytes && !model_.fileBytes->empty()) {
+        const Bytes& bytes = *model_.fileBytes;
+        const std::span<const uint8_t> all(bytes.data(), bytes.size());
+        extras_[static_cast<size_t>(top)]["hodFile"] =
+            Value(Value::Object{{"bufferView", Int(View(bytes.data(), bytes.size(), 0))},
+                                {"byteLength", Int(static_cast<int64_t>(bytes.size()))},
+                                {"fnv1a", Value(Fnv1a64(all))}});
+    }
     Finish();
 }
 

@@ -287,12 +287,12 @@ void MtlWriter::Entry(std::string_view name, std::string_view fileName) {
 
 bool MeshExportOptions::IsChosen(int16_t nLoD) {
     if (!ctx_.options.extractObjects) return false;
-    if (!lod_) lod_ = ParseOptionNumber(ctx_.options.lodText, "LoD to Extract", ctx_.fileNo.Offset());
+    if (!lod_) lod_ = ParseOptionNumber(ctx_.options.lodText, "LoD to Extract", ctx_.stream.Offset());
     return *lod_ == static_cast<double>(nLoD);
 }
 
 double MeshExportOptions::StartWith() {
-    if (!startWith_) startWith_ = ParseOptionNumber(ctx_.options.startWithText, "Start With", ctx_.fileNo.Offset());
+    if (!startWith_) startWith_ = ParseOptionNumber(ctx_.options.startWithText, "Start With", ctx_.stream.Offset());
     return *startWith_;
 }
 
@@ -300,7 +300,7 @@ const TextureGroupEntry& PickTextureGroup(LoadContext& ctx, const TextureTables&
     const auto& groups = textures.groups;
     const double entry = RoundHalfEven(number);
     if (!(entry >= 0 && entry < static_cast<double>(groups.size())))
-        ctx.fileNo.Fail("texture-group entry " + FormatDouble(entry) + " is outside the texture-group table of " +
+        ctx.stream.Fail("texture-group entry " + FormatDouble(entry) + " is outside the texture-group table of " +
                         FormatInt(static_cast<int64_t>(groups.size())) + " entries");
     return groups[static_cast<size_t>(entry)];
 }
@@ -336,7 +336,7 @@ void WriteFaces(LoadContext& ctx, ObjWriter& obj, const TextureGroupRecord& grou
         for (size_t i = 0; i < g.IndexCount(); ++i)
             if (IndexInRange(g.Index(i), count)) groupMax = std::max<int32_t>(groupMax, VertexNumber(g.Index(i)));
         if (groupMax >= 0 && groupMax + nVertexBase + 1 > INT16_MAX)
-            ctx.fileNo.Fail("overflow: vertex number " + std::to_string(groupMax + nVertexBase + 1) + " (index " +
+            ctx.stream.Fail("overflow: vertex number " + std::to_string(groupMax + nVertexBase + 1) + " (index " +
                             std::to_string(groupMax) + " + " + std::to_string(nVertexBase) +
                             " + 1) exceeds 32767");
         const auto number = [nVertexBase](int16_t index) {

@@ -56,10 +56,6 @@ HierarchyRuns::HowRead HierarchyRuns::Before(ChunkKind kind, const Chunk& c) {
     return how;
 }
 
-void HierarchyRuns::After(size_t nodesBefore) {
-    if (jointsExpanded_ && tree_ && tree_->Size() > nodesBefore) nodesAfterExpansion_ = true;
-}
-
 void HierarchyRuns::EndForm(int64_t next) {
     while (slot_ <= kBndv) MoveTo(slot_ + 1, next);
     open_ = true;
@@ -69,7 +65,6 @@ void HierarchyRuns::Close(int64_t next) {
     if (!open_) return;
     open_ = false;
     MoveTo(kEnd, next);
-    if (nodesAfterExpansion_ && tree_) tree_->Refresh();
 }
 
 void HierarchyRuns::MoveTo(int slot, int64_t next) {
@@ -89,11 +84,8 @@ void HierarchyRuns::Leave(int slot, int64_t next) {
         case kBndv:
             // The hierarchy's own runs end here: its reader has read the next id.
             DebugPrint(ctx_, next + 5, " - ", IdAt(next));
-            if (tree_) {
+            if (tree_)
                 for (const std::string& key : *jointKeys_) tree_->Expand(key);
-                tree_->Refresh();
-            }
-            jointsExpanded_ = true;
             break;
         case kNavl1:
         case kNavl2: {

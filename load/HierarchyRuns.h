@@ -46,8 +46,6 @@ public:
     // Before a chunk of `kind` (Unread when no reader knows it) is read in
     // the form or after it: hands over to the run that takes it.
     HowRead Before(ChunkKind kind, const Chunk& c);
-    // After it: `nodesBefore` the tree's size before it was read.
-    void After(size_t nodesBefore);
     // The end of FORM DTRM, at `next`: the hierarchy's own runs end.
     void EndForm(int64_t next);
     // True while the later runs stay open after the form.
@@ -74,8 +72,6 @@ private:
     bool slotTouched_ = false;
     int markersInRun_ = 0;
     bool open_ = false;
-    bool jointsExpanded_ = false;
-    bool nodesAfterExpansion_ = false;
 };
 
 }  // namespace tessary

@@ -56,14 +56,14 @@ class Walk {
 public:
     Walk(LoadContext& ctx, HodModel& model, LoadOutcome& outcome, const std::atomic<bool>* cancel, WalkPass& pass)
         : ctx_(ctx),
-          in_(ctx.fileNo),
+          in_(ctx.stream),
           model_(model),
           outcome_(outcome),
           size_(in_.Size()),
           cancel_(cancel),
           pass_(pass),
           reading_{ctx, model},
-          runs_(ctx, ctx.fileNo) {}
+          runs_(ctx, ctx.stream) {}
 
     void Run();
 
@@ -393,7 +393,6 @@ void Walk::WalkDTRM(const Chunk& form, int entry) {
 
 void Walk::ReadInRuns(const Chunk& c, int parent) {
     const ChunkKindRow* row = RowFor(c, kInDTRM);
-    const size_t nodes = tree_ ? tree_->Size() : 0;
     const HierarchyRuns::HowRead how = runs_.Before(row ? row->kind : ChunkKind::Unread, c);
     reading_.navl = how.navl;
     reading_.markerLabel = how.markerLabel;
@@ -401,7 +400,6 @@ void Walk::ReadInRuns(const Chunk& c, int parent) {
         ReadChunk(c, parent, *row, how.reader);
     else
         Skip(c, parent);
-    runs_.After(nodes);
 }
 
 void Walk::SetKind() {

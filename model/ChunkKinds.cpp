@@ -47,7 +47,7 @@ std::array<ChunkKindRow, static_cast<size_t>(ChunkKind::Count)> MakeTable() {
     ChunkKindRow unread{K::Unread, "", "", "", false, 0, ""};
     unread.read = [](ChunkReading& r, const Chunk& c) {
         LogSkipped(r.ctx, c);
-        HodStream& in = r.ctx.fileNo;
+        HodStream& in = r.ctx.stream;
         r.model.unread.push_back({c.sId, c.nLength, c.sType, c.start, in.ReadBytes(in.Remaining())});
     };
     unread.write = [](ByteWriter& w, const HodModel& m, const ChunkEntry& e) { WriteRawChunk(w, m.unread[e.index]); };
@@ -132,7 +132,7 @@ std::array<ChunkKindRow, static_cast<size_t>(ChunkKind::Count)> MakeTable() {
     ChunkKindRow lmip{K::LMIP, "LMIP", "", "", false, kInHVMD, "ReadLMIP"};
     lmip.read = [](ChunkReading& r, const Chunk& c) {
         std::vector<LMIPRecord>& table = r.model.textures.LMIP;
-        const int32_t number = r.ctx.fileNo.CheckCount16(static_cast<int64_t>(table.size()) + 1, "nNumLMIP");
+        const int32_t number = r.ctx.stream.CheckCount16(static_cast<int64_t>(table.size()) + 1, "nNumLMIP");
         table.push_back(ReadLMIP(r.ctx, c, number));
     };
     lmip.write = [](ByteWriter& w, const HodModel& m, const ChunkEntry& e) {

@@ -45,9 +45,9 @@ struct BurnPoints {
 };
 BurnPoints BurnPointsOf(const BurnEntry& burn);
 
-// The level of detail of a glow mesh: its nUnknown2 (in real files 0, 1 and 2
+// The level of detail of a glow mesh: its nLevel (in real files 0, 1 and 2
 // where their names end in nothing, "_LOD1" and "_LOD2"; their nLoD is 0).
-inline int32_t GlowLevel(const GlowRecord& glow) { return glow.nUnknown2; }
+inline int32_t GlowLevel(const GlowRecord& glow) { return glow.nLevel; }
 
 // Named points under a joint: one for a marker or a navigation light, a
 // dock path's points in order, an engine burn's points, one engine shape.

@@ -7,7 +7,7 @@
 namespace tessary {
 
 void ReadTriangleBody(LoadContext& ctx, TriangleBlock& block, bool counts16) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     block.nNumVertices = in.ReadLong();
     if (block.nNumVertices < 0) in.Fail("nNumVertices=" + std::to_string(block.nNumVertices) + " is negative");
     if (counts16) in.CheckCount16(block.nNumVertices, "nNumVertices");

@@ -29,7 +29,7 @@ int64_t EnterChunk(HodStream& in, const Chunk& chunk) {
 }
 
 void LeaveChunk(LoadContext& ctx, const Chunk& chunk, int64_t previousLimit, const char* reader, bool quiet) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     const int64_t end = std::min(chunk.end, in.Limit());
     if (!quiet && in.Offset() < end)
         DebugPrint(ctx, reader, ": ", end - in.Offset(), " bytes at the end of ", chunk.Name(), " at offset ",

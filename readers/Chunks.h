@@ -53,7 +53,7 @@ struct InnerTaken {
 template <typename Body>
 std::optional<std::span<const uint8_t>> ReadInnerChunk(LoadContext& ctx, const char* reader, Body&& body,
                                                        InnerTaken* taken = nullptr) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     const std::optional<Chunk> inner = ChunkInside(in, in.Offset(), in.Limit());
     if (!inner) {
         body();

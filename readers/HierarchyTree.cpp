@@ -29,7 +29,6 @@ std::string HierarchyTree::Put(TreeNode node, TreeNodeKind kind, size_t index) {
         record_->push_back({node, kind, index, 0, false});
     }
     keys_[node.key] = at;
-    if (Shown()) ctx_.sink.AddTreeNode(node);
     return node.key;
 }
 
@@ -59,11 +58,6 @@ void HierarchyTree::Expand(const std::string& key) {
     const auto it = keys_.find(key);
     if (it == keys_.end()) return;
     if (record_ && it->second < record_->size()) (*record_)[it->second].expanded = true;
-    if (Shown()) ctx_.sink.SetTreeNodeExpanded(key);
-}
-
-void HierarchyTree::Refresh() {
-    if (Shown()) ctx_.sink.RefreshTree();
 }
 
 }  // namespace tessary

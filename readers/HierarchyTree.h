@@ -17,9 +17,9 @@ namespace tessary {
 // a key of its own ("Name (2)").
 //
 // Every node is kept in `record` (when given) with the record it stands for,
-// so that a front end can show the tree later without reading the file
-// again. The front end's sink gets the nodes, and the log the "Tree:" lines,
-// only while "Show Hierarchy" is ticked.
+// so that a front end can show the tree from the model without reading the
+// file again. The log gets the "Tree:" lines only while "Show Hierarchy" is
+// ticked.
 class HierarchyTree {
 public:
     explicit HierarchyTree(LoadContext& ctx, std::vector<HierarchyNode>* record = nullptr)
@@ -35,7 +35,6 @@ public:
     void ForgetRecords(TreeNodeKind kind);
     // Marks a node expanded, when it was added.
     void Expand(const std::string& key);
-    void Refresh();
 
     bool Contains(const std::string& key) const { return keys_.count(key) != 0; }
     size_t Size() const { return keys_.size(); }

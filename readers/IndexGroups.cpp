@@ -8,7 +8,7 @@
 namespace tessary {
 
 void ReadIndexGroups(LoadContext& ctx, TextureGroupRecord& group) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     group.nIndexGroups = in.ReadInteger();
     DebugPrint(ctx, "Index Groups=", group.nIndexGroups);
     const int32_t count = group.nIndexGroups > 0 ? group.nIndexGroups : 0;

@@ -10,7 +10,7 @@ int64_t MeshVertexSize(int32_t format) {
 }
 
 MeshVertexRecords ReadMeshVertices(LoadContext& ctx, int32_t format, int32_t nNumVertices) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     const int64_t size = MeshVertexSize(format);
     const int32_t count = nNumVertices > 0 ? nNumVertices : 0;
     in.RequireRecords(count, size, "nNumVertices");

@@ -13,7 +13,7 @@ namespace tessary {
 namespace {
 
 void ReadTriangleBlock(LoadContext& ctx, TriangleBlock& block, const std::string& prefix, const std::string& name) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     block.rest = ReadInnerRest(ctx, "ReadBSRM", [&] {
         block.sNRML = in.ReadId();
         block.nLength = in.ReadLong();
@@ -33,7 +33,7 @@ void ReadTriangleBlock(LoadContext& ctx, TriangleBlock& block, const std::string
 
 BsrmRecord ReadBSRM(LoadContext& ctx, const Chunk& form) {
     ReaderScope scope(ctx, "ReadBSRM");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     DebugPrint(ctx, "-------FORM BSRM---------");
     BsrmRecord bsrm;
     bsrm.sFORM = form.sId;

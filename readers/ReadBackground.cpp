@@ -50,7 +50,7 @@ int64_t BackgroundVertexSize(int32_t format) {
 
 BMSHRecord ReadBackgroundMesh(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadBGMS");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     BMSHRecord bmsh;
     bmsh.sNRML = chunk.sId;
     bmsh.nLength = chunk.nLength;
@@ -81,7 +81,7 @@ std::string LightKindText(int32_t nType) {
 
 LiteRecord ReadLITE(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadLITE");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     LiteRecord lite;
     lite.sLITE = chunk.sId;
     lite.nLength = chunk.nLength;
@@ -104,10 +104,6 @@ LiteRecord ReadLITE(LoadContext& ctx, const Chunk& chunk) {
         DebugPrint(ctx, "Colour= ", l.Colour[0], " | ", l.Colour[1], " | ", l.Colour[2]);
         DebugPrint(ctx, "Second Colour= ", l.SecondColour[0], " | ", l.SecondColour[1], " | ", l.SecondColour[2]);
         DebugPrint(ctx, "Unknown= ", l.nUnknown1, " | ", l.nUnknown2);
-        auto triple = [](const std::array<float, 3>& t) {
-            return FormatFloat(t[0]) + ", " + FormatFloat(t[1]) + ", " + FormatFloat(t[2]);
-        };
-        ctx.sink.AddLightRow({l.sName, LightKindText(l.nType), triple(l.Position), triple(l.Colour)});
     }
     return lite;
 }

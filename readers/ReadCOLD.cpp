@@ -9,7 +9,7 @@ namespace tessary {
 
 ColdRecord ReadCOLD(LoadContext& ctx, const Chunk& form) {
     ReaderScope scope(ctx, "ReadCOLD");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     DebugPrint(ctx, "-------FORM COLD---------");
     ColdRecord cold;
     cold.sFORM = form.sId;

@@ -14,7 +14,7 @@ constexpr int64_t kMinPathBytes = 44;
 
 DockRecord ReadDOCK(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadDOCK");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     DockRecord dock;
     DebugPrint(ctx, "-------DOCK---------");
     dock.sDOCK = chunk.sId;

@@ -26,7 +26,7 @@ void LogCoord(LoadContext& ctx, int64_t number, const Coord& c) {
 
 // Name and parent of an ETSH, BURN or BNDV chunk (32-bit counts).
 void ReadNameAndParent(LoadContext& ctx, const Chunk& chunk, DetailEntry& e) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     e.sId = chunk.sId;
     e.nLength = chunk.nLength;
     e.offset = chunk.start;
@@ -65,7 +65,7 @@ void ReadDTRMHead(LoadContext& ctx, const Chunk& form, DtrmRecord& dtrm) {
 
 std::vector<std::string> ReadHIER(LoadContext& ctx, const Chunk& chunk, DtrmRecord& dtrm, HierarchyTree& tree) {
     ReaderScope scope(ctx, "ReadDTRM");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     dtrm.sHIER = chunk.sId;
     dtrm.nHIERLength = chunk.nLength;
     dtrm.hierOffset = chunk.start;
@@ -115,7 +115,7 @@ std::vector<std::string> ReadHIER(LoadContext& ctx, const Chunk& chunk, DtrmReco
 
 void ReadETSH(LoadContext& ctx, const Chunk& chunk, DtrmRecord& dtrm, HierarchyTree& tree) {
     ReaderScope scope(ctx, "ReadDTRM");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     DetailEntry e;
     ReadNameAndParent(ctx, chunk, e);
     DebugPrint(ctx, e.sId);
@@ -137,7 +137,7 @@ void ReadETSH(LoadContext& ctx, const Chunk& chunk, DtrmRecord& dtrm, HierarchyT
 
 void ReadBURN(LoadContext& ctx, const Chunk& chunk, DtrmRecord& dtrm, HierarchyTree& tree) {
     ReaderScope scope(ctx, "ReadDTRM");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     BurnEntry e;
     ReadNameAndParent(ctx, chunk, e);
     e.nNumCoords = in.ReadLong();
@@ -155,7 +155,7 @@ void ReadBURN(LoadContext& ctx, const Chunk& chunk, DtrmRecord& dtrm, HierarchyT
 
 void ReadBNDV(LoadContext& ctx, const Chunk& chunk, DtrmRecord& dtrm, HierarchyTree& tree) {
     ReaderScope scope(ctx, "ReadDTRM");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     BndvEntry e;
     ReadNameAndParent(ctx, chunk, e);
     e.nNumCoords = in.ReadLong();

@@ -15,7 +15,7 @@ namespace {
 
 GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
     ReaderScope scope(ctx, "ReadGLOW");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     DebugPrint(ctx, "-------FORM GLOW---------");
     GlowRecord g;
     g.sFORM = form.sId;
@@ -31,7 +31,7 @@ GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
         g.nameBytes = in.JustRead(g.nNameLength);
         g.sParent = in.ReadCountedName(g.nParentLength, "nParentLength");
         g.parentBytes = in.JustRead(g.nParentLength);
-        g.nUnknown2 = in.ReadLong();
+        g.nLevel = in.ReadLong();
     });
     g.bmshRest = ReadInnerRest(ctx, "ReadGLOW", [&] {
         g.sNRMLBMSH = in.ReadId();
@@ -47,7 +47,7 @@ GlowRecord ReadGLOW(LoadContext& ctx, const Chunk& form) {
         DebugPrint(ctx, "nUnknown1=", SwapLong(g.nUnknown1));
         DebugPrint(ctx, "Name Length=", g.nNameLength, ", Name=", g.sName);
         DebugPrint(ctx, "Parent Length=", g.nParentLength, ", Parent=", g.sParent);
-        DebugPrint(ctx, "nUnknown2=", g.nUnknown2);
+        DebugPrint(ctx, "nUnknown2=", g.nLevel);
         DebugPrint(ctx, "sNRMLBMSH=", g.sNRMLBMSH);
         DebugPrint(ctx, "BMSH Length=", SwapLong(g.nNRMLBMSHLength));
         DebugPrint(ctx, "sBMSH=", g.sBMSH);

@@ -17,7 +17,7 @@ int32_t GobgTextureNumber(int32_t nMaterial, size_t textureGroupCount) {
 
 GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCount) {
     ReaderScope scope(ctx, "ReadGOBG");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     GOBGRecord gobg;
     gobg.sNRML = chunk.sId;
     gobg.nLength = chunk.nLength;
@@ -49,7 +49,6 @@ GOBGRecord ReadGOBG(LoadContext& ctx, const Chunk& chunk, size_t textureGroupCou
     gobg.nTextureGroups = in.ReadLong();
     LoDNumber(ctx, gobg.nLoD);
     DebugPrint(ctx, "LoD=", gobg.nLoD, " | ", "Texture Groups=", gobg.nTextureGroups);
-    ctx.sink.AddMeshRow({gobg.sName, FormatInt(gobg.nLoD), gobg.sGOBG});
 
     const int32_t numGroups = in.CheckCount16(gobg.nTextureGroups > 0 ? gobg.nTextureGroups : 0, "nTextureGroups");
     in.RequireRecords(numGroups, 14, "nTextureGroups");

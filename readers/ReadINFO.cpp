@@ -11,7 +11,7 @@ namespace tessary {
 namespace {
 
 void ReadOWNR(LoadContext& ctx, const Chunk& chunk, InfoRecord& info) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     info.sOWNR = chunk.sId;
     info.nOWNRLength = chunk.nLength;
     DebugPrint(ctx, "sOWNR=", info.sOWNR);
@@ -34,7 +34,7 @@ void ReadOWNR(LoadContext& ctx, const Chunk& chunk, InfoRecord& info) {
 
 InfoRecord ReadINFO(LoadContext& ctx, const Chunk& form) {
     ReaderScope scope(ctx, "ReadINFO");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     InfoRecord info;
     DebugPrint(ctx, "-------FORM INFO---------");
     info.sFORM = form.sId;

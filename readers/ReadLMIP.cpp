@@ -18,7 +18,7 @@ bool IsDXT(std::string_view sType) { return sType.substr(0, 3) == "DXT"; }
 constexpr int64_t kSmallestLevel = 8;
 
 void ReadLevels(LoadContext& ctx, LMIPRecord& t, bool logPosition) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     const int32_t nLevels = in.CheckCount16(t.nMIPLevels, "nMIPLevels");
     if (nLevels < 1) in.Fail("nMIPLevels=" + std::to_string(nLevels) + ": a texture needs at least one mip level");
     in.RequireRecords(nLevels, kSmallestLevel, "nMIPLevels");
@@ -51,7 +51,7 @@ void WorkOutName(LoadContext& ctx, LMIPRecord& t, SequenceForm form, int number)
 }
 
 void ReadTexture(LoadContext& ctx, LMIPRecord& t, int number) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     t.nNameLength = in.ReadLong();
     DebugPrint(ctx, t.sLMIP, " Length=", SwapLong(t.nLength));
     DebugPrint(ctx, "Name Length=", t.nNameLength);
@@ -81,12 +81,6 @@ void ReadTexture(LoadContext& ctx, LMIPRecord& t, int number) {
     }
 }
 
-std::string TypeColumn(const std::vector<std::string>& names, size_t index) {
-    // A list holding only its empty entry 0 names no texture.
-    if (names.size() < 2 || index >= names.size()) return "No Name";
-    return names[index];
-}
-
 }  // namespace
 
 void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& materials, size_t from) {
@@ -109,13 +103,6 @@ void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& mat
         // Two textures of one display name (a material's "...[1].dds" and
         // "...[2].dds") must not write one file.
         t.fileStem = ctx.TakeStem(SafeFileName(t.sDDSLongName), {".dds", ".tga", ".png"});
-        // A texture of an unknown format has no levels to give its size.
-        const std::string format = IsDXT(t.sType)      ? "DDS (" + t.sType + ")"
-                                   : t.sType == "8888" ? std::string("TGA")
-                                                       : "Unknown (" + t.sType + ")";
-        const std::string size =
-            t.MIP.empty() ? std::string() : std::to_string(t.MIP[0].nWidth) + " x " + std::to_string(t.MIP[0].nHeight);
-        ctx.sink.AddTextureRow({t.sDDSLongName, TypeColumn(names, k), format, size});
         DebugPrint(ctx, "sDDSLongName", number, "=", t.sDDSLongName, " Group=", t.nGroup);
     }
 

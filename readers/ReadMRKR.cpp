@@ -11,7 +11,7 @@ namespace tessary {
 namespace {
 
 void ReadHEAD(LoadContext& ctx, const Chunk& head, MarkerRecord& m, std::string_view label) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     m.sId2 = head.sId;
     m.nLength2 = head.nLength;
     m.sType2 = head.sType;
@@ -27,7 +27,7 @@ void ReadHEAD(LoadContext& ctx, const Chunk& head, MarkerRecord& m, std::string_
 
 // The key frames are kept as their chunks; their layout is not read.
 void ReadKEYF(LoadContext& ctx, const Chunk& keyf, MarkerRecord& m) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     m.hasKeyFrames = true;
     m.nKEYFLength = keyf.nLength;
     for (int64_t at = in.Offset(); at < in.Limit();) {
@@ -45,7 +45,7 @@ void ReadKEYF(LoadContext& ctx, const Chunk& keyf, MarkerRecord& m) {
 
 MarkerRecord ReadMRKR(LoadContext& ctx, const Chunk& form, std::string_view label) {
     ReaderScope scope(ctx, "ReadMRKR");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     MarkerRecord m;
     m.sHeaderId = form.sId;
     m.nLength = form.nLength;

@@ -9,7 +9,7 @@ namespace tessary {
 
 int16_t LoDNumber(const LoadContext& ctx, int32_t nLoD) {
     if (nLoD > INT16_MAX || nLoD < INT16_MIN)
-        ctx.fileNo.Fail("overflow: nLoD=" + FormatInt(nLoD) + " does not fit the 16-bit level number");
+        ctx.stream.Fail("overflow: nLoD=" + FormatInt(nLoD) + " does not fit the 16-bit level number");
     return static_cast<int16_t>(nLoD);
 }
 
@@ -18,7 +18,7 @@ int32_t MultTextureNumber(int32_t nMaterial, int32_t nTextureGroups) {
 }
 
 void ReadBMSHHead(LoadContext& ctx, BMSHRecord& bmsh) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     DebugPrint(ctx, bmsh.sNRML, " Length=", SwapLong(bmsh.nLength));
     DebugPrint(ctx, bmsh.sBMSH, " Length=", SwapLong(bmsh.nBMSHLength));
     bmsh.nLoD = in.ReadLong();
@@ -42,7 +42,7 @@ void ReadTextureGroupHead(HodStream& in, TextureGroupRecord& group) {
 
 MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
     ReaderScope scope(ctx, "ReadMULT");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     MULTRecord mult;
     mult.nOrdinal = ordinal;
     mult.sNRML = chunk.sId;
@@ -75,7 +75,6 @@ MULTRecord ReadMULT(LoadContext& ctx, const Chunk& chunk, int32_t ordinal) {
         bmsh.sBMSH = in.ReadId();
         bmsh.nBMSHLength = in.ReadLong();
         ReadBMSHHead(ctx, bmsh);
-        ctx.sink.AddMeshRow({mult.sName, FormatInt(bmsh.nLoD), mult.sMULT});
 
         SizeTextureGroups(in, bmsh);
         for (size_t g = 1; g <= bmsh.groups.size(); ++g) {

@@ -28,7 +28,7 @@ uint8_t ColourByte(float clamped) {
 }
 
 void ReadNavLight(LoadContext& ctx, NavLight& light) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     light.sName = in.ReadCountedName(light.nNameLength, "nNameLength");
     light.nameBytes = in.JustRead(light.nNameLength);
     light.nUnknown2 = in.ReadLong();
@@ -49,7 +49,7 @@ void ReadNavLight(LoadContext& ctx, NavLight& light) {
 NavlRecord ReadNAVL(LoadContext& ctx, const Chunk& chunk, NavlStyle style) {
     const bool lights = style == NavlStyle::Lights;
     ReaderScope scope(ctx, lights ? "ReadNAVL" : "ReadDTRM");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     NavlRecord navl;
     DebugPrint(ctx, "-------NRML NAVL---------");
     navl.sNRML = chunk.sId;

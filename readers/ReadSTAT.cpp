@@ -16,7 +16,7 @@ constexpr int64_t kShortElementSize = 12;
 constexpr int64_t kLongElementSize = 24;
 
 void ReadEliteSTAT(LoadContext& ctx, const Chunk& chunk, MaterialTables& mt) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     DebugPrint(ctx, "----Elite STAT----");
     const int32_t nMaterial = in.CheckCount16(int64_t{mt.nNumMaterials} + 1, "material counter");
     mt.nNumMaterials = nMaterial;
@@ -120,7 +120,7 @@ void ReadSTAT(LoadContext& ctx, const Chunk& chunk, MaterialTables& mt) {
         ReadEliteSTAT(ctx, chunk, mt);
         return;
     }
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     const int32_t nMaterial = in.CheckCount16(int64_t{mt.nNumMaterials} + 1, "material counter");
     mt.nNumMaterials = nMaterial;
     mt.materials.resize(static_cast<size_t>(nMaterial));

@@ -8,7 +8,7 @@ namespace tessary {
 namespace {
 
 void ReadStarList(LoadContext& ctx, int32_t count, std::vector<Star>& stars) {
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     stars.assign(TableSize(in, count, kStarBytes, "nNumStars"), Star{});
     int n = 0;
     for (Star& s : stars) {
@@ -24,7 +24,7 @@ void ReadStarList(LoadContext& ctx, int32_t count, std::vector<Star>& stars) {
 
 StrfRecord ReadSTRF(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadSTRF");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     StrfRecord strf;
     strf.sNRML = chunk.sId;
     strf.nLength = chunk.nLength;
@@ -41,7 +41,7 @@ StrfRecord ReadSTRF(LoadContext& ctx, const Chunk& chunk) {
 
 BgsgRecord ReadBGSG(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadBGSG");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     BgsgRecord bgsg;
     bgsg.sFORM = chunk.sId;
     bgsg.nLength = chunk.nLength;
@@ -54,8 +54,6 @@ BgsgRecord ReadBGSG(LoadContext& ctx, const Chunk& chunk) {
     bgsg.nNumStars = in.ReadLong();
     DebugPrint(ctx, bgsg.sBGSG, " Texture=", bgsg.sTexture, " | ", "Stars=", bgsg.nNumStars);
     ReadStarList(ctx, bgsg.nNumStars, bgsg.stars);
-    // The stars' texture is a file of the game, not in this one.
-    ctx.sink.AddTextureRow({bgsg.sTexture, "stars", "game file", ""});
     return bgsg;
 }
 

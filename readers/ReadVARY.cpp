@@ -14,7 +14,7 @@ int32_t NotNegative(int32_t count) { return count > 0 ? count : 0; }
 
 VARYRecord ReadVARY(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadVARY");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     VARYRecord vary;
     vary.sVARY = chunk.sId;
     DebugPrint(ctx, "----VARY----");

@@ -279,7 +279,7 @@ struct GlowRecord {
     std::string sName;
     int32_t nParentLength = 0;
     std::string sParent;
-    int32_t nUnknown2 = 0;
+    int32_t nLevel = 0;  // the level of detail it belongs to (the log's "nUnknown2")
     std::string sNRMLBMSH;
     int32_t nNRMLBMSHLength = 0;
     std::string sBMSH;
@@ -392,6 +392,13 @@ struct InfoRecord {
 
 // What a node of the hierarchy tree stands for. The hierarchy's readers make
 // the first four; a front end may hang the others under them (model/Hierarchy.h).
+// One node of the hierarchy tree. An empty parent key makes a top-level node.
+struct TreeNode {
+    std::string parentKey;
+    std::string key;
+    std::string text;
+};
+
 enum class TreeNodeKind {
     Joint,           // a joint of a HIER chunk (the first of a chunk is a root)
     EngineShape,     // an ETSH chunk

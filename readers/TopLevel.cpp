@@ -6,7 +6,7 @@ namespace tessary {
 
 VersRecord ReadVERS(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadVERS");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     VersRecord v{chunk.sId, chunk.nLength, chunk.sType, 0, chunk.start};
     v.nVersion = in.ReadLong();
     DebugPrint(ctx, v.sId, " Length=", SwapLong(v.nLength));
@@ -16,7 +16,7 @@ VersRecord ReadVERS(LoadContext& ctx, const Chunk& chunk) {
 
 NameRecord ReadNAME(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadNAME");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     NameRecord n{chunk.sId, chunk.nLength, chunk.sType, {}, chunk.start, {}};
     const int64_t nNameBytes = static_cast<int64_t>(SwapLong(n.nLength)) - 4;
     in.CheckCount16(nNameBytes, "NAME length - 4");
@@ -29,7 +29,7 @@ NameRecord ReadNAME(LoadContext& ctx, const Chunk& chunk) {
 
 BgltRecord ReadBGLT(LoadContext& ctx, const Chunk& chunk) {
     ReaderScope scope(ctx, "ReadBGLT");
-    HodStream& in = ctx.fileNo;
+    HodStream& in = ctx.stream;
     BgltRecord b{chunk.sId, chunk.nLength, chunk.sType, 0, chunk.start};
     b.nValue = in.ReadLong();
     DebugPrint(ctx, b.sId, " Length=", SwapLong(b.nLength));

@@ -17,6 +17,7 @@
 
 #include "base/LoadContext.h"
 #include "base/RecordingSink.h"
+#include "views/ModelLists.h"
 #include "load/LoadHOD.h"
 #include "model/HodModel.h"
 #include "readers/Chunks.h"
@@ -62,10 +63,29 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return ss.str();
 }
 
+// What the window's lists and tree show of a model: its rows, and the tree
+// the load made (model.structure.tree) with the keys it marked expanded.
+struct ListsShown {
+    std::vector<TextureRow> textures;
+    std::vector<MeshRow> meshes;
+    std::vector<LightRow> lights;
+    std::vector<TreeNode> tree;
+    std::vector<std::string> expanded;
+};
+inline ListsShown ListsShownOf(const HodModel& model) {
+    ListsShown s{TextureRows(model), MeshRows(model), LightRows(model), {}, {}};
+    for (const HierarchyNode& n : model.structure.tree) {
+        s.tree.push_back(n.node);
+        if (n.expanded) s.expanded.push_back(n.node.key);
+    }
+    return s;
+}
+
 // Writes the fixture as NAME in `dir` and loads it.
 struct Loaded {
     LoadOutcome outcome;
     RecordingSink sink;
+    ListsShown shown;  // of outcome.model
     std::filesystem::path hodPath;
 };
 
@@ -88,6 +108,7 @@ inline Loaded LoadFixture(const HodBuilder& b, const TempDir& dir, const LoadOpt
     LoadRequest request;
     request.hodPath = l.hodPath.string();
     l.outcome = LoadHOD(request, options, l.sink);
+    l.shown = ListsShownOf(*l.outcome.model);
     return l;
 }
 
@@ -112,6 +133,8 @@ struct ReaderHarness {
         EnterChunk(stream, *c);
         return *c;
     }
+    // What the lists and the tree show of `model`.
+    ListsShown Lists() const { return ListsShownOf(model); }
     LoadOptions options;
     RecordingSink sink;
     HodModel model;

@@ -129,11 +129,12 @@ TEST(BatchJson, MatchesTheModelsOfTheSamples) {
         const json& c = f.at("counts");
         // What the lists show.
         std::map<std::string, int> formats;
-        for (const TextureRow& row : sink.textures) ++formats[FormatOfRow(row.format)];
-        EXPECT_EQ(c.at("textures"), sink.textures.size());
+        const std::vector<TextureRow> textures = TextureRows(m);
+        for (const TextureRow& row : textures) ++formats[FormatOfRow(row.format)];
+        EXPECT_EQ(c.at("textures"), textures.size());
         EXPECT_EQ(c.at("textureFormats"), json(formats));
         std::set<std::string> levels;
-        for (const MeshRow& row : sink.meshes) levels.insert(row.lod);
+        for (const MeshRow& row : MeshRows(m)) levels.insert(row.lod);
         if (o.model->meshes.VARY.empty()) {
             EXPECT_EQ(c.at("levels"), levels.size());
         }

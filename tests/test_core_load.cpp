@@ -156,8 +156,10 @@ void ExpectOnlyTheReportWithEveryOption(const std::filesystem::path& hod, const 
     LoadRequest request;
     request.hodPath = hod.string();
     request.outputDir = out.path();
-    EXPECT_EQ(LoadHOD(request, every, sink).error, report);
-    EXPECT_TRUE(sink.textures.empty() && sink.meshes.empty() && sink.tree.empty());
+    const LoadOutcome outcome = LoadHOD(request, every, sink);
+    EXPECT_EQ(outcome.error, report);
+    const test::ListsShown shown = test::ListsShownOf(*outcome.model);
+    EXPECT_TRUE(shown.textures.empty() && shown.meshes.empty() && shown.tree.empty());
     std::vector<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(out.path())) files.push_back(e.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{hod.stem().string() + "_debug.txt"});
@@ -364,11 +366,11 @@ TEST(LoadDriver, BurnAfterAGlowFormIsReadWhereItStands) {
         << Lines(l.sink.log);
     for (const std::string& line : l.sink.log) EXPECT_EQ(line.find(" not read"), std::string::npos) << line;
 
-    ASSERT_EQ(l.sink.tree.size(), 2u);
-    EXPECT_EQ(l.sink.tree[0].text, "FIXTURE");
-    EXPECT_EQ(l.sink.tree[1].parentKey, "Root");
-    EXPECT_EQ(l.sink.tree[1].key, "Flame");
-    EXPECT_NE(std::find(l.sink.expanded.begin(), l.sink.expanded.end(), "Flame"), l.sink.expanded.end());
+    ASSERT_EQ(l.shown.tree.size(), 2u);
+    EXPECT_EQ(l.shown.tree[0].text, "FIXTURE");
+    EXPECT_EQ(l.shown.tree[1].parentKey, "Root");
+    EXPECT_EQ(l.shown.tree[1].key, "Flame");
+    EXPECT_NE(std::find(l.shown.expanded.begin(), l.shown.expanded.end(), "Flame"), l.shown.expanded.end());
 
     const HodModel& model = *l.outcome.model;
     EXPECT_EQ(model.structure.GLOW.size(), 1u);
@@ -409,10 +411,11 @@ TEST(LoadDriver, BytesInMemoryLoadAsTheFileDoes) {
     EXPECT_EQ(sink.log, fromFile.sink.log);
     EXPECT_EQ(outcome.end, LoadEnd::LeftOver);
     EXPECT_EQ(outcome.Summary(), fromFile.outcome.Summary());
-    ASSERT_EQ(sink.tree.size(), fromFile.sink.tree.size());
-    for (size_t i = 0; i < sink.tree.size(); ++i) {
-        EXPECT_EQ(sink.tree[i].key, fromFile.sink.tree[i].key);
-        EXPECT_EQ(sink.tree[i].text, fromFile.sink.tree[i].text);
+    const test::ListsShown shown = test::ListsShownOf(*outcome.model);
+    ASSERT_EQ(shown.tree.size(), fromFile.shown.tree.size());
+    for (size_t i = 0; i < shown.tree.size(); ++i) {
+        EXPECT_EQ(shown.tree[i].key, fromFile.shown.tree[i].key);
+        EXPECT_EQ(shown.tree[i].text, fromFile.shown.tree[i].text);
     }
     EXPECT_EQ(test::ReadFile(dir / "memory" / "ship_debug.txt"), test::ReadFile(dir / "ship_debug.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "memory" / "ship.hod"));

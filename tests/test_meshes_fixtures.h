@@ -116,7 +116,8 @@ inline void FillTextureGroups(TextureTables& textures, int entries) {
 //   FillTextureGroups(r.h.model.textures, 2);
 //   const MULTRecord m = r.Mult();          // the chunk at offset 0
 //   EXPECT_EQ(r.File("fixture_Hull_1_lod0.obj"), ...);
-// The Read* calls read without exporting; `chunk` is the last chunk entered.
+// The Read* calls read without exporting, and keep what they read in the
+// model as the walk does; `chunk` is the last chunk entered.
 struct MeshRun {
     explicit MeshRun(const HodBuilder& b) : h(b) {
         h.ctx.outputDir = dir.path();
@@ -127,11 +128,11 @@ struct MeshRun {
 
     MULTRecord ReadMult(int64_t at = 0, int32_t ordinal = 1) {
         chunk = h.Enter(at);
-        return ReadMULT(h.ctx, chunk, ordinal);
+        return h.model.meshes.MULT.emplace_back(ReadMULT(h.ctx, chunk, ordinal));
     }
     GOBGRecord ReadGobg(int64_t at = 0) {
         chunk = h.Enter(at);
-        return ReadGOBG(h.ctx, chunk, h.model.textures.groups.size());
+        return h.model.meshes.GOBG.emplace_back(ReadGOBG(h.ctx, chunk, h.model.textures.groups.size()));
     }
     VARYRecord ReadVary(int64_t at = 0) {
         chunk = h.Enter(at);

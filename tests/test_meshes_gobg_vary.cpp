@@ -37,10 +37,10 @@ TEST(ReadGOBG, LogRowRecordAndObjFileWithItsMaterialFile) {
                                         "BMSH Length=77", "LoD=0 | Texture Groups=2",
                                         "Texture=1 | 27 | Vertex Indexes=4", "Index Groups=1", "256",
                                         "Texture=2 | 27 | Vertex Indexes=1", "Index Groups=1"}));
-    ASSERT_EQ(r.h.sink.meshes.size(), 1u);
-    EXPECT_EQ(r.h.sink.meshes[0].name, "Rock");
-    EXPECT_EQ(r.h.sink.meshes[0].lod, "0");
-    EXPECT_EQ(r.h.sink.meshes[0].type, "GOBG");
+    ASSERT_EQ(r.h.Lists().meshes.size(), 1u);
+    EXPECT_EQ(r.h.Lists().meshes[0].name, "Rock");
+    EXPECT_EQ(r.h.Lists().meshes[0].lod, "0");
+    EXPECT_EQ(r.h.Lists().meshes[0].type, "GOBG");
 
     EXPECT_EQ(g.sGOBGName, "gobg name");
     EXPECT_EQ(g.sName, "Rock");
@@ -141,7 +141,7 @@ TEST(ReadGOBG, TwoChunksOfOneNameWriteFilesOfTheirOwn) {
     r.h.options.extractObjects = true;
     const GOBGRecord first = r.Gobg();
     const GOBGRecord last = r.Gobg(second);
-    EXPECT_EQ(r.h.sink.meshes.size(), 2u);
+    EXPECT_EQ(r.h.Lists().meshes.size(), 2u);
     EXPECT_EQ(first.groups.at(0).Vertices[0].x, 1.0f);  // each record keeps its own mesh
     EXPECT_EQ(last.groups.at(0).Vertices[0].x, 2.0f);
     EXPECT_EQ(r.File("fixture_Rock_gobg.obj")[7], "v 1 1 1");
@@ -217,7 +217,7 @@ TEST(ReadVARY, WholeMeshWrittenAndTheReadEndsWithItsChunk) {
                                                       "Vertices=3, Wedges=4, Faces=2, Collapses=2, SetUVS=1",
                                                       std::to_string(afterWedges),
                                                       std::to_string(afterWedges + 2 * 28)}));
-    EXPECT_TRUE(r.h.sink.meshes.empty());
+    EXPECT_TRUE(r.h.Lists().meshes.empty());
     ASSERT_EQ(v.Vertices.size(), 3u);
     EXPECT_EQ(v.Vertices[1], (std::array<float, 3>{1, 0, 0}));
     ASSERT_EQ(v.Wedges.size(), 4u);
@@ -463,7 +463,7 @@ TEST(MeshWalk, MultGobgAndVaryOfOneLoad) {
     EXPECT_TRUE(l.outcome.completed) << l.outcome.Summary();
 
     std::vector<std::string> rows;
-    for (const MeshRow& row : l.sink.meshes) rows.push_back(row.name + "|" + row.lod + "|" + row.type);
+    for (const MeshRow& row : l.shown.meshes) rows.push_back(row.name + "|" + row.lod + "|" + row.type);
     EXPECT_EQ(rows, (std::vector<std::string>{"Hull|0|MULT", "Rock|0|GOBG", "Hull|0|MULT", "Hull|2|MULT"}));
     EXPECT_EQ(FilesIn(dir.path()),
               (std::vector<std::string>{"fixture.hod", "fixture_Hull.obj", "fixture_Hull_1_lod0.obj",

@@ -60,11 +60,11 @@ TEST(ReadMULT, TwoLevelsTwoGroups_LogRowsRecordAndTheChosenLevelOnly) {
                                 "NRML Length=164", "BMSH Length=5678", "LoD=1 | Texture Groups=1",
                                 "g group1", "Texture=0 | 27 | Vertex Indexes=3", "Index Groups=1", "580",
                                 "nIndexGroup=2"}));
-    ASSERT_EQ(r.h.sink.meshes.size(), 2u);
-    EXPECT_EQ(r.h.sink.meshes[0].name, "Hull");
-    EXPECT_EQ(r.h.sink.meshes[0].lod, "0");
-    EXPECT_EQ(r.h.sink.meshes[0].type, "MULT");
-    EXPECT_EQ(r.h.sink.meshes[1].lod, "1");
+    ASSERT_EQ(r.h.Lists().meshes.size(), 2u);
+    EXPECT_EQ(r.h.Lists().meshes[0].name, "Hull");
+    EXPECT_EQ(r.h.Lists().meshes[0].lod, "0");
+    EXPECT_EQ(r.h.Lists().meshes[0].type, "MULT");
+    EXPECT_EQ(r.h.Lists().meshes[1].lod, "1");
 
     // The record keeps every level, also the one that is not written.
     EXPECT_EQ(m.nOrdinal, 1);
@@ -307,7 +307,7 @@ TEST(ReadMULT, ExtractOffReadsTheSameAndWritesNothing) {
     FillTextureGroups(off.h.model.textures, 2);
     const MULTRecord kept = off.Mult();
     EXPECT_EQ(off.h.sink.log, on.h.sink.log);
-    EXPECT_EQ(off.h.sink.meshes.size(), 2u);
+    EXPECT_EQ(off.h.Lists().meshes.size(), 2u);
     EXPECT_TRUE(off.ReadToTheChunksEnd());
     EXPECT_EQ(kept.BMSH.size(), read.BMSH.size());
     EXPECT_EQ(kept.BMSH[1].groups[0].Vertices.size(), 3u);
@@ -376,7 +376,7 @@ TEST(ReadMULT, UnsafeMeshNameIsMadeSafeAndMtllibNamesTheWrittenFile) {
     EXPECT_EQ(FilesIn(r.dir.path()),
               (std::vector<std::string>{"fixture_.._a_b_1_lod0.mtl", "fixture_.._a_b_1_lod0.obj"}));
     EXPECT_EQ(r.File("fixture_.._a_b_1_lod0.obj")[6], "mtllib fixture_.._a_b_1_lod0.mtl");
-    EXPECT_EQ(r.h.sink.meshes[0].name, "../a:b");  // the list shows the name as read
+    EXPECT_EQ(r.h.Lists().meshes[0].name, "../a:b");  // the list shows the name as read
 }
 
 TEST(ReadMULT, CountsOfZeroOrLessGiveEmptyTables) {
@@ -401,7 +401,7 @@ TEST(ReadMULT, CountsOfZeroOrLessGiveEmptyTables) {
         EXPECT_TRUE(r.ReadToTheChunksEnd());
         const MULTRecord empty = r.Mult(second, 2);
         EXPECT_TRUE(r.ReadToTheChunksEnd());
-        EXPECT_EQ(r.h.sink.meshes.size(), 1u);
+        EXPECT_EQ(r.h.Lists().meshes.size(), 1u);
         EXPECT_EQ(r.h.sink.log[13], "nIndexGroup=1");
         ASSERT_EQ(hull.BMSH.size(), 1u);
         ASSERT_EQ(hull.BMSH[0].groups.size(), 2u);

@@ -41,8 +41,8 @@ LoadOptions Hierarchy(bool show) {
     return o;
 }
 
-// What the sink got with "Show Hierarchy" on is what the model keeps, with
-// or without it; the box changes nothing else but the "Tree:" lines.
+// The model keeps the load's tree, nodes and marks alike, with "Show
+// Hierarchy" on or off; the box changes nothing else but the "Tree:" lines.
 void ExpectTheModelKeepsTheLoadsTree(const std::filesystem::path& hod) {
     SCOPED_TRACE(hod.string());
     RecordingSink shown, hidden;
@@ -51,13 +51,13 @@ void ExpectTheModelKeepsTheLoadsTree(const std::filesystem::path& hod) {
     const LoadOutcome on = LoadHOD(request, Hierarchy(true), shown);
     const LoadOutcome off = LoadHOD(request, Hierarchy(false), hidden);
     const std::vector<HierarchyNode>& kept = on.model->structure.tree;
-    EXPECT_EQ(Outline(Plain(kept)), Outline(shown.tree));
-    EXPECT_EQ(Outline(Plain(off.model->structure.tree)), Outline(shown.tree));
-    std::set<std::string> expanded(shown.expanded.begin(), shown.expanded.end()), marked;
+    EXPECT_EQ(Outline(Plain(off.model->structure.tree)), Outline(Plain(kept)));
+    std::set<std::string> expanded, marked;
+    for (const HierarchyNode& n : kept)
+        if (n.expanded) expanded.insert(n.node.key);
     for (const HierarchyNode& n : off.model->structure.tree)
         if (n.expanded) marked.insert(n.node.key);
     EXPECT_EQ(marked, expanded);
-    EXPECT_TRUE(hidden.tree.empty());
     EXPECT_EQ(hidden.log, WithoutTreeLines(shown.log));
 
     // Each node names its own record.
@@ -144,7 +144,7 @@ TEST(ModelHierarchy, AJointCutInItsTransformKeepsItsNode) {
     const HodModel& m = *l.outcome.model;
     ASSERT_EQ(m.structure.DTRM.HIER.size(), 1u);
     ASSERT_EQ(m.structure.tree.size(), 2u);
-    EXPECT_EQ(Outline(Plain(m.structure.tree)), Outline(l.sink.tree));
+    EXPECT_EQ(Outline(Plain(m.structure.tree)), Outline(l.shown.tree));
     const std::vector<DetailRow> rows = NodeDetails(m, m.structure.tree[1]);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].value, "its fields could not be read");

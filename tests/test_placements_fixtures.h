@@ -67,7 +67,7 @@ inline HodBuilder StructureModel(const HodBuilder::Body& meshes = [](HodBuilder&
             });
             d.Typed("FORM", "GLOW", [](HodBuilder& f) {
                 f.Typed("NRML", "INFO", [](HodBuilder& i) {
-                    i.LongBE(1000).Name("Glow1").Name("Nozzle").Long(0);  // nUnknown1, name, parent, nUnknown2
+                    i.LongBE(1000).Name("Glow1").Name("Nozzle").Long(0);  // nUnknown1, name, parent, nLevel
                 });
                 f.Typed("NRML", "BMSH", [](HodBuilder& m) {
                     m.LongBE(1400);                          // nUnknown3

@@ -156,16 +156,19 @@ Reference ReferenceRun(const std::filesystem::path& hod) {
     std::string& text = ref.run;
     text = "outcome: " + Escaped(outcome.Summary()) + "\n== log\n";
     for (const std::string& line : sink.log) text += Escaped(line) + "\n";
+    // The tree and the lists as the window and the command line show them.
+    const ModelLists lists = ListsOf(*outcome.model, true);
     text += "== tree\n";
-    for (const TreeNode& node : sink.tree)
-        text += Escaped(node.parentKey) + " > " + Escaped(node.key) + " = " + Escaped(node.text) + "\n";
+    for (const HierarchyNode& n : lists.tree)
+        text += Escaped(n.node.parentKey) + " > " + Escaped(n.node.key) + " = " + Escaped(n.node.text) + "\n";
     text += "== expanded\n";
-    for (const std::string& key : sink.expanded) text += Escaped(key) + "\n";
+    for (const HierarchyNode& n : lists.tree)
+        if (n.expanded) text += Escaped(n.node.key) + "\n";
     text += "== textures\n";
-    for (const TextureRow& r : sink.textures)
+    for (const TextureRow& r : lists.textures)
         text += Escaped(r.name) + " | " + Escaped(r.type) + " | " + Escaped(r.format) + " | " + r.size + "\n";
     text += "== meshes\n";
-    for (const MeshRow& r : sink.meshes) text += Escaped(r.name) + " | " + r.lod + " | " + Escaped(r.type) + "\n";
+    for (const MeshRow& r : lists.meshes) text += Escaped(r.name) + " | " + r.lod + " | " + Escaped(r.type) + "\n";
     text += "== files (text files in " + hod.stem().string() + "/, the others by hash)\n";
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(out.path())) files.push_back(entry.path());

@@ -69,15 +69,11 @@ TEST(Hierarchy, JointsOnlyEndAllFourRunsAtOnce) {
         EXPECT_EQ(d.HIER[2].sName, "Gun");
         EXPECT_EQ(d.HIER[1].Offset.x, 5.0f);
         EXPECT_EQ(d.HIER[1].ByteData, (std::array<uint8_t, 3>{1, 2, 255}));
-        if (ticked) {
-            const std::vector<TreeNode> tree = {
-                {"", "Root", "FRIGATE"}, {"Root", "Turret", "Turret"}, {"Turret", "Gun", "Gun"}};
-            EXPECT_EQ(Nodes(l.sink.tree), Nodes(tree));
-            EXPECT_EQ(l.sink.expanded, (std::vector<std::string>{"Root", "Turret", "Gun"}));
-        } else {
-            EXPECT_TRUE(l.sink.tree.empty());
-            EXPECT_TRUE(l.sink.expanded.empty());
-        }
+        // The model keeps the tree whether it is shown or not.
+        const std::vector<TreeNode> tree = {
+            {"", "Root", "FRIGATE"}, {"Root", "Turret", "Turret"}, {"Turret", "Gun", "Gun"}};
+        EXPECT_EQ(Nodes(l.shown.tree), Nodes(tree));
+        EXPECT_EQ(l.shown.expanded, (std::vector<std::string>{"Root", "Turret", "Gun"}));
     }
 }
 
@@ -96,12 +92,13 @@ TEST(Hierarchy, RootTextIsTheUpperCasedFileName) {
         ReaderHarness h(b, c.path);
         h.options.showHierarchy = true;
         const Chunk hier = h.Enter(12);  // after the form's typed header
-        HierarchyTree tree(h.ctx);
+        HierarchyTree tree(h.ctx, &h.model.structure.tree);
         DtrmRecord d;
         ReadHIER(h.ctx, hier, d, tree);
-        ASSERT_EQ(h.sink.tree.size(), 1u) << c.path;
-        EXPECT_EQ(h.sink.tree[0].key, "Root");
-        EXPECT_EQ(h.sink.tree[0].text, c.text) << c.path;
+        const std::vector<TreeNode> nodes = h.Lists().tree;
+        ASSERT_EQ(nodes.size(), 1u) << c.path;
+        EXPECT_EQ(nodes[0].key, "Root");
+        EXPECT_EQ(nodes[0].text, c.text) << c.path;
         EXPECT_EQ(h.stream.Offset(), hier.end);
     }
 }
@@ -197,9 +194,9 @@ TEST(Hierarchy, DetailRunsLogEveryFieldAndKeepEveryChunkAndGroup) {
                                         {"Engine", "Trail", "Trail"}, {"", "Trail2", "Trail2"},
                                         {"Engine", "Burn", "Burn"},   {"Root", "Box", "Box"},
                                         {"Engine", "Box2", "Box2"}};
-    EXPECT_EQ(Nodes(l.sink.tree), Nodes(tree));
-    EXPECT_EQ(l.sink.expanded,
-              (std::vector<std::string>{"Trail", "Trail2", "Burn", "Box", "Box2", "Root", "Engine"}));
+    EXPECT_EQ(Nodes(l.shown.tree), Nodes(tree));
+    EXPECT_EQ(l.shown.expanded,
+              (std::vector<std::string>{"Root", "Engine", "Trail", "Trail2", "Burn", "Box", "Box2"}));
 }
 
 // The position lines of a log part: the runs' start lines and the "- FORM"
@@ -317,7 +314,7 @@ TEST(Hierarchy, NodesTheTreeCannotTakeAsTheyStandStillGoIn) {
         EXPECT_TRUE(l.outcome.completed) << l.outcome.error;
         std::vector<TreeNode> nodes = {{"", "Root", "X"}};
         nodes.insert(nodes.end(), c.nodes.begin(), c.nodes.end());
-        EXPECT_EQ(Nodes(l.sink.tree), Nodes(nodes));
+        EXPECT_EQ(Nodes(l.shown.tree), Nodes(nodes));
         EXPECT_EQ(test::Count(l.sink.log, c.line), 1);
         EXPECT_EQ(test::Count(l.sink.log, std::to_string(m.infoAt + 5) + " - FORM"), 1);  // read to the end
     }
@@ -331,7 +328,7 @@ TEST(Hierarchy, NoJointsGiveAnEmptyTable) {
         const test::Loaded l = test::LoadFixture(m.b, dir, ShowHierarchy());
         EXPECT_TRUE(l.outcome.completed) << l.outcome.error;
         EXPECT_TRUE(l.outcome.model->structure.DTRM.HIER.empty());
-        EXPECT_TRUE(l.sink.tree.empty());
+        EXPECT_TRUE(l.shown.tree.empty());
         EXPECT_EQ(test::Count(l.sink.log, "Num HIER=" + std::to_string(count)), 1);
         EXPECT_EQ(test::Count(l.sink.log, m.At(29) + " - FORM"), 1);
     }

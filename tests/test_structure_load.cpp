@@ -54,9 +54,9 @@ TEST(StructureLoad, FileWithoutOptionalChunksIsReadToItsOwner) {
                 s.BSRM.empty());
     EXPECT_TRUE(s.hasINFO);
     EXPECT_EQ(s.INFO.sName, "Owner");
-    ASSERT_EQ(l.sink.tree.size(), 2u);
-    EXPECT_EQ(l.sink.tree[0].text, "FRIGATE");
-    EXPECT_EQ(l.sink.tree[1].parentKey, "Root");
+    ASSERT_EQ(l.shown.tree.size(), 2u);
+    EXPECT_EQ(l.shown.tree[0].text, "FRIGATE");
+    EXPECT_EQ(l.shown.tree[1].parentKey, "Root");
 }
 
 // A chunk whose run has passed is read where it stands, with no run lines:
@@ -112,8 +112,8 @@ TEST(StructureLoad, ChunksAfterTheirRunAreReadWhereTheyStand) {
     EXPECT_EQ(model.unread[0].sId, "XTRA");
     EXPECT_EQ(model.unread[0].bytes.size(), 4u);
     // The BURN node joins the tree after the joints were expanded.
-    ASSERT_EQ(l.sink.tree.size(), 2u);
-    EXPECT_EQ(l.sink.tree[1].key, "Burn");
+    ASSERT_EQ(l.shown.tree.size(), 2u);
+    EXPECT_EQ(l.shown.tree[1].key, "Burn");
 }
 
 // The layout the format's description gives: the version and name as normal
@@ -177,12 +177,12 @@ TEST(StructureLoad, ChunksAfterTheHierarchyFormAreReadAsInsideIt) {
           std::string("EOF")})
         EXPECT_GE(test::Count(l.sink.log, line), 1) << line;
 
-    ASSERT_EQ(l.sink.tree.size(), real.sink.tree.size());
-    for (size_t i = 0; i < l.sink.tree.size(); ++i) {
-        EXPECT_EQ(l.sink.tree[i].key, real.sink.tree[i].key);
-        EXPECT_EQ(l.sink.tree[i].parentKey, real.sink.tree[i].parentKey);
+    ASSERT_EQ(l.shown.tree.size(), real.shown.tree.size());
+    for (size_t i = 0; i < l.shown.tree.size(); ++i) {
+        EXPECT_EQ(l.shown.tree[i].key, real.shown.tree[i].key);
+        EXPECT_EQ(l.shown.tree[i].parentKey, real.shown.tree[i].parentKey);
     }
-    EXPECT_EQ(l.sink.expanded, real.sink.expanded);
+    EXPECT_EQ(l.shown.expanded, real.shown.expanded);
     const StructureTables& s = l.outcome.model->structure;
     EXPECT_EQ(s.GLOW.size(), 1u);
     ASSERT_EQ(s.NAVL.size(), 2u);
@@ -217,6 +217,7 @@ std::filesystem::path Sample(const std::string& name) {
 struct SampleLoad {
     LoadOutcome outcome;
     RecordingSink sink;
+    test::ListsShown shown;  // of outcome.model
 };
 
 SampleLoad LoadSample(const std::filesystem::path& path) {
@@ -226,6 +227,7 @@ SampleLoad LoadSample(const std::filesystem::path& path) {
     LoadRequest request;
     request.hodPath = path.string();
     s.outcome = LoadHOD(request, options, s.sink);
+    s.shown = test::ListsShownOf(*s.outcome.model);
     return s;
 }
 
@@ -300,9 +302,9 @@ TEST(StructureLoad, RealFilesLoadToTheEndOfTheFile) {
             EXPECT_NE(line.rfind("Tree:", 0), 0u) << line;  // every node fits the tree as it stands
             EXPECT_EQ(line.find(" not read"), std::string::npos) << line;
         }
-        ASSERT_FALSE(s.sink.tree.empty());
-        EXPECT_EQ(s.sink.tree[0].key, "Root");
-        EXPECT_EQ(s.sink.tree[0].text, ToUpperAscii(path.stem().string()));
+        ASSERT_FALSE(s.shown.tree.empty());
+        EXPECT_EQ(s.shown.tree[0].key, "Root");
+        EXPECT_EQ(s.shown.tree[0].text, ToUpperAscii(path.stem().string()));
     }
     EXPECT_GT(files, 0);
 }
@@ -327,9 +329,9 @@ TEST(StructureLoad, ShipyardReadsItsGlowFormsAndTheBurnChunksAfterThem) {
     EXPECT_GT(firstBurn, lastGlow);
     for (const BurnEntry& burn : st.DTRM.BURN) {
         SCOPED_TRACE(burn.sName);
-        const auto node = std::find_if(s.sink.tree.begin(), s.sink.tree.end(),
+        const auto node = std::find_if(s.shown.tree.begin(), s.shown.tree.end(),
                                        [&](const TreeNode& n) { return n.key == burn.sName; });
-        ASSERT_NE(node, s.sink.tree.end());
+        ASSERT_NE(node, s.shown.tree.end());
         EXPECT_EQ(node->parentKey, burn.sParent);
     }
 }
@@ -374,10 +376,10 @@ TEST(StructureLoad, BackgroundLightsWalkToTheirEnd) {
     EXPECT_EQ(model.kind, HodKind::Lights);
     ASSERT_EQ(model.lights.size(), 1u);
     EXPECT_EQ(model.lights[0].lights.size(), 3u);
-    ASSERT_EQ(s.sink.lights.size(), 3u);
-    EXPECT_EQ(s.sink.lights[0].name, "directionalLight1");
-    EXPECT_EQ(s.sink.lights[0].kind, "directional");
-    EXPECT_EQ(s.sink.lights[2].kind, "ambient");
+    ASSERT_EQ(s.shown.lights.size(), 3u);
+    EXPECT_EQ(s.shown.lights[0].name, "directionalLight1");
+    EXPECT_EQ(s.shown.lights[0].kind, "directional");
+    EXPECT_EQ(s.shown.lights[2].kind, "ambient");
     EXPECT_EQ(model.structure.INFO.warnings.size(), 1u);
     EXPECT_EQ(test::Count(s.sink.log, "File kind: lights of a background"), 1);
     EXPECT_EQ(s.sink.log.back(), "EOF");

@@ -298,10 +298,10 @@ TEST(Markers, BndvAfterTheMarkersIsReadAsBndv) {
     const DtrmRecord& d = l.outcome.model->structure.DTRM;
     ASSERT_EQ(d.BNDV.size(), 1u);
     EXPECT_EQ(d.BNDV[0].Coords.size(), 2u);
-    ASSERT_EQ(l.sink.tree.size(), 2u);
-    EXPECT_EQ(l.sink.tree[1].parentKey, "Root");
-    EXPECT_EQ(l.sink.tree[1].key, "Whole");
-    EXPECT_EQ(l.sink.expanded, (std::vector<std::string>{"Root", "Whole"}));
+    ASSERT_EQ(l.shown.tree.size(), 2u);
+    EXPECT_EQ(l.shown.tree[1].parentKey, "Root");
+    EXPECT_EQ(l.shown.tree[1].key, "Whole");
+    EXPECT_EQ(l.shown.expanded, (std::vector<std::string>{"Root", "Whole"}));
 }
 
 }  // namespace

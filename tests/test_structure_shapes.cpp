@@ -386,8 +386,10 @@ TEST(BackgroundLights, LiteChunkLogsKeepsAndListsItsLights) {
     EXPECT_EQ(l.Colour, (std::array<float, 3>{0.5f, 0.25f, 1}));
     EXPECT_EQ(l.SecondColour, (std::array<float, 3>{0.25f, 0.125f, 0}));
     EXPECT_EQ(l.nUnknown2, 7);
-    ASSERT_EQ(h.sink.lights.size(), 1u);
-    const LightRow& row = h.sink.lights[0];
+    h.model.lights.push_back(lite);
+    const std::vector<LightRow> rows = LightRows(h.model);
+    ASSERT_EQ(rows.size(), 1u);
+    const LightRow& row = rows[0];
     EXPECT_EQ(row.name, "sun");
     EXPECT_EQ(row.kind, "directional");
     EXPECT_EQ(row.position, "-9000, 3000, 0.5");

@@ -64,8 +64,11 @@ TEST(StarFields, StrfAndBgsgAreReadAndLoggedFieldByField) {
     ASSERT_EQ(t.stars.size(), 1u);
     EXPECT_EQ(t.stars[0].fSize, 12.0f);
     // The texture list shows the stars' texture, which is the game's file.
-    ASSERT_EQ(g.sink.textures.size(), 1u);
-    EXPECT_EQ(g.sink.textures[0].name, "B02.tga");
+    g.model.starGroups.push_back(t);
+    const std::vector<TextureRow> rows = TextureRows(g.model);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "B02.tga");
+    EXPECT_EQ(rows[0].format, "game file");
 }
 
 TEST(StarFields, CountsTheBytesCannotHoldAreErrorsNamingTheirField) {

@@ -65,6 +65,7 @@ test::Loaded LoadWithOutputDir(const HodBuilder& b, const TempDir& dir, const fs
     request.hodPath = l.hodPath.string();
     request.outputDir = outputDir;
     l.outcome = LoadHOD(request, options, l.sink);
+    l.shown = test::ListsShownOf(*l.outcome.model);
     return l;
 }
 
@@ -424,7 +425,7 @@ TEST(ExtractTexture, FailedExtractionIsReportedAndTheWalkGoesOn) {
         EXPECT_EQ(at[-1].rfind("Group=0, ", 0), 0u) << at[-1];  // right after the listing
         EXPECT_NE(std::find(at, l.sink.log.end(), "-------FORM INFO---------"), l.sink.log.end());
         EXPECT_EQ(l.sink.log.back(), "Not read completely: " + l.outcome.error);
-        EXPECT_EQ(l.sink.textures.size(), 1u);
+        EXPECT_EQ(l.shown.textures.size(), 1u);
         EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"fixture.hod"});
     }
 }
@@ -495,7 +496,8 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
                 EXPECT_NE(line.rfind(reader, 0), 0u) << line;
         const TextureTables& tt = outcome.model->textures;
         EXPECT_EQ(static_cast<size_t>(tt.nNumLMIP), count);
-        ASSERT_EQ(sink.textures.size(), count);
+        const std::vector<TextureRow> rows = TextureRows(*outcome.model);
+        ASSERT_EQ(rows.size(), count);
 
         // Each texture's last level ends where its chunk ends.
         std::vector<Chunk> chunks;
@@ -519,7 +521,7 @@ TEST(TexturesOnRealFiles, EveryTextureIsReadListedAndWrittenAsAFileThatOpens) {
             const std::string format = t.sType == "8888" ? "tga" : "dds";
             for (const auto& [file, kind] : {std::pair{written, format}, std::pair{png, std::string("png")}})
                 EXPECT_EQ(RunCommand("identify -format '%w x %h' " + Quoted(kind, file) + " 2>/dev/null"),
-                          sink.textures[i].size)
+                          rows[i].size)
                     << file;
         }
     }

@@ -176,8 +176,8 @@ TEST(ReadLMIP, DerivedNamesAreLoggedAndTheLoadGoesOn) {
                   "Name not of the form name.ext[n], derived: Base Name=glow, Display Name=glow, Sequence=0"}));
     EXPECT_EQ(l.outcome.end, LoadEnd::EndOfFile);
     EXPECT_EQ(l.sink.log.back(), "EOF");
-    ASSERT_EQ(l.sink.textures.size(), 2u);
-    EXPECT_EQ(l.sink.textures[1].name, "glow");
+    ASSERT_EQ(l.shown.textures.size(), 2u);
+    EXPECT_EQ(l.shown.textures[1].name, "glow");
     EXPECT_EQ(l.outcome.model->textures.groups.size(), 2u);
 }
 
@@ -230,13 +230,13 @@ TEST(ReadLMIP, TextureRowsTakeTheirTypeFromTheMaterialNames) {
         ReaderHarness h(b);
         h.model.materials.textureNames = c.names;
         ReadTextureChunks(h);
-        ASSERT_EQ(h.sink.textures.size(), 3u);
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(h.sink.textures[i].type, c.types[i]) << i;
-        EXPECT_EQ(h.sink.textures[0].name, "a[0]");
-        EXPECT_EQ(h.sink.textures[0].format, "DDS (DXT5)");
-        EXPECT_EQ(h.sink.textures[1].format, "TGA");
-        EXPECT_EQ(h.sink.textures[1].size, "16 x 8");
-        EXPECT_EQ(h.sink.textures[2].format, "DDS (DXT1)");
+        ASSERT_EQ(h.Lists().textures.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(h.Lists().textures[i].type, c.types[i]) << i;
+        EXPECT_EQ(h.Lists().textures[0].name, "a[0]");
+        EXPECT_EQ(h.Lists().textures[0].format, "DDS (DXT5)");
+        EXPECT_EQ(h.Lists().textures[1].format, "TGA");
+        EXPECT_EQ(h.Lists().textures[1].size, "16 x 8");
+        EXPECT_EQ(h.Lists().textures[2].format, "DDS (DXT1)");
     }
 }
 
@@ -283,7 +283,7 @@ TEST(ReadHVMD, MaterialsAndTexturesHandOverToTheMeshRun) {
         EXPECT_EQ(at[-1], c.textures ? "Group=0, Name=hull, File Name=.\\hull[0].BMP, Sequence=0"
                                      : "Layer 2: 5 | 4 | 1 | $glow");
         std::vector<std::string> types;
-        for (const TextureRow& r : l.sink.textures) types.push_back(r.type);
+        for (const TextureRow& r : l.shown.textures) types.push_back(r.type);
         EXPECT_EQ(types, c.types);
         EXPECT_EQ(l.outcome.model->textures.nNumLMIP, c.textures ? 2 : 0);
         EXPECT_EQ(l.outcome.model->textures.groups.size(), c.textures ? 1u : 0u);
@@ -363,12 +363,12 @@ TEST(ReadLMIP, UnknownFormatIsKeptListedAndPassedOver) {
     EXPECT_EQ(l.outcome.end, LoadEnd::EndOfFile) << l.outcome.error;
     EXPECT_EQ(l.sink.log.back(), "EOF");
     for (const std::string& line : l.sink.log) EXPECT_EQ(line.find("not read"), std::string::npos) << line;
-    ASSERT_EQ(l.sink.textures.size(), 3u);
-    const TextureRow& row = l.sink.textures[1];
+    ASSERT_EQ(l.shown.textures.size(), 3u);
+    const TextureRow& row = l.shown.textures[1];
     EXPECT_EQ(row.name, "b[0]");
     EXPECT_EQ(row.format, "Unknown (RGBA)");
     EXPECT_EQ(row.size, "");
-    EXPECT_EQ(l.sink.textures[2].name, "c[0]");
+    EXPECT_EQ(l.shown.textures[2].name, "c[0]");
 
     const TextureTables& tt = l.outcome.model->textures;
     ASSERT_EQ(tt.LMIP.size(), 3u);
@@ -408,7 +408,7 @@ TEST(ReadLMIP, TextureAfterTheMeshesIsListedAndWritten) {
     const test::Loaded l = test::LoadFixture(b, dir, options);
 
     EXPECT_EQ(l.outcome.end, LoadEnd::EndOfFile) << l.outcome.error;
-    ASSERT_EQ(l.sink.textures.size(), 4u);
+    ASSERT_EQ(l.shown.textures.size(), 4u);
     const TextureTables& tt = l.outcome.model->textures;
     EXPECT_EQ(tt.nNumLMIP, 4);
     EXPECT_EQ(tt.LMIP[1].nGroup, 0);  // same base name as the texture before it

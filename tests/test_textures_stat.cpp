@@ -305,9 +305,9 @@ TEST(ReadSTAT, FailedMaterialIsReportedAndTheWalkGoesOn) {
     ASSERT_NE(at, l.sink.log.end());
     EXPECT_EQ(at[-1], "Layer 1: 5 | 4 | 1 | $glow");
     EXPECT_EQ(at[1], "LMIP Length=46");  // the next chunk, read after it
-    ASSERT_EQ(l.sink.textures.size(), 2u);
-    EXPECT_EQ(l.sink.textures[0].type, "$diffuse");
-    EXPECT_EQ(l.sink.textures[1].type, "$glow");
+    ASSERT_EQ(l.shown.textures.size(), 2u);
+    EXPECT_EQ(l.shown.textures[0].type, "$diffuse");
+    EXPECT_EQ(l.shown.textures[1].type, "$glow");
     EXPECT_EQ(l.outcome.model->materials.nNumMaterials, 2);
 }
 

@@ -356,7 +356,7 @@ private:
             const GlowRecord& g = s.GLOW[k];
             const std::string p = At("GLOW", k);
             Add(p + ".ids", g.sNRMLINFO + " " + g.sINFO + " " + g.sNRMLBMSH + " " + g.sBMSH);
-            Add(p + ".nUnknown", std::to_string(g.nUnknown1) + " " + std::to_string(g.nUnknown2) + " " +
+            Add(p + ".nUnknown", std::to_string(g.nUnknown1) + " " + std::to_string(g.nLevel) + " " +
                                      std::to_string(g.nUnknown3) + " " + std::to_string(g.nUnknown4));
             Add(p + ".sName", g.sName);
             Add(p + ".sParent", g.sParent);

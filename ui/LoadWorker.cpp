@@ -6,29 +6,11 @@
 namespace tessary {
 
 bool LoadBatch::Empty() const {
-    return !resetOutputs && !clearLog && !resetProgress && !status && logLines == 0 && textures.empty() &&
-           meshes.empty() && lights.empty() && nodes.empty() && expanded.empty() && !refreshTree;
-}
-
-template <typename T>
-static void MoveAll(std::vector<T>& to, std::vector<T>& from) {
-    if (to.empty()) {
-        to.swap(from);
-        return;
-    }
-    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    return !resetOutputs && !clearLog && !resetProgress && !status && logLines == 0;
 }
 
 void LoadBatch::Append(LoadBatch&& later) {
-    // A reset empties what came before it.
-    if (later.resetOutputs) {
-        textures.clear();
-        meshes.clear();
-        lights.clear();
-        nodes.clear();
-        expanded.clear();
-        resetOutputs = true;
-    }
+    resetOutputs = resetOutputs || later.resetOutputs;
     if (later.clearLog) {
         log.clear();
         logLines = 0;
@@ -40,12 +22,6 @@ void LoadBatch::Append(LoadBatch&& later) {
     // begins with one.
     log += later.log;
     logLines += later.logLines;
-    MoveAll(textures, later.textures);
-    MoveAll(meshes, later.meshes);
-    MoveAll(lights, later.lights);
-    MoveAll(nodes, later.nodes);
-    MoveAll(expanded, later.expanded);
-    refreshTree = refreshTree || later.refreshTree;
 }
 
 // The load's sink, called on the load's thread only: it gathers into a batch
@@ -70,12 +46,6 @@ public:
         ++local_.logLines;
         if (local_.log.size() >= kHandOverBytes) HandOver();
     }
-    void AddTextureRow(const TextureRow& row) override { local_.textures.push_back(row); }
-    void AddMeshRow(const MeshRow& row) override { local_.meshes.push_back(row); }
-    void AddLightRow(const LightRow& row) override { local_.lights.push_back(row); }
-    void AddTreeNode(const TreeNode& node) override { local_.nodes.push_back(node); }
-    void SetTreeNodeExpanded(std::string_view key) override { local_.expanded.emplace_back(key); }
-    void RefreshTree() override { local_.refreshTree = true; }
     void SetProgress(int64_t walked, int64_t total) override {
         worker_.walked_.store(walked, std::memory_order_relaxed);
         worker_.total_.store(total, std::memory_order_relaxed);

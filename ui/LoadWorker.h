@@ -17,7 +17,7 @@ class QThread;
 namespace tessary {
 
 // What a load showed since the window last looked, in the order of its kinds:
-// the resets come first in a load, then the rows, nodes and log lines.
+// the resets come first in a load, then the log lines.
 struct LoadBatch {
     bool resetOutputs = false;
     bool clearLog = false;
@@ -25,12 +25,6 @@ struct LoadBatch {
     std::optional<std::string> status;
     std::string log;  // the lines, each after a '\n' but the first of the load
     size_t logLines = 0;
-    std::vector<TextureRow> textures;
-    std::vector<MeshRow> meshes;
-    std::vector<LightRow> lights;
-    std::vector<TreeNode> nodes;
-    std::vector<std::string> expanded;
-    bool refreshTree = false;
 
     bool Empty() const;
     // Adds `later` after what this batch holds.

@@ -6,99 +6,46 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLocale>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QTreeWidgetItemIterator>
 #include <QMimeData>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QStyleFactory>
 #include <QTextCursor>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <algorithm>
-#include <climits>
-#include <cstdio>
-#include <type_traits>
 
 #include "base/HodError.h"
 #include "base/NumberFormat.h"
-#include "base/Text.h"
 #include "base/Version.h"
 #include "model/Geometry.h"
-#include "model/Hierarchy.h"
 #include "preview/ModelPage.h"
 #include "preview/ModelView.h"
 #include "ui/LoadMessages.h"
-#include "ui/LoadWorker.h"
 #include "ui/LogFind.h"
+#include "ui/MessageStrip.h"
 #include "ui/PictureArea.h"
 #include "ui/TabControl.h"
 #include "ui/WindowFont.h"
+#include "ui/WindowLayout.h"
+#include "ui/WindowText.h"
 #include "ui/frmAbout.h"
 #include "ui_frmHOD.h"
 
 namespace {
 
-// The window's original size: the client area below the menu bar, and the
-// tab control's height in it.
-constexpr int kClientWidth = 818;
-constexpr int kClientHeight = 665;
-constexpr int kTabsHeight = 617;
-constexpr int kListHeight = 97;
-// How often the window takes what the load handed over, and how much log
-// text goes into the text box at each turn.
-constexpr int kDrainMs = 20;
-constexpr size_t kLogSlice = size_t{1} << 15;
-constexpr qint64 kLogBudgetMs = 10;
-constexpr int kRecentFiles = 8;
-
-// Names and log lines are kept as the 8-bit bytes read (Windows-1252).
-QString FromCp1252(std::string_view bytes) { return QString::fromStdString(tessary::Cp1252ToUtf8(bytes)); }
-
-// Paths are in the file system's encoding.
-QString FromPath(std::string_view path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-QString FromFsPath(const std::filesystem::path& path) {
-    if constexpr (std::is_same_v<std::filesystem::path::value_type, wchar_t>)
-        return QString::fromStdWString(path.wstring());
-    else
-        return FromPath(path.string());
+bool IsHodFile(const QUrl& url) {
+    return url.isLocalFile() && url.toLocalFile().endsWith(".hod", Qt::CaseInsensitive);
 }
 
-// A path as its users write it: with backslashes on Windows.
-QString ShownPath(std::string_view path) { return QDir::toNativeSeparators(FromPath(path)); }
+}  // namespace
 
-// The HOD path as the load takes it (8-bit, as File > Open has always given it).
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-std::filesystem::path ToFsPath(const QString& path) {
-    if constexpr (std::is_same_v<std::filesystem::path::value_type, wchar_t>)
-        return std::filesystem::path(path.toStdWString());
-    else
-        return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-// Log text as the log box shows it: a byte that is no printable character
-// (a control character, or one Windows-1252 leaves undefined) as an escape
-// "\x01" (a CR too); line breaks and tabs as they are.
-// The debug file keeps the bytes.
-QString LogDisplayText(std::string_view bytes) { return FromCp1252(tessary::EscapeUnprintable(bytes)); }
-
-// The log's decimal separator: the user's, when it is one plain character
-// (the log is 8-bit text).
 std::string LogDecimalPoint() {
     const QString point = QLocale().decimalPoint();
     if (point.size() == 1 && point.at(0).unicode() > 0x20 && point.at(0).unicode() < 0x7F)
@@ -106,97 +53,78 @@ std::string LogDecimalPoint() {
     return ".";
 }
 
-// The window's style, with the branch lines and +/- buttons of the classic
-// Windows style in the tree.
-class TreeLinesStyle : public QProxyStyle {
-public:
-    TreeLinesStyle() : lines_(QStyleFactory::create("Windows")) {}
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        if (element == PE_IndicatorBranch && lines_)
-            lines_->drawPrimitive(element, option, painter, widget);
-        else
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-    }
-
-private:
-    std::unique_ptr<QStyle> lines_;
-};
-
-bool IsHodFile(const QUrl& url) {
-    return url.isLocalFile() && url.toLocalFile().endsWith(".hod", Qt::CaseInsensitive);
-}
-
-// Settings kept between runs.
-namespace key {
-constexpr const char* kExtractObjects = "options/extractObjects";
-constexpr const char* kExtractTextures = "options/extractTextures";
-constexpr const char* kExtractGltf = "options/extractGltf";
-constexpr const char* kTextureFiles = "options/textureFiles";
-constexpr const char* kShowHierarchy = "options/showHierarchy";
-constexpr const char* kReverseUV = "options/reverseUV";
-constexpr const char* kLoD = "options/lod";
-constexpr const char* kStartWith = "options/startWith";
-constexpr const char* kDebugToFile = "options/debugToFile";
-constexpr const char* kSaveTexture = "options/saveTexture";
-constexpr const char* kSaveFormat = "options/saveFormat";
-constexpr const char* kGeometry = "window/geometry";
-constexpr const char* kRecent = "files/recent";
-constexpr const char* kLastFolder = "files/lastFolder";
-constexpr const char* kOutputFolder = "files/outputFolder";
-}  // namespace key
-
-}  // namespace
-
 frmHOD::frmHOD(QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::frmHOD>()), settings_(std::make_unique<QSettings>()) {
+    : QMainWindow(parent), ui(std::make_unique<Ui::frmHOD>()), settings_(std::make_unique<WindowSettings>()) {
     setFont(WindowFont(font()));
     ui->setupUi(this);
-    // Frames with their caption set into the top line; check boxes whose
-    // captions fit the widths of the layout; the message strip above the tabs.
-    setStyleSheet(
-        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
-        " padding: 0px 2px; background-color: palette(window); }"
-        "QCheckBox { spacing: 3px; }"
-        "QSplitter::handle { background: transparent; }");
-
-    // The client area below the menu bar is the layout's 818 x 665, and no smaller.
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-    setMinimumSize(size());
-
-    ui->SSTab1->AddPage(ui->pagePreview, "Preview");
-    ui->SSTab1->AddPage(ui->pageTextures, "Textures");
-    ui->SSTab1->AddPage(ui->pageDebug, "Debug");
-    ui->SSTab1->setCurrentIndex(2);
-
-    // The tree is drawn with dotted lines and +/- buttons from the root.
-    auto* lines = new TreeLinesStyle();
-    lines->setParent(ui->tvwHOD);
-    ui->tvwHOD->setStyle(lines);
-    // The style change inside the splitter drops the font the tree inherits.
-    ui->tvwHOD->setFont(font());
-    // 1/18 inch is narrower than the expand button; the indentation is held
-    // at the width the button needs, as system tree views do.
-    ui->tvwHOD->setIndentation(19);
-
-    SetUpLayout();
+    SetUpWindowLayout(*this, *ui);
+    find_ = std::make_unique<tessary::LogFind>(ui->txtDebug, ui->findBar, ui->txtFind, ui->lblFindCount);
+    views_ = std::make_unique<ModelViews>(*ui);
+    document_ = std::make_unique<ModelDocument>();
+    session_ = std::make_unique<LoadSession>(*ui, *find_);
+    connect(session_.get(), &LoadSession::outputsReset, this, &frmHOD::ResetOutputs);
+    connect(session_.get(), &LoadSession::finished, this, &frmHOD::FinishLoad);
+    SetUpCommands();
     SetUpMenus();
-    // The message strip and the note on the texture picture: filled and
-    // framed by their palettes (a style sheet of their own would drop the
-    // window's font in them).
-    QFont bold = font();
-    bold.setBold(true);
-    ui->lblMessage->setFont(bold);
-    ui->msgStrip->setAutoFillBackground(true);
-    QPalette quiet = ui->lblMessageReport->palette();
-    quiet.setColor(QPalette::WindowText, palette().color(QPalette::Dark).darker(160));
-    ui->lblMessageReport->setPalette(quiet);
-    ui->lblTextureNote->setAutoFillBackground(true);
-    ui->lblTextureNote->setBackgroundRole(QPalette::Base);
-    ui->lblTextureNote->setFrameShape(QFrame::Box);
-    ui->lblTextureNote->setMargin(6);
+    SetUpEditing();
+    Form_Load();
+    settings_->Restore(*ui, *this);
+    FillRecentMenu();
+    ShowFileState();
+}
+
+frmHOD::~frmHOD() {
+    session_.reset();  // cancels a load that still runs and waits for it
+    document_.reset();
+    delete about_.data();
+}
+
+void frmHOD::SetUpCommands() {
+    ui->tabPages->installEventFilter(this);
+    // A picture area that changes size draws again at its new size.
+    connect(ui->picTexture, &PictureArea::resized, this, &frmHOD::PicturesResized);
+    connect(ui->picMesh, &PictureArea::resized, this, &frmHOD::PicturesResized);
+
+    // "Cancel" stands at the status bar's end while a load runs.
+    auto* cancel = new QPushButton("Cancel", ui->barStatus);
+    cancel->setObjectName("cmdCancel");
+    cancel->setToolTip("Stop the load (Esc)");
+    cancel->setFixedHeight(15);
+    cancel->setStyleSheet("QPushButton { padding: 0px 10px; }");
+    cancel->hide();
+    ui->barStatus->addPermanentWidget(cancel);
+    connect(cancel, &QPushButton::clicked, this, &frmHOD::CancelLoad);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (IsLoading())
+            CancelLoad();
+        else if (find_->IsOpen())
+            find_->Close();
+        else if (modelPage_)
+            modelPage_->ShowAll();  // a mesh picked out in the preview
+    });
+    connect(ui->cmdMessageClose, &QToolButton::clicked, this, [this] { HideMessage(*ui); });
+
+    auto toDebugPage = [this] { ui->tabPages->setCurrentIndex(2); };
+    connect(ui->mnuEditFind, &QAction::triggered, this, [this, toDebugPage] {
+        toDebugPage();
+        find_->Open();
+    });
+    connect(ui->mnuEditFindNext, &QAction::triggered, this, [this, toDebugPage] {
+        toDebugPage();
+        find_->Next();
+    });
+    connect(ui->mnuEditFindPrevious, &QAction::triggered, this, [this, toDebugPage] {
+        toDebugPage();
+        find_->Previous();
+    });
+    connect(ui->cmdFindNext, &QPushButton::clicked, this, [this] { find_->Next(); });
+    connect(ui->cmdFindPrevious, &QPushButton::clicked, this, [this] { find_->Previous(); });
+    connect(ui->cmdFindClose, &QToolButton::clicked, this, [this] { find_->Close(); });
+
+    // A file dropped anywhere on the window opens: no control takes drops of its own.
+    for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(false);
+    setAcceptDrops(true);
 
     connect(ui->mnuFileOpen, &QAction::triggered, this, &frmHOD::mnuFileOpen_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmHOD::mnuFileExit_Click);
@@ -221,7 +149,7 @@ frmHOD::frmHOD(QWidget* parent)
     // the model show it again.
     for (QCheckBox* box : {ui->chkExtractObjects, ui->chkExtractTextures, ui->chkExtractGltf, ui->chkSaveTexture})
         connect(box, &QCheckBox::toggled, this, [this] { SaveOptions(); });
-    connect(ui->txtCount, &QLineEdit::textChanged, this, [this] { SaveOptions(); });
+    connect(ui->txtStartWith, &QLineEdit::textChanged, this, [this] { SaveOptions(); });
     connect(ui->mnuOptionsDebugToFile, &QAction::toggled, this, [this] { SaveOptions(); });
     connect(ui->cbxTextureFormat, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { SaveOptions(); });
     connect(ui->cbxTextureFiles, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { SaveOptions(); });
@@ -232,85 +160,13 @@ frmHOD::frmHOD(QWidget* parent)
         // The model preview draws the level the box names.
         if (!IsLoading() && model_ && modelPage_) modelPage_->Show(*model_, ui->txtLoD->text(), hodPath_);
     });
-
-    drainTimer_.setInterval(kDrainMs);
-    connect(&drainTimer_, &QTimer::timeout, this, &frmHOD::Drain);
-
-    Form_Load();
-    RestoreSettings();
-}
-
-frmHOD::~frmHOD() {
-    worker_.reset();  // cancels a load that still runs and waits for it
-    delete about_.data();
-}
-
-void frmHOD::SetUpLayout() {
-    // The tree stands at (8, 16) in its frame, as in the original layout; the
-    // frame's own margins (its caption) are taken off the layout's.
-    ui->frHierarchy->ensurePolished();
-    const QMargins frame = ui->frHierarchy->contentsMargins();
-    ui->layHierarchy->setContentsMargins(8 - frame.left(), 16 - frame.top(), 8 - frame.right(), 8 - frame.bottom());
-    // The extra width goes to the tabs; the tree's side can be widened by hand.
-    ui->splMain->setStretchFactor(0, 0);
-    ui->splMain->setStretchFactor(1, 1);
-    ui->splHierarchy->setStretchFactor(0, 3);
-    ui->splHierarchy->setStretchFactor(1, 2);
-    ui->tblDetails->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    ui->tblDetails->header()->setStretchLastSection(true);
-    ui->SSTab1->installEventFilter(this);
-    // A picture area that changes size draws again at its new size.
-    connect(ui->picTexture, &PictureArea::resized, this, &frmHOD::PicturesResized);
-    connect(ui->picMesh, &PictureArea::resized, this, &frmHOD::PicturesResized);
-
-    // "Cancel" stands at the status bar's end while a load runs.
-    auto* cancel = new QPushButton("Cancel", ui->StatusBar1);
-    cancel->setObjectName("cmdCancel");
-    cancel->setToolTip("Stop the load (Esc)");
-    cancel->setFixedHeight(15);
-    cancel->setStyleSheet("QPushButton { padding: 0px 10px; }");
-    cancel->hide();
-    ui->StatusBar1->addPermanentWidget(cancel);
-    connect(cancel, &QPushButton::clicked, this, &frmHOD::CancelLoad);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (IsLoading())
-            CancelLoad();
-        else if (find_->IsOpen())
-            find_->Close();
-        else if (modelPage_)
-            modelPage_->ShowAll();  // a mesh picked out in the preview
-    });
-    connect(ui->cmdMessageClose, &QToolButton::clicked, this, &frmHOD::HideMessage);
-
-    find_ = std::make_unique<tessary::LogFind>(ui->txtDebug, ui->findBar, ui->txtFind, ui->lblFindCount);
-    auto toDebugPage = [this] { ui->SSTab1->setCurrentIndex(2); };
-    connect(ui->mnuEditFind, &QAction::triggered, this, [this, toDebugPage] {
-        toDebugPage();
-        find_->Open();
-    });
-    connect(ui->mnuEditFindNext, &QAction::triggered, this, [this, toDebugPage] {
-        toDebugPage();
-        find_->Next();
-    });
-    connect(ui->mnuEditFindPrevious, &QAction::triggered, this, [this, toDebugPage] {
-        toDebugPage();
-        find_->Previous();
-    });
-    connect(ui->cmdFindNext, &QPushButton::clicked, this, [this] { find_->Next(); });
-    connect(ui->cmdFindPrevious, &QPushButton::clicked, this, [this] { find_->Previous(); });
-    connect(ui->cmdFindClose, &QToolButton::clicked, this, [this] { find_->Close(); });
-
-    // A file dropped anywhere on the window opens: no control takes drops of its own.
-    for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(false);
-    setAcceptDrops(true);
 }
 
 void frmHOD::SetUpMenus() {
     connect(ui->mnuFileOutputFolder, &QAction::triggered, this, &frmHOD::ChooseOutputFolder);
     connect(ui->mnuFileOutputBesideHod, &QAction::triggered, this, [this](bool checked) {
         if (checked) {
-            outputFolder_.clear();
+            settings_->outputFolder.clear();
             SaveOptions();
             ShowFileState();
         } else {
@@ -323,8 +179,8 @@ void frmHOD::SetUpMenus() {
 void frmHOD::Form_Load() {
     ShowFileState();
     ui->prgBar->setValue(0);
-    ui->SSTab1->setTabEnabled(0, true);
-    ui->SSTab1->setTabEnabled(1, true);
+    ui->tabPages->setTabEnabled(0, true);
+    ui->tabPages->setTabEnabled(1, true);
     // The model preview draws with OpenGL: without it the window does not start.
     if (!tessary::preview::OpenGLAvailable()) {
         FailStart("Unable to CreateDevice for texture preview");
@@ -356,108 +212,41 @@ void frmHOD::FailStart(const QString& message) {
 
 // ---- settings
 
-void frmHOD::RestoreSettings() {
-    QSettings& s = *settings_;
-    const QSignalBlocker blocks[] = {QSignalBlocker(ui->chkExtractObjects), QSignalBlocker(ui->chkExtractTextures),
-                                     QSignalBlocker(ui->chkShowHierarchy),  QSignalBlocker(ui->chkReverseUV),
-                                     QSignalBlocker(ui->txtLoD),            QSignalBlocker(ui->txtCount),
-                                     QSignalBlocker(ui->mnuOptionsDebugToFile), QSignalBlocker(ui->chkSaveTexture),
-                                     QSignalBlocker(ui->cbxTextureFormat),  QSignalBlocker(ui->chkExtractGltf),
-                                     QSignalBlocker(ui->cbxTextureFiles)};
-    ui->chkExtractObjects->setChecked(s.value(key::kExtractObjects, false).toBool());
-    ui->chkExtractTextures->setChecked(s.value(key::kExtractTextures, false).toBool());
-    ui->chkExtractGltf->setChecked(s.value(key::kExtractGltf, false).toBool());
-    ui->cbxTextureFiles->setCurrentIndex(std::clamp(s.value(key::kTextureFiles, 0).toInt(), 0, 2));
-    ui->chkShowHierarchy->setChecked(s.value(key::kShowHierarchy, false).toBool());
-    ui->chkReverseUV->setChecked(s.value(key::kReverseUV, false).toBool());
-    ui->txtLoD->setText(s.value(key::kLoD, ui->txtLoD->text()).toString());
-    ui->txtCount->setText(s.value(key::kStartWith, ui->txtCount->text()).toString());
-    ui->mnuOptionsDebugToFile->setChecked(s.value(key::kDebugToFile, false).toBool());
-    ui->chkSaveTexture->setChecked(s.value(key::kSaveTexture, false).toBool());
-    ui->cbxTextureFormat->setCurrentIndex(std::clamp(s.value(key::kSaveFormat, 0).toInt(), 0, 1));
-    recent_ = s.value(key::kRecent).toStringList().mid(0, kRecentFiles);
-    lastFolder_ = s.value(key::kLastFolder).toString();
-    outputFolder_ = s.value(key::kOutputFolder).toString();
-    ui->mnuFileOutputBesideHod->setChecked(outputFolder_.isEmpty());
-    if (s.contains(key::kGeometry)) restoreGeometry(s.value(key::kGeometry).toByteArray());
-    settingsRead_ = true;
-    FillRecentMenu();
-    ShowFileState();
-}
-
-void frmHOD::SaveOptions() const {
-    // Nothing is kept before the settings were read: the controls' first
-    // values are not the user's.
-    if (!settingsRead_) return;
-    // Kept in the settings object; it writes them out later, off the path of a load.
-    QSettings& s = *settings_;
-    s.setValue(key::kExtractObjects, ui->chkExtractObjects->isChecked());
-    s.setValue(key::kExtractTextures, ui->chkExtractTextures->isChecked());
-    s.setValue(key::kExtractGltf, ui->chkExtractGltf->isChecked());
-    s.setValue(key::kTextureFiles, ui->cbxTextureFiles->currentIndex());
-    s.setValue(key::kShowHierarchy, ui->chkShowHierarchy->isChecked());
-    s.setValue(key::kReverseUV, ui->chkReverseUV->isChecked());
-    s.setValue(key::kLoD, ui->txtLoD->text());
-    s.setValue(key::kStartWith, ui->txtCount->text());
-    s.setValue(key::kDebugToFile, ui->mnuOptionsDebugToFile->isChecked());
-    s.setValue(key::kSaveTexture, ui->chkSaveTexture->isChecked());
-    s.setValue(key::kSaveFormat, ui->cbxTextureFormat->currentIndex());
-    s.setValue(key::kRecent, recent_);
-    s.setValue(key::kLastFolder, lastFolder_);
-    s.setValue(key::kOutputFolder, outputFolder_);
-}
+void frmHOD::SaveOptions() const { settings_->Save(*ui); }
 
 void frmHOD::AddRecent(const QString& path) {
-    const QString full = QFileInfo(path).absoluteFilePath();
-    recent_.removeAll(full);
-    recent_.prepend(full);
-    while (recent_.size() > kRecentFiles) recent_.removeLast();
+    settings_->AddRecent(path);
     SaveOptions();
     FillRecentMenu();
 }
 
 void frmHOD::RemoveRecent(const QString& path) {
-    if (recent_.removeAll(QFileInfo(path).absoluteFilePath()) == 0) return;
+    if (!settings_->RemoveRecent(path)) return;
     SaveOptions();
     FillRecentMenu();
 }
 
 void frmHOD::FillRecentMenu() {
-    QMenu* menu = ui->mnuFileRecent;
-    menu->clear();
-    for (int i = 0; i < recent_.size(); ++i) {
-        const QString path = recent_[i];
-        QAction* open = menu->addAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
-        open->setData(path);
-        open->setToolTip(QDir::toNativeSeparators(path));
-        open->setStatusTip(QDir::toNativeSeparators(path));
-        connect(open, &QAction::triggered, this, [this, path] { OpenFile(path); });
-    }
-    if (recent_.isEmpty()) {
-        menu->addAction("(none)")->setEnabled(false);
-        return;
-    }
-    menu->addSeparator();
-    connect(menu->addAction("&Clear Recent Files"), &QAction::triggered, this, [this] {
-        recent_.clear();
-        SaveOptions();
-        FillRecentMenu();
-    });
+    settings_->FillRecentMenu(
+        ui->mnuFileRecent, this, [this](const QString& path) { OpenFile(path); },
+        [this] {
+            SaveOptions();
+            FillRecentMenu();
+        });
 }
 
 void frmHOD::closeEvent(QCloseEvent* event) {
+    if (!IsLoading() && !MayDiscardChanges()) {
+        event->ignore();
+        return;
+    }
     // A load that still runs is cancelled and ends before the window goes:
     // the files it wrote stay whole.
-    if (worker_) {
-        worker_->Cancel();
-        worker_.reset();
-        drainTimer_.stop();
-        logBatch_.clear();
+    if (IsLoading()) {
+        session_->Stop();
         HoldBackLoads(false);
     }
-    settings_->setValue(key::kGeometry, saveGeometry());
-    SaveOptions();
-    settings_->sync();
+    settings_->SaveOnClose(*ui, *this);
     QMainWindow::closeEvent(event);
 }
 
@@ -470,23 +259,30 @@ void frmHOD::mnuFileOpen_Click() {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters({"HOD Files (*.hod)", "All Files (*.*)"});
     dialog.selectNameFilter("HOD Files (*.hod)");
-    if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir()) dialog.setDirectory(lastFolder_);
+    if (!settings_->lastFolder.isEmpty() && QFileInfo(settings_->lastFolder).isDir()) dialog.setDirectory(settings_->lastFolder);
     if (dialog.exec() != QDialog::Accepted) return;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.first().isEmpty()) return;
-    lastFolder_ = QFileInfo(files.first()).absolutePath();
+    settings_->lastFolder = QFileInfo(files.first()).absolutePath();
     SaveOptions();
     OpenFile(files.first());
 }
 
 void frmHOD::OpenFile(const QString& path) {
-    if (IsLoading()) return;
+    if (IsLoading() || !MayDiscardChanges()) return;
     hodPath_ = ToPath(path);
     ShowFileState();
     LoadHOD();
 }
 
-void frmHOD::cmdExtract_Click() { LoadHOD(true); }
+void frmHOD::cmdExtract_Click() {
+    if (IsLoading()) return;
+    // The exports run over the model read before, without reading the file
+    // again; with changes not saved, the file is read again, once the user
+    // agrees to lose them.
+    if (!document_->Modified()) return LoadHOD(true);
+    if (MayDiscardChanges()) LoadHOD();
+}
 
 void frmHOD::mnuFileExit_Click() {
     Cleanup();
@@ -506,16 +302,16 @@ void frmHOD::mnuHelpAbout_Click() {
 }
 
 std::filesystem::path frmHOD::OutputFolder() const {
-    if (!outputFolder_.isEmpty()) return ToFsPath(outputFolder_);
+    if (!settings_->outputFolder.isEmpty()) return ToFsPath(settings_->outputFolder);
     if (hodPath_.empty()) return {};
     return std::filesystem::path(hodPath_).parent_path();
 }
 
 void frmHOD::ChooseOutputFolder() {
-    const QString start = outputFolder_.isEmpty() ? FromFsPath(OutputFolder()) : outputFolder_;
+    const QString start = settings_->outputFolder.isEmpty() ? FromFsPath(OutputFolder()) : settings_->outputFolder;
     const QString chosen = QFileDialog::getExistingDirectory(this, "Output Folder", start);
-    if (!chosen.isEmpty()) outputFolder_ = chosen;
-    ui->mnuFileOutputBesideHod->setChecked(outputFolder_.isEmpty());
+    if (!chosen.isEmpty()) settings_->outputFolder = chosen;
+    ui->mnuFileOutputBesideHod->setChecked(settings_->outputFolder.isEmpty());
     SaveOptions();
     ShowFileState();
 }
@@ -538,7 +334,7 @@ void frmHOD::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls())
         if (IsHodFile(url)) {
             event->acceptProposedAction();
-            lastFolder_ = QFileInfo(url.toLocalFile()).absolutePath();
+            settings_->lastFolder = QFileInfo(url.toLocalFile()).absolutePath();
             OpenFile(url.toLocalFile());
             return;
         }
@@ -554,12 +350,14 @@ void frmHOD::ShowFileState() {
     const bool open = !hodPath_.empty() &&
                       (IsLoading() || !lastOutcome_ || lastOutcome_->end != tessary::LoadEnd::NotOpened);
     if (open) caption += " - " + QFileInfo(FromPath(hodPath_)).fileName();
+    // Changes not saved yet.
+    if (open && document_->Modified()) caption += "*";
     setWindowTitle(caption);
     ui->mnuFileOpenOutputFolder->setEnabled(!OutputFolder().empty());
     const QString folder = QDir::toNativeSeparators(FromFsPath(OutputFolder()));
     ui->mnuFileOpenOutputFolder->setStatusTip(folder);
-    ui->mnuFileOutputFolder->setStatusTip(outputFolder_.isEmpty() ? QString("Now beside the HOD file")
-                                                                  : "Now " + QDir::toNativeSeparators(outputFolder_));
+    ui->mnuFileOutputFolder->setStatusTip(settings_->outputFolder.isEmpty() ? QString("Now beside the HOD file")
+                                                                  : "Now " + QDir::toNativeSeparators(settings_->outputFolder));
 }
 
 // ---- the load
@@ -572,7 +370,8 @@ void frmHOD::HoldBackLoads(bool hold) {
                        ui->mnuOptionsDebugToFile})
         a->setEnabled(!hold);
     ui->mnuFileRecent->setEnabled(!hold);
-    if (auto* cancel = ui->StatusBar1->findChild<QPushButton*>("cmdCancel")) {
+    ShowSaveState();
+    if (auto* cancel = ui->barStatus->findChild<QPushButton*>("cmdCancel")) {
         cancel->setVisible(hold);
         cancel->setEnabled(hold);
     }
@@ -589,14 +388,14 @@ bool frmHOD::RefuseOptionText(const tessary::LoadOptions& options) {
         bool read;
     };
     for (const Box& box : {Box{options.lodText, "LoD to Extract", ui->txtLoD, true},
-                           Box{options.startWithText, "Start With", ui->txtCount, options.extractObjects}}) {
+                           Box{options.startWithText, "Start With", ui->txtStartWith, options.extractObjects}}) {
         if (!box.read) continue;
         try {
             tessary::ParseOptionNumber(box.text, box.name, 0);
         } catch (const tessary::HodError& e) {
             const QString report = FromPath(e.what());
-            ui->StatusBar1->showMessage(hodPath_.empty() ? report : ShownPath(hodPath_) + ": " + report);
-            ShowMessage(int(tessary::LoadMessage::Kind::Error),
+            ui->barStatus->showMessage(hodPath_.empty() ? report : ShownPath(hodPath_) + ": " + report);
+            ShowMessage(*ui, tessary::LoadMessage::Kind::Error,
                         QString("The \u201C%1\u201D box holds \u201C%2\u201D, which is not a number: nothing was "
                                 "read or written.")
                             .arg(box.name, box.edit->text()),
@@ -617,23 +416,22 @@ void frmHOD::LoadHOD(bool exportsOnly) {
     tessary::LoadRequest request;
     request.hodPath = hodPath_;
     request.logDecimalPoint = LogDecimalPoint();
-    if (!outputFolder_.isEmpty()) request.outputDir = ToFsPath(outputFolder_);
+    if (!settings_->outputFolder.isEmpty()) request.outputDir = ToFsPath(settings_->outputFolder);
     if (exportsOnly && model_ && lastOutcome_ && lastOutcome_->model == model_ && tessary::CanExportFrom(*lastOutcome_))
         request.readBefore = std::make_shared<const tessary::LoadOutcome>(*lastOutcome_);
     SaveOptions();
 
-    HideMessage();
+    HideMessage(*ui);
     ClearTexture();
+    // The edits of the model shown go with it.
+    document_->Reset(nullptr);
     HoldBackLoads(true);
-    worker_ = std::make_unique<tessary::LoadWorker>(std::move(request), options);
+    session_->Start(std::move(request), options);
     ShowFileState();
-    drainTimer_.start();
     emit loadStarted();
 }
 
-void frmHOD::CancelLoad() {
-    if (worker_) worker_->Cancel();
-}
+void frmHOD::CancelLoad() { session_->Cancel(); }
 
 bool frmHOD::WaitForLoad(int timeoutMs) {
     if (!IsLoading()) return true;
@@ -647,45 +445,10 @@ bool frmHOD::WaitForLoad(int timeoutMs) {
     return !IsLoading();
 }
 
-void frmHOD::Drain() {
-    if (!worker_) {
-        drainTimer_.stop();
-        return;
-    }
-    tessary::LoadBatch b = worker_->Take();
-    if (b.resetOutputs) ResetOutputs();
-    if (b.clearLog) ClearLog();
-    if (b.status) SetStatusText(*b.status);
-    if (b.resetProgress) ResetProgress();
-    for (const auto& row : b.textures) AddTextureRow(row);
-    for (const auto& row : b.meshes) AddMeshRow(row);
-    for (const auto& row : b.lights) AddLightRow(row);
-    for (const auto& node : b.nodes) AddTreeNode(node);
-    for (const auto& key : b.expanded) SetTreeNodeExpanded(key);
-    if (b.refreshTree) RefreshTree();
-    if (b.logLines > 0) {
-        logBatch_ += b.log;
-        logLines_ += b.logLines;
-    }
-    // Slices until the turn's time is used, so that the window keeps answering.
-    QElapsedTimer turn;
-    turn.start();
-    do FlushLog(kLogSlice);
-    while (!logBatch_.empty() && turn.elapsed() < kLogBudgetMs);
-    SetProgress(worker_->Walked(), worker_->Total());
-    if (logBatch_.empty() && worker_->Finished()) FinishLoad();
-}
-
-void frmHOD::FinishLoad() {
-    drainTimer_.stop();
-    FlushLog();
-    tessary::LoadOutcome outcome = worker_->TakeOutcome();
-    worker_.reset();
+void frmHOD::FinishLoad(tessary::LoadOutcome outcome) {
     if (outcome.started) model_ = outcome.model;
+    if (outcome.started) views_->ShowLists(*model_);
     if (outcome.started && modelPage_) modelPage_->Show(*model_, ui->txtLoD->text(), hodPath_);
-    // Columns wide enough for the names just read.
-    ui->lstTextures->header()->resizeSections(QHeaderView::ResizeToContents);
-    ui->lstMeshes->header()->resizeSections(QHeaderView::ResizeToContents);
 
     std::string report = outcome.started ? outcome.Summary() : outcome.error;
     // A file that is not a ship model says what it is.
@@ -701,12 +464,12 @@ void frmHOD::FinishLoad() {
                           QDir::toNativeSeparators(QFileInfo(FromFsPath(OutputFolder())).absoluteFilePath()),
                           FromPath(report));
     }
-    ui->StatusBar1->showMessage(status);
+    ui->barStatus->showMessage(status);
 
     tessary::LoadMessage message = tessary::MessageFor(outcome);
     if (hodPath_.empty()) message.sentence = "No HOD file is open: open one with File > Open, or drop one here.";
     if (message.kind != tessary::LoadMessage::Kind::None)
-        ShowMessage(int(message.kind), FromCp1252(message.sentence), FromPath(message.report));
+        ShowMessage(*ui, message.kind, FromCp1252(message.sentence), FromPath(message.report));
     // The line that says what went wrong is the log's last: it is shown.
     if (message.kind == tessary::LoadMessage::Kind::Error || message.kind == tessary::LoadMessage::Kind::Warning) {
         ui->txtDebug->moveCursor(QTextCursor::End);
@@ -725,7 +488,8 @@ void frmHOD::FinishLoad() {
             RemoveRecent(FromPath(hodPath_));
     }
     lastOutcome_ = std::move(outcome);
-    ResetProgress();
+    document_->Reset(lastOutcome_->started ? model_ : nullptr);
+    session_->ResetProgress();
     HoldBackLoads(false);
     ShowFileState();
     ShowModel();
@@ -736,7 +500,7 @@ void frmHOD::FinishLoad() {
 // ---- what is shown from the model
 
 void frmHOD::ShowModel() {
-    ShowTree();
+    views_->ShowTree(model_.get(), ui->chkShowHierarchy->isChecked());
     UpdateLoDHint();
     // Every view of the model follows here (the texture preview follows its row).
     emit modelShown();
@@ -747,7 +511,7 @@ void frmHOD::ShowModel() {
 void frmHOD::ViewOptionChanged(bool tree) {
     SaveOptions();
     if (IsLoading() || !model_) return;
-    if (tree) ShowTree();
+    if (tree) views_->ShowTree(model_.get(), ui->chkShowHierarchy->isChecked());
     if (ui->lstTextures->currentItem()) ShowTexture();
     emit modelShown();
 }
@@ -764,53 +528,8 @@ void frmHOD::UpdateLoDHint() {
     ui->lblLoD->setToolTip(hint);
 }
 
-void frmHOD::ShowTree() {
-    ui->tvwHOD->clear();
-    treeNodes_.clear();
-    treeEntries_.clear();
-    ShowDetails(nullptr);
-    if (!model_ || !ui->chkShowHierarchy->isChecked()) return;
-    treeEntries_ = tessary::HierarchyNodes(*model_);
-    for (size_t i = 0; i < treeEntries_.size(); ++i) {
-        AddTreeNode(treeEntries_[i].node);
-        treeNodes_[treeEntries_[i].node.key]->setData(0, Qt::UserRole, qulonglong(i));
-    }
-    // Marked expanded where the load marked them, each on its own node.
-    for (QTreeWidgetItemIterator it(ui->tvwHOD); *it; ++it) {
-        const size_t i = (*it)->data(0, Qt::UserRole).toULongLong();
-        if (i < treeEntries_.size() && treeEntries_[i].expanded) (*it)->setExpanded(true);
-    }
-    RefreshTree();
-}
-
 void frmHOD::ShowDetails(QTreeWidgetItem* item) {
-    QTreeWidget* table = ui->tblDetails;
-    table->clear();
-    const QVariant data = item ? item->data(0, Qt::UserRole) : QVariant();
-    if (!data.isValid() || !model_ || IsLoading() || data.toULongLong() >= treeEntries_.size()) {
-        table->hide();
-        return;
-    }
-    const std::vector<tessary::DetailRow> rows =
-        tessary::NodeDetails(*model_, treeEntries_[size_t(data.toULongLong())], LogDecimalPoint());
-    QTreeWidgetItem* group = nullptr;
-    for (const tessary::DetailRow& r : rows) {
-        const QStringList cells{FromCp1252(r.field), FromCp1252(r.value)};
-        if (r.depth > 0 && group)
-            new QTreeWidgetItem(group, cells);
-        else
-            group = new QTreeWidgetItem(table, cells);
-    }
-    table->expandAll();
-    if (!table->isVisible()) {
-        table->show();
-        const int total = ui->splHierarchy->height();
-        ui->splHierarchy->setSizes({total * 11 / 20, total - total * 11 / 20});
-    }
-    // The node stays in view in the smaller tree.
-    QTreeWidget* tree = ui->tvwHOD;
-    if (!tree->viewport()->rect().contains(tree->visualItemRect(item)))
-        tree->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    views_->ShowDetails(IsLoading() ? nullptr : model_.get(), item, LogDecimalPoint());
 }
 
 void frmHOD::ShowTexture() {
@@ -835,9 +554,9 @@ void frmHOD::ShowTexture() {
         PicturesResized();
     }
     if (!shown.saved.empty())
-        ui->StatusBar1->showMessage("Saved " + QDir::toNativeSeparators(FromFsPath(shown.saved)));
+        ui->barStatus->showMessage("Saved " + QDir::toNativeSeparators(FromFsPath(shown.saved)));
     else if (!shown.saveError.empty())
-        ui->StatusBar1->showMessage("Could not save the texture in " +
+        ui->barStatus->showMessage("Could not save the texture in " +
                                     QDir::toNativeSeparators(FromFsPath(click.folder)) + ": " +
                                     FromPath(shown.saveError));
 }
@@ -852,48 +571,15 @@ void frmHOD::ClearTexture() {
 
 void frmHOD::PicturesResized() {
     previews_.PicturesResized();
-    // The note of a texture that cannot be drawn stands in the picture's middle.
-    QLabel* note = ui->lblTextureNote;
-    const QRect area = ui->picTexture->rect().adjusted(12, 12, -12, -12);
-    note->setMaximumWidth(area.width());
-    note->adjustSize();
-    QRect place(QPoint(0, 0), note->sizeHint().boundedTo(area.size()));
-    place.moveCenter(area.center());
-    note->setGeometry(place);
-    note->raise();
+    PlaceTextureNote(*ui);
 }
 
 bool frmHOD::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->SSTab1 && event->type() == QEvent::Resize) GrowLists();
+    if (watched == ui->tabPages && event->type() == QEvent::Resize) GrowLists(*ui);
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The lists are 97 pixels high at the original size; a quarter of the
-// height the tabs gain goes to them, the rest to the pictures.
-void frmHOD::GrowLists() {
-    const int height = kListHeight + std::max(0, ui->SSTab1->height() - kTabsHeight) / 4;
-    ui->lstMeshes->setFixedHeight(height);
-    ui->lstTextures->setFixedHeight(height);
-}
-
-// ---- the message strip above the tabs
-
-void frmHOD::ShowMessage(int kind, const QString& sentence, const QString& report) {
-    // A note blue, a warning yellow, an error red.
-    static const QColor kColours[] = {QColor(), QColor(0xe8, 0xf1, 0xfb), QColor(0xff, 0xf5, 0xd1),
-                                      QColor(0xfd, 0xe4, 0xe2)};
-    QPalette colours = palette();
-    if (kind >= 1 && kind <= 3) colours.setColor(QPalette::Window, kColours[kind]);
-    ui->msgStrip->setPalette(colours);
-    ui->lblMessage->setText(sentence);
-    ui->lblMessageReport->setText(report);
-    ui->lblMessageReport->setVisible(!report.isEmpty() && report != sentence);
-    ui->msgStrip->show();
-}
-
-void frmHOD::HideMessage() { ui->msgStrip->hide(); }
-
-QString frmHOD::StatusText() const { return ui->StatusBar1->currentMessage(); }
+QString frmHOD::StatusText() const { return ui->barStatus->currentMessage(); }
 
 tessary::LoadOptions frmHOD::Options() const {
     tessary::LoadOptions options;
@@ -907,120 +593,114 @@ tessary::LoadOptions frmHOD::Options() const {
     options.textureFormat = files == 1   ? tessary::TextureFileFormat::Png
                             : files == 2 ? tessary::TextureFileFormat::Both
                                          : tessary::TextureFileFormat::Dds;
-    options.startWithText = ui->txtCount->text().toStdString();
+    options.startWithText = ui->txtStartWith->text().toStdString();
     options.debugToFile = ui->mnuOptionsDebugToFile->isChecked();
     return options;
 }
 
-// ---- tessary::LoadSink, on the window's thread
+// ---- the start of a load: the window forgets the previous file
 
 void frmHOD::ResetOutputs() {
-    ui->txtNoOfPolygons->clear();
-    ui->txtNoOfTextures->clear();
-    ui->tvwHOD->clear();
-    treeNodes_.clear();
-    treeEntries_.clear();
-    ShowDetails(nullptr);
-    ui->lstTextures->clear();
-    ui->lstMeshes->clear();
+    views_->Clear();
     if (modelPage_) modelPage_->Clear();
 }
 
-void frmHOD::ClearLog() {
-    logBatch_.clear();
-    logLines_ = 0;
-    ui->txtDebug->clear();
-    if (find_) find_->LogCleared();
+bool frmHOD::SelectTreeNode(const QString& name) { return views_->SelectTreeNode(name); }
+
+// ---- editing: the undo stack, saving, the question before changes are lost
+
+void frmHOD::SetUpEditing() {
+    QUndoStack& stack = document_->Stack();
+    // Undo and Redo head the Edit menu, each with the name of its edit.
+    QAction* undo = stack.createUndoAction(this, "&Undo");
+    undo->setObjectName("mnuEditUndo");
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = stack.createRedoAction(this, "&Redo");
+    redo->setObjectName("mnuEditRedo");
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    QAction* first = ui->mnuEdit->actions().value(0);
+    ui->mnuEdit->insertAction(first, undo);
+    ui->mnuEdit->insertAction(first, redo);
+    ui->mnuEdit->insertSeparator(first);
+    connect(&stack, &QUndoStack::cleanChanged, this, [this] { ShowFileState(); });
+    connect(document_.get(), &ModelDocument::modelChanged, this, &frmHOD::ShowEditedModel);
+    connect(ui->mnuFileSave, &QAction::triggered, this, [this] { SaveFile(); });
+    connect(ui->mnuFileSaveAs, &QAction::triggered, this, [this] {
+        if (!ui->mnuFileSaveAs->isEnabled()) return;
+        QFileDialog dialog(this, "Save HW2 .HOD File As");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilters({"HOD Files (*.hod)", "All Files (*.*)"});
+        dialog.setDefaultSuffix("hod");
+        dialog.selectFile(FromPath(hodPath_));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        SaveFileAs(dialog.selectedFiles().first());
+    });
 }
 
-void frmHOD::SetStatusText(std::string_view text) { ui->StatusBar1->showMessage(FromPath(text)); }
-
-void frmHOD::ResetProgress() {
-    ui->prgBar->setUpdatesEnabled(false);
-    ui->prgBar->setRange(0, 1);
-    ui->prgBar->setValue(0);
-    ui->prgBar->setUpdatesEnabled(true);
+// A model is saved when its file was read whole: one read only in part
+// would be written without what was not read.
+void frmHOD::ShowSaveState() {
+    const bool whole = !IsLoading() && document_->Model() && lastOutcome_ &&
+                       (lastOutcome_->end == tessary::LoadEnd::EndOfFile || lastOutcome_->end == tessary::LoadEnd::LeftOver);
+    ui->mnuFileSave->setEnabled(whole);
+    ui->mnuFileSaveAs->setEnabled(whole);
 }
 
-void frmHOD::SetProgress(int64_t walked, int64_t total) {
-    if (total <= 0) return;
-    // The bar counts bytes, in steps of a kilobyte for files of 2 GB or more.
-    const int64_t scale = total > INT_MAX ? 1024 : 1;
-    // The bar would paint itself at once as it moves, and with it the whole
-    // window: it paints with the next turn of the event loop instead.
-    ui->prgBar->setUpdatesEnabled(false);
-    ui->prgBar->setRange(0, int(total / scale));
-    ui->prgBar->setValue(int(std::min(walked, total) / scale));
-    ui->prgBar->setUpdatesEnabled(true);
+bool frmHOD::SaveFile() {
+    if (!ui->mnuFileSave->isEnabled() || hodPath_.empty()) return false;
+    return SaveFileAs(FromPath(hodPath_));
 }
 
-void frmHOD::LogLine(std::string_view line) {
-    if (logLines_++ > 0) logBatch_.push_back('\n');
-    logBatch_.append(line);
-}
-
-void frmHOD::FlushLog(size_t budget) {
-    if (logBatch_.empty()) return;
-    // A slice that ends after a line break, so that a line's bytes are shown together.
-    size_t take = logBatch_.size();
-    if (take > budget) {
-        const size_t lastBreak = logBatch_.rfind('\n', budget);
-        const size_t nextBreak = lastBreak == std::string::npos ? logBatch_.find('\n', budget) : lastBreak;
-        take = nextBreak == std::string::npos ? logBatch_.size() : nextBreak + 1;
-    }
-    const QString text = LogDisplayText(std::string_view(logBatch_).substr(0, take));
-    logBatch_.erase(0, take);
-    // Appended with a cursor of its own, so the view stays where the user has
-    // scrolled it.
-    QTextCursor end(ui->txtDebug->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-    if (find_) find_->LogChanged();
-}
-
-void frmHOD::AddTextureRow(const tessary::TextureRow& row) {
-    new QTreeWidgetItem(ui->lstTextures,
-                        {FromCp1252(row.name), FromCp1252(row.type), FromCp1252(row.format), FromCp1252(row.size)});
-}
-
-void frmHOD::AddMeshRow(const tessary::MeshRow& row) {
-    new QTreeWidgetItem(ui->lstMeshes, {FromCp1252(row.name), FromCp1252(row.lod), FromCp1252(row.type)});
-}
-
-// A light file's lights go into the mesh list, their kind under "Type".
-void frmHOD::AddLightRow(const tessary::LightRow& row) {
-    new QTreeWidgetItem(ui->lstMeshes, {FromCp1252(row.name), QString(), "Light (" + FromCp1252(row.kind) + ")"});
-}
-
-bool frmHOD::SelectTreeNode(const QString& name) {
-    QTreeWidget* tree = ui->tvwHOD;
-    const QString named = name + " (";
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const QString text = (*it)->text(0);
-        if (text == name || (text.startsWith(named) && text.endsWith(')'))) {
-            tree->setCurrentItem(*it);
-            tree->scrollToItem(*it, QAbstractItemView::PositionAtCenter);
-            return true;
+bool frmHOD::SaveFileAs(const QString& path) {
+    if (!ui->mnuFileSaveAs->isEnabled()) return false;
+    const std::filesystem::path target = ToFsPath(path);
+    try {
+        const ModelDocument::Saved saved = document_->Save(target);
+        HideMessage(*ui);
+        QString status = "Saved " + QDir::toNativeSeparators(FromFsPath(saved.path));
+        if (saved.backedUp) status += "; the file as it was is kept as " + QFileInfo(FromFsPath(saved.path)).fileName() + ".bak";
+        if (!saved.notes.empty()) status += "; " + FromPath(saved.notes);
+        ui->barStatus->showMessage(status);
+        if (ToPath(path) != hodPath_) {
+            hodPath_ = ToPath(path);
+            AddRecent(path);
         }
+        ShowFileState();
+        return true;
+    } catch (const tessary::HodError& e) {
+        const QString report = FromPath(e.what());
+        ui->barStatus->showMessage("Not saved: " + report);
+        ShowMessage(*ui, tessary::LoadMessage::Kind::Error,
+                    "The model was not saved: " + report + ". The file on disk is as it was.", report);
+        return false;
     }
-    return false;
 }
 
-void frmHOD::AddTreeNode(const tessary::TreeNode& node) {
-    QTreeWidgetItem* item = nullptr;
-    const auto parent = node.parentKey.empty() ? treeNodes_.end() : treeNodes_.find(node.parentKey);
-    if (parent != treeNodes_.end())
-        item = new QTreeWidgetItem(parent->second, {FromCp1252(node.text)});
-    else
-        item = new QTreeWidgetItem(ui->tvwHOD, {FromCp1252(node.text)});
-    treeNodes_[node.key] = item;
+bool frmHOD::MayDiscardChanges() {
+    if (!document_->Modified()) return true;
+    QMessageBox box(QMessageBox::Warning, tessary::kProgramName,
+                    QString("The changes to %1 are not saved.").arg(QFileInfo(FromPath(hodPath_)).fileName()),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setObjectName("msgUnsavedChanges");
+    box.setInformativeText("Save them before they are lost?");
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+        case QMessageBox::Save: return SaveFile();
+        case QMessageBox::Discard:
+            document_->Stack().clear();
+            ShowFileState();
+            return true;
+        default: return false;
+    }
 }
 
-void frmHOD::SetTreeNodeExpanded(std::string_view key) {
-    const auto it = treeNodes_.find(std::string(key));
-    if (it != treeNodes_.end()) it->second->setExpanded(true);
+void frmHOD::ShowEditedModel() {
+    if (IsLoading() || !model_) return;
+    // The tree keeps its open nodes and the node shown; the details, the
+    // lists and the model preview show the model as it is now.
+    QTreeWidgetItem* current = ui->tvwHOD->currentItem();
+    ShowDetails(current);
+    if (modelPage_) modelPage_->Show(*model_, ui->txtLoD->text(), hodPath_);
+    ShowFileState();
 }
-
-void frmHOD::RefreshTree() { ui->tvwHOD->viewport()->update(); }
-
-void frmHOD::ProcessEvents() { FlushLog(); }

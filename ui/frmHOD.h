@@ -14,6 +14,10 @@
 
 #include "base/LoadInterfaces.h"
 #include "load/LoadHOD.h"
+#include "ui/LoadSession.h"
+#include "ui/ModelDocument.h"
+#include "ui/ModelViews.h"
+#include "ui/WindowSettings.h"
 #include "model/HodModel.h"
 #include "preview/TexturePreview.h"
 #include "ui/frmAbout.h"
@@ -25,18 +29,17 @@ namespace tessary {
 class LoadWorker;
 class LogFind;
 }
-class QSettings;
 class QTreeWidgetItem;
 namespace tessary::preview {
 class ModelPage;
 }
 
 // The main window. It holds the option controls, which a load takes once
-// when it starts, runs the load on a thread of its own and shows what the
-// load reads (LoadSink, called on the window's thread with what the load
-// handed over), and shows the model afterwards: the tree and a node's
-// details, the texture preview, what was written.
-class frmHOD : public QMainWindow, public tessary::LoadSink {
+// when it starts, runs the load on a thread of its own and shows its log
+// while it runs (LoadSession), and shows the model afterwards (ModelViews:
+// the lists, the tree and a node's details; the texture preview; the model
+// preview), with what was written.
+class frmHOD : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -55,7 +58,7 @@ public:
     // `exportsOnly`: the exports run over the model read before, when there
     // is one of this file, without reading it again ("Extract").
     void LoadHOD(bool exportsOnly = false);
-    bool IsLoading() const { return worker_ != nullptr; }
+    bool IsLoading() const { return session_->IsLoading(); }
     // Asks the running load to stop before its next chunk.
     void CancelLoad();
     // Runs the event loop until no load runs; false when `timeoutMs` passed first.
@@ -79,22 +82,22 @@ public:
     // Where a load writes its files: the folder chosen with File > Output
     // Folder, or the HOD file's own folder (empty before a file is open).
     std::filesystem::path OutputFolder() const;
-    QStringList RecentFiles() const { return recent_; }
+    QStringList RecentFiles() const { return settings_->Recent(); }
+    // The lists, the tree and a node's details.
+    ModelViews& Views() { return *views_; }
+    // The model as it is edited: its undo stack, its saving.
+    ModelDocument& Document() { return *document_; }
 
-    // tessary::LoadSink: what a load shows, on the window's thread.
-    void ResetOutputs() override;
-    void ClearLog() override;
-    void SetStatusText(std::string_view text) override;
-    void ResetProgress() override;
-    void LogLine(std::string_view line) override;
-    void AddTextureRow(const tessary::TextureRow& row) override;
-    void AddMeshRow(const tessary::MeshRow& row) override;
-    void AddLightRow(const tessary::LightRow& row) override;
-    void AddTreeNode(const tessary::TreeNode& node) override;
-    void SetTreeNodeExpanded(std::string_view key) override;
-    void RefreshTree() override;
-    void SetProgress(int64_t walked, int64_t total) override;
-    void ProcessEvents() override;
+    // File > Save: the model written over the open file (kept first as
+    // FILE.hod.bak, once a session). File > Save As...: written as another
+    // file, which becomes the open one. False when nothing was saved; the
+    // status bar and the message strip say why.
+    bool SaveFile();
+    bool SaveFileAs(const QString& path);
+    // Before the model's changes are lost (another file opened, the file read
+    // again, the window closed): true when there are none, or the user saved
+    // or discarded them; false when the user chose to stay.
+    bool MayDiscardChanges();
 
 signals:
     void loadStarted();
@@ -123,9 +126,12 @@ private:
     void Cleanup();
     void FailStart(const QString& message);
 
+    void SetUpCommands();
+    void SetUpEditing();
+    void ShowSaveState();
+    // After an edit, an undo or a redo: every view of the model follows.
+    void ShowEditedModel();
     void SetUpMenus();
-    void SetUpLayout();
-    void RestoreSettings();
     void SaveOptions() const;
     void AddRecent(const QString& path);
     void RemoveRecent(const QString& path);
@@ -133,28 +139,22 @@ private:
     void ChooseOutputFolder();
     void OpenOutputFolder();
 
-    // The load on its thread: what it hands over, applied in slices so that
-    // the window keeps answering; then its end.
-    void Drain();
-    void FinishLoad();
+    // The load's end: what it read shown, the status and the message.
+    void FinishLoad(tessary::LoadOutcome outcome);
+    void ResetOutputs();
     void HoldBackLoads(bool hold);
     bool RefuseOptionText(const tessary::LoadOptions& options);
-    void FlushLog(size_t budget = SIZE_MAX);
-    void ShowMessage(int kind, const QString& sentence, const QString& report);
-    void HideMessage();
     void ShowFileState();
     void UpdateLoDHint();
 
-    // What is shown from the model: the tree and a node's details, and the
-    // hook for every view of the model when an option changes.
+    // What is shown from the model, and the hook for every view of the model
+    // when an option changes.
     void ShowModel();
-    void ShowTree();
     void ShowDetails(QTreeWidgetItem* item);
     void ViewOptionChanged(bool tree);
     void ShowTexture();
     void ClearTexture();
     void PicturesResized();
-    void GrowLists();
 
     std::unique_ptr<Ui::frmHOD> ui;
     std::string hodPath_;
@@ -167,32 +167,18 @@ private:
     tessary::preview::ModelPage* modelPage_ = nullptr;
     bool started_ = true;
 
-    // The running load, what it was asked, and the timer that takes what it
-    // hands over.
-    std::unique_ptr<tessary::LoadWorker> worker_;
+    // What the running load was asked.
     tessary::LoadOptions loadOptions_;
-    std::shared_ptr<tessary::HodModel> previousModel_;
-    QTimer drainTimer_;
-
-    // Log text handed over and not yet in the text box; it goes in by slices
-    // that end after a line break.
-    std::string logBatch_;
-    size_t logLines_ = 0;
-
-    // The tree's nodes by key, and what each shown node stands for.
-    std::unordered_map<std::string, QTreeWidgetItem*> treeNodes_;
-    std::vector<tessary::HierarchyNode> treeEntries_;
 
     // Settings kept between runs.
-    std::unique_ptr<QSettings> settings_;
-    QStringList recent_;
-    QString outputFolder_;  // empty: beside the HOD file
-    QString lastFolder_;
-    bool settingsRead_ = false;
+    std::unique_ptr<WindowSettings> settings_;
 
     // A texture row whose drawing came from a change of the current row; the
     // click that follows on it draws nothing more.
     bool rowJustChanged_ = false;
 
     std::unique_ptr<tessary::LogFind> find_;
+    std::unique_ptr<ModelViews> views_;
+    std::unique_ptr<LoadSession> session_;
+    std::unique_ptr<ModelDocument> document_;
 };

@@ -109,7 +109,7 @@ int TakeScreenshot(frmHOD& window, const ScreenshotRequest& request) {
     }
     window.OpenFile(request.hodFile);
     window.WaitForLoad();
-    auto* tabs = window.findChild<TabControl*>("SSTab1");
+    auto* tabs = window.findChild<TabControl*>("tabPages");
     if (tabs) tabs->setCurrentIndex(request.page);
     if (request.textureRow > 0) {
         auto* list = window.findChild<QTreeWidget*>("lstTextures");

@@ -12,7 +12,7 @@ void WriteGLOW(ByteWriter& w, const GlowRecord& g, Rest rest) {
     w.Long(g.nUnknown1);
     w.CountedText(g.nNameLength, g.sName, g.nameBytes);
     w.CountedText(g.nParentLength, g.sParent, g.parentBytes);
-    w.Long(g.nUnknown2);
+    w.Long(g.nLevel);
     info.End();
 
     InnerChunk bmsh(w, IdOr(g.sNRMLBMSH, "NRML"), g.nNRMLBMSHLength, g.bmshRest);

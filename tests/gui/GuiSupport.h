@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "base/RecordingSink.h"
+#include "views/ModelLists.h"
 #include "base/Text.h"
 #include "load/LoadHOD.h"
 #include "model/Hierarchy.h"
@@ -142,15 +143,7 @@ struct DriverView {
 };
 
 inline DriverView DriverRead(const QString& path, bool showHierarchy = false, const std::string& decimalPoint = ".") {
-    struct Sink : tessary::RecordingSink {
-        QStringList meshList;
-        void AddMeshRow(const tessary::MeshRow& r) override {
-            meshList << QStringList({Display(r.name), Display(r.lod), Display(r.type)}).join('|');
-        }
-        void AddLightRow(const tessary::LightRow& r) override {
-            meshList << Display(r.name) + "||Light (" + Display(r.kind) + ")";
-        }
-    } sink;
+    tessary::RecordingSink sink;
     tessary::LoadOptions options;
     options.showHierarchy = showHierarchy;
     tessary::LoadRequest request;
@@ -160,16 +153,15 @@ inline DriverView DriverRead(const QString& path, bool showHierarchy = false, co
 
     DriverView view;
     for (const std::string& line : sink.log) view.log << LogDisplay(line);
-    for (const auto& r : sink.textures)
+    const tessary::ModelLists lists = tessary::ListsOf(*outcome.model, showHierarchy);
+    for (const auto& r : lists.textures)
         view.textures << QStringList({Display(r.name), Display(r.type), Display(r.format), Display(r.size)}).join('|');
-    view.meshes = sink.meshList;
-    // The tree the load showed, and what the window hangs from it: markers,
-    // dock paths, lights without a joint.
-    std::vector<tessary::TreeNode> nodes = sink.tree;
-    if (showHierarchy) {
-        const std::vector<tessary::HierarchyNode> all = tessary::HierarchyNodes(*outcome.model);
-        for (size_t i = outcome.model->structure.tree.size(); i < all.size(); ++i) nodes.push_back(all[i].node);
-    }
+    for (const auto& r : lists.meshes) view.meshes << QStringList({Display(r.name), Display(r.lod), Display(r.type)}).join('|');
+    for (const auto& r : lists.lights) view.meshes << Display(r.name) + "||Light (" + Display(r.kind) + ")";
+    // The tree of the model: the load's nodes, and what hangs from them:
+    // markers, dock paths, lights without a joint.
+    std::vector<tessary::TreeNode> nodes;
+    for (const tessary::HierarchyNode& n : lists.tree) nodes.push_back(n.node);
     std::multimap<std::string, size_t> children;
     for (size_t i = 0; i < nodes.size(); ++i) children.emplace(nodes[i].parentKey, i);
     std::function<void(const std::string&, int)> walk = [&](const std::string& key, int depth) {

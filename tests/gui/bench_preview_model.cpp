@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     frmHOD window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&picture, 30000) || !QTest::qWaitForWindowExposed(&window, 30000)) return 1;
-    window.findChild<TabControl*>("SSTab1")->setCurrentIndex(0);
+    window.findChild<TabControl*>("tabPages")->setCurrentIndex(0);
     auto* inWindow = window.findChild<ModelView*>("modelView");
     DrawNow(alone);
     DrawNow(*inWindow);

@@ -712,7 +712,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w, 30000));
         w.OpenFile(QString::fromStdString((dir / "ship.hod").string()));
         QVERIFY(w.WaitForLoad(120000));
-        w.findChild<TabControl*>("SSTab1")->setCurrentIndex(0);
+        w.findChild<TabControl*>("tabPages")->setCurrentIndex(0);
         QCOMPARE(w.findChild<QLineEdit*>("txtNoOfPolygons")->text(), QString("4"));
         QCOMPARE(w.findChild<QLineEdit*>("txtNoOfTextures")->text(), QString("2"));
         auto* view = w.findChild<ModelView*>("modelView");

@@ -88,7 +88,7 @@ class PreviewWindowTest : public QObject {
         auto w = std::make_unique<frmHOD>();
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get())) return nullptr;
-        Control<TabControl>(*w, "SSTab1")->setCurrentIndex(1);
+        Control<TabControl>(*w, "tabPages")->setCurrentIndex(1);
         QApplication::processEvents();
         return w;
     }

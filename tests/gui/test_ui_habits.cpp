@@ -214,9 +214,9 @@ private slots:
                                  for (int i = 0; i < 3; ++i) Burn(d, "Flame" + std::to_string(i), "Root");
                              }),
                              dir));
-        Control<TabControl>(w, "SSTab1")->setCurrentIndex(1);
+        Control<TabControl>(w, "tabPages")->setCurrentIndex(1);
         QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(Control<TabControl>(w, "SSTab1")->currentIndex(), 2);
+        QCOMPARE(Control<TabControl>(w, "tabPages")->currentIndex(), 2);
         auto* bar = Control<QWidget>(w, "findBar");
         auto* text = Control<QLineEdit>(w, "txtFind");
         auto* log = Control<QPlainTextEdit>(w, "txtDebug");

@@ -19,14 +19,14 @@ using namespace tessary::test;
 
 namespace {
 
-const char* const kControls[] = {"frOptions", "frHierarchy", "tvwHOD",    "SSTab1",     "lstMeshes", "picMesh",
-                                 "lstTextures", "picTexture", "txtDebug", "prgBar",     "StatusBar1",
+const char* const kControls[] = {"frOptions", "frHierarchy", "tvwHOD",    "tabPages",     "lstMeshes", "picMesh",
+                                 "lstTextures", "picTexture", "txtDebug", "prgBar",     "barStatus",
                                  "cbxTextureFormat", "chkSaveTexture"};
 
 // Each control's place in the client area, on the page that shows it.
 std::map<QString, QRect> Places(frmHOD& w) {
     std::map<QString, QRect> places;
-    auto* tabs = Control<TabControl>(w, "SSTab1");
+    auto* tabs = Control<TabControl>(w, "tabPages");
     const int page = tabs->currentIndex();
     for (int p = 0; p < 3; ++p) {
         tabs->setCurrentIndex(p);
@@ -44,7 +44,7 @@ std::map<QString, QRect> Places(frmHOD& w) {
 // client area; the format box alone reaches one pixel up into the list's
 // frame, as in the original layout.
 void ExpectNothingCutOff(frmHOD& w) {
-    auto* tabs = Control<TabControl>(w, "SSTab1");
+    auto* tabs = Control<TabControl>(w, "tabPages");
     for (int p = 0; p < 3; ++p) {
         tabs->setCurrentIndex(p);
         QApplication::processEvents();
@@ -81,7 +81,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
         Open(w, path);
-        auto* tabs = Control<TabControl>(w, "SSTab1");
+        auto* tabs = Control<TabControl>(w, "tabPages");
         tabs->setCurrentIndex(1);
         Control<QTreeWidget>(w, "lstTextures")->setCurrentItem(Control<QTreeWidget>(w, "lstTextures")->topLevelItem(0));
         const QSize original = w.size();
@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(before.at("txtDebug"), QRect(328, 32, 473, 585));
         QCOMPARE(before.at("picTexture"), QRect(328, 152, 467, 467));
         QCOMPARE(before.at("tvwHOD"), QRect(16, 168, 289, 417));
-        QCOMPARE(before.at("StatusBar1"), QRect(0, 648, 818, 17));
+        QCOMPARE(before.at("barStatus"), QRect(0, 648, 818, 17));
         ExpectNothingCutOff(w);
 
         w.resize(1600, 1200);
@@ -104,8 +104,8 @@ private slots:
         // The options keep their size; the status bar stays along the bottom.
         QCOMPARE(grown.at("frOptions"), before.at("frOptions"));
         const QRect client = w.centralWidget()->rect();
-        QCOMPARE(grown.at("StatusBar1").bottom(), client.bottom());
-        QCOMPARE(grown.at("StatusBar1").width(), client.width());
+        QCOMPARE(grown.at("barStatus").bottom(), client.bottom());
+        QCOMPARE(grown.at("barStatus").width(), client.width());
         QCOMPARE(grown.at("prgBar").width(), client.width());
         ExpectNothingCutOff(w);
         // The texture is drawn at the picture's new size, in its middle.
@@ -140,7 +140,7 @@ private slots:
         QVERIFY(Control<QWidget>(w, "msgStrip")->isVisible());
         QCOMPARE(w.centralWidget()->size(), QSize(818, 665));
         ExpectNothingCutOff(w);
-        QCOMPARE(Control<QStatusBar>(w, "StatusBar1")->geometry(), QRect(0, 648, 818, 17));
+        QCOMPARE(Control<QStatusBar>(w, "barStatus")->geometry(), QRect(0, 648, 818, 17));
     }
 };
 

@@ -135,7 +135,9 @@ private slots:
         QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) { values << v; });
         w.OpenFile(path);
         QTRY_VERIFY_WITH_TIMEOUT(hold.Held(), 60000);
-        QTRY_VERIFY(Control<QTreeWidget>(w, "lstMeshes")->topLevelItemCount() > 0);
+        // The log shows the meshes read so far; the lists wait for the model.
+        QTRY_VERIFY(LogLines(w).contains("Num BMSH=1"));
+        QCOMPARE(Control<QTreeWidget>(w, "lstMeshes")->topLevelItemCount(), 0);
         QVERIFY(w.IsLoading());
         QCOMPARE(qint64(progress->maximum()), QFileInfo(path).size());
         QTRY_VERIFY(progress->value() > 0);

@@ -146,7 +146,7 @@ private slots:
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w, 30000));
         Control<QCheckBox>(w, "chkExtractObjects")->setChecked(true);
-        auto* startWith = Control<QLineEdit>(w, "txtCount");
+        auto* startWith = Control<QLineEdit>(w, "txtStartWith");
         startWith->setText("one");
         const QStringList log = LogLines(w);
         Extract(w);

@@ -87,7 +87,7 @@ void TestSamples::showsWhatTheDriverReads() {
         QCOMPARE(scene.triangles, size_t(triangles));
         QVERIFY(scene.pointStars > 0);
         QCOMPARE(Control<QLineEdit>(w, "txtNoOfPolygons")->text(), QString::number(triangles));
-        Control<TabControl>(w, "SSTab1")->setCurrentIndex(0);
+        Control<TabControl>(w, "tabPages")->setCurrentIndex(0);
         auto* view = Control<tessary::preview::BackgroundView>(w, "backgroundView");
         QVERIFY(view->isVisible());
         QVERIFY(!Control<tessary::preview::ModelView>(w, "modelView")->isVisible());
@@ -101,7 +101,7 @@ void TestSamples::showsWhatTheDriverReads() {
     // The Preview page: the triangles of level 0, and a picture that shows them.
     QCOMPARE(Control<QLineEdit>(w, "txtNoOfPolygons")->text(), QString::number(triangles));
     QVERIFY(!Control<QLineEdit>(w, "txtNoOfTextures")->text().isEmpty());
-    Control<TabControl>(w, "SSTab1")->setCurrentIndex(0);
+    Control<TabControl>(w, "tabPages")->setCurrentIndex(0);
     auto* view = Control<tessary::preview::ModelView>(w, "modelView");
     const QImage picture = view->grabFramebuffer();
     QVERIFY(!picture.isNull());

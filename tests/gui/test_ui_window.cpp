@@ -77,7 +77,7 @@ private slots:
     void namesAreShownFromWindows1252();
     void commandsAreHeldBackWhileALoadRuns();
     void exitDuringALoadLetsItEnd();
-    void rowsAndTreeNodesFromTheLoad();
+    void rowsAndTreeFromTheModel();
     void wholeFileFillsLogListsAndTree();
     void extractWritesWhatTheOptionsNowAskFor();
     void extractWritesFromTheModelWithoutTheFile_data();
@@ -94,7 +94,7 @@ void TestWindow::startState() {
     QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
     QCOMPARE(w.windowTitle(), QString("Tessary v1.5.1"));
 
-    auto* tabs = Control<TabControl>(w, "SSTab1");
+    auto* tabs = Control<TabControl>(w, "tabPages");
     QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->tabBar()->tabText(0), QString("Preview"));
     QCOMPARE(tabs->tabBar()->tabText(1), QString("Textures"));
@@ -153,7 +153,7 @@ void TestWindow::pagesPlaceTheirControlsFromTheTabControlsCorner() {
     frmHOD w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
-    auto* tabs = Control<TabControl>(w, "SSTab1");
+    auto* tabs = Control<TabControl>(w, "tabPages");
     tabs->setCurrentIndex(page);
     auto* control = Control<QWidget>(w, qPrintable(name));
     QVERIFY(control->isVisible());
@@ -368,7 +368,7 @@ void TestWindow::commandsAreHeldBackWhileALoadRuns() {
     w.OpenFile(first);
     QVERIFY(w.IsLoading());
     for (const char* name : {"cmdExtract", "chkExtractObjects", "chkExtractTextures", "chkShowHierarchy",
-                             "chkReverseUV", "txtLoD", "txtCount"})
+                             "chkReverseUV", "txtLoD", "txtStartWith"})
         QVERIFY2(!Control<QWidget>(w, name)->isEnabled(), name);
     for (const char* name : {"mnuFileOpen", "mnuOptionsDebugToFile", "mnuFileOutputFolder"})
         QVERIFY2(!Control<QAction>(w, name)->isEnabled(), name);
@@ -401,27 +401,38 @@ void TestWindow::exitDuringALoadLetsItEnd() {
     QVERIFY(!w.IsLoading());
 }
 
-void TestWindow::rowsAndTreeNodesFromTheLoad() {
+void TestWindow::rowsAndTreeFromTheModel() {
     frmHOD w;
     w.show();
-    w.AddTextureRow({"Hull\xE9", "DXT5", "DXT5", "256x256"});
-    w.AddMeshRow({"Hull", "0", "MULT"});
-    w.AddMeshRow({"Hull", "1", "MULT"});
-    // Nodes as the hierarchy reader adds them: the root, children by the
-    // parent's key, marked expanded before their own children arrive.
-    w.AddTreeNode({"", "Root", "Root"});
-    w.SetTreeNodeExpanded("Root");
-    w.AddTreeNode({"Root", "Hull", "Hull"});
-    w.SetTreeNodeExpanded("Hull");
-    w.AddTreeNode({"Hull", "Gun", "Gun"});
-    w.AddTreeNode({"Nowhere", "Stray", "Stray"});
-    w.RefreshTree();
+    tessary::HodModel model;
+    tessary::LMIPRecord texture;
+    texture.sDDSLongName = "Hull\xE9";
+    texture.sType = "DXT5";
+    texture.MIP.resize(1);
+    texture.MIP[0].nWidth = texture.MIP[0].nHeight = 256;
+    model.textures.LMIP.push_back(texture);
+    tessary::MULTRecord hull;
+    hull.sName = "Hull";
+    hull.sMULT = "MULT";
+    hull.BMSH.resize(2);
+    hull.BMSH[1].nLoD = 1;
+    model.meshes.MULT.push_back(hull);
+    // Nodes as the hierarchy reader keeps them: the root, children by the
+    // parent's key, some marked expanded; one whose parent is unknown.
+    using tessary::TreeNodeKind;
+    model.structure.tree = {{{"", "Root", "Root"}, TreeNodeKind::Joint, 0, 0, true},
+                            {{"Root", "Hull", "Hull"}, TreeNodeKind::Joint, 1, 0, true},
+                            {{"Hull", "Gun", "Gun"}, TreeNodeKind::Joint, 2, 0, false},
+                            {{"Nowhere", "Stray", "Stray"}, TreeNodeKind::Joint, 3, 0, false}};
+    w.Views().ShowLists(model);
+    w.Views().ShowTree(&model, true);
 
     auto* textures = Control<QTreeWidget>(w, "lstTextures");
     QCOMPARE(textures->headerItem()->text(0), QString("Name"));
     QCOMPARE(textures->headerItem()->text(3), QString("Size"));
     QCOMPARE(textures->topLevelItem(0)->text(0), QString::fromUtf8("Hull\u00E9"));
-    QCOMPARE(textures->topLevelItem(0)->text(3), QString("256x256"));
+    QCOMPARE(textures->topLevelItem(0)->text(2), QString("DDS (DXT5)"));
+    QCOMPARE(textures->topLevelItem(0)->text(3), QString("256 x 256"));
     auto* meshes = Control<QTreeWidget>(w, "lstMeshes");
     QCOMPARE(meshes->columnCount(), 3);
     QCOMPARE(Column(meshes, 1), QStringList({"0", "1"}));
@@ -435,16 +446,18 @@ void TestWindow::rowsAndTreeNodesFromTheLoad() {
     QCOMPARE(root->child(0)->text(0), QString("Hull"));
     QVERIFY(root->child(0)->isExpanded());
     QCOMPARE(root->child(0)->child(0)->text(0), QString("Gun"));
+    QVERIFY(!root->child(0)->child(0)->isExpanded());
     QVERIFY(tree->visualItemRect(root->child(0)->child(0)).isValid());  // shown, not folded away
+    // Without "Show Hierarchy" there is no tree.
+    w.Views().ShowTree(&model, false);
+    QCOMPARE(tree->topLevelItemCount(), 0);
 
     // The next load starts from empty lists and an empty tree.
-    w.ResetOutputs();
+    w.Views().ShowTree(&model, true);
+    w.Views().Clear();
     QCOMPARE(textures->topLevelItemCount(), 0);
     QCOMPARE(meshes->topLevelItemCount(), 0);
     QCOMPARE(tree->topLevelItemCount(), 0);
-    w.AddTreeNode({"", "Root", "Root"});
-    w.AddTreeNode({"Root", "Hull", "Hull"});
-    QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
 }
 
 void TestWindow::wholeFileFillsLogListsAndTree() {

@@ -1,0 +1,232 @@
+// HOD -> .glb -> Blender -> .glb -> HOD, headless: Blender's exporter keeps
+// the extras (custom properties) but not the buffer views they name, and
+// splits and reorders vertices; with the original as the base, what the
+// scene did not change keeps its bytes. Blender is installed by
+// scripts/setup.sh; without it these tests are skipped.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <future>
+
+#include "base/Text.h"
+#include "export/GltfExport.h"
+#include "import/GltfImport.h"
+#include "model/Geometry.h"
+#include "model/TextureEncode.h"
+#include "tests/TestSupport.h"
+#include "writer/HodWriter.h"
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string Quoted(const fs::path& p) {
+    std::string q = "'";
+    for (char c : p.string()) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs the round-trip script: `source` ("-" for none) through Blender's
+// import, the edits, and its export to `target`.
+bool Blender(const std::string& source, const fs::path& target, const std::vector<std::string>& edits,
+             const fs::path& log) {
+    std::string command = "blender -b --factory-startup --python-exit-code 1 --python " +
+                          Quoted(fs::path(TESSARY_SOURCE_DIR) / "tests" / "gltf" / "blender_roundtrip.py") + " -- " +
+                          (source == "-" ? std::string("-") : Quoted(source)) + " " + Quoted(target);
+    for (const std::string& e : edits) command += " " + Quoted(e);
+    return std::system((command + " >" + Quoted(log) + " 2>&1").c_str()) == 0 && fs::exists(target);
+}
+
+LoadOutcome LoadFile(const fs::path& path) {
+    RecordingSink sink;
+    LoadRequest request;
+    request.hodPath = path.string();
+    return LoadHOD(request, {}, sink);
+}
+
+void WriteGlb(const HodModel& model, const fs::path& path) {
+    GltfOptions options;
+    options.rootName = path.stem().string();
+    options.allLevels = true;
+    std::ofstream(path, std::ios::binary) << GltfBinary(model, options);
+}
+
+// Every sample that walks to its end, imported into Blender and exported
+// again without a change, comes back byte for byte with its original as the base.
+TEST(ImportBlender, EverySampleComesBackThroughBlenderByteForByte) {
+    TESSARY_REQUIRE_SAMPLES();
+    TESSARY_REQUIRE_TOOL(test::HaveCommand("blender"), "blender");
+    std::vector<fs::path> samples;
+    for (const auto& dir : {test::SamplesDir(), test::SamplesDir() / "more", test::NewSamplesDir()}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec))
+            if (e.path().extension() == ".hod") samples.push_back(e.path());
+    }
+    TempDir dir;
+    // Four Blenders at a time.
+    std::vector<std::future<std::string>> runs;
+    for (const fs::path& path : samples) {
+        runs.push_back(std::async(std::launch::async, [&dir, path] {
+            const LoadOutcome original = LoadFile(path);
+            if (!original.completed) return std::string();
+            const std::string stem = path.stem().string();
+            WriteGlb(*original.model, dir / (stem + ".glb"));
+            if (!Blender((dir / (stem + ".glb")).string(), dir / (stem + "-blender.glb"), {}, dir / (stem + ".log")))
+                return stem + ": Blender failed (" + (dir / (stem + ".log")).string() + ")";
+            ImportRequest request;
+            request.gltfPath = dir / (stem + "-blender.glb");
+            request.basePath = path;
+            const WrittenHod written = WriteHOD(*ImportGltf(request).model);
+            return written.bytes == *original.model->fileBytes ? std::string() : stem + ": other bytes";
+        }));
+        if (runs.size() % 4 == 0) {
+            for (auto& r : runs) {
+                if (r.valid()) {
+                    EXPECT_EQ(r.get(), "");
+                }
+            }
+        }
+    }
+    for (auto& r : runs) {
+        if (r.valid()) {
+            EXPECT_EQ(r.get(), "");
+        }
+    }
+}
+
+// Edits made by a Blender script: each is in the HOD file read back, and
+// nothing else changed.
+TEST(ImportBlender, EditsMadeInBlenderAreInTheFileAndNothingElse) {
+    TESSARY_REQUIRE_SAMPLES();
+    TESSARY_REQUIRE_TOOL(test::HaveCommand("blender"), "blender");
+    const fs::path path = test::SamplesDir() / "vgr_weaponplatform_lance.hod";
+    if (!test::SampleThere(path)) return;
+    const LoadOutcome original = LoadFile(path);
+    ASSERT_TRUE(original.completed);
+    const HodModel& before = *original.model;
+    ASSERT_GE(before.meshes.MULT.size(), 2u);
+    ASSERT_FALSE(before.structure.NAVL.empty());
+    const std::string joint = before.structure.DTRM.HIER[1].sName;
+    const std::string light = before.structure.NAVL[0].lights[0].sName;
+    // Two meshes of names no other mesh has (Blender names a second one ".001").
+    std::vector<size_t> unique;
+    for (size_t r = 0; r < before.meshes.MULT.size(); ++r)
+        if (std::count_if(before.meshes.MULT.begin(), before.meshes.MULT.end(), [&](const MULTRecord& x) {
+                return x.sMULTName == before.meshes.MULT[r].sMULTName;
+            }) == 1)
+            unique.push_back(r);
+    ASSERT_GE(unique.size(), 2u);
+    const std::string gone = before.meshes.MULT[unique[0]].sMULTName, copied = before.meshes.MULT[unique[1]].sMULTName;
+    const MaterialTextures mt = TexturesOfMaterial(before, before.meshes.MULT[unique[1]].BMSH[0].groups[0].nMaterial);
+    ASSERT_GE(mt.diffuse, 0);
+    const LMIPRecord& replaced = before.textures.LMIP[static_cast<size_t>(mt.diffuse)];
+
+    TempDir dir;
+    WriteGlb(before, dir / "ship.glb");
+    ASSERT_TRUE(Blender((dir / "ship.glb").string(), dir / "edited.glb",
+                        {"move:" + Cp1252ToUtf8(joint) + ":1.5,2.5,3.5", "colour:" + Cp1252ToUtf8(light) + ":0.25,0.5,0.75",
+                         "level:" + Cp1252ToUtf8(copied) + ":" + Cp1252ToUtf8(copied) + "_LOD3",
+                         "delete:" + Cp1252ToUtf8(gone), "image:" + Cp1252ToUtf8(replaced.sDDSLongName) + ":0.9,0.2,0.4"},
+                        dir / "blender.log"))
+        << test::ReadFile(dir / "blender.log");
+    ImportRequest request;
+    request.gltfPath = dir / "edited.glb";
+    request.basePath = path;
+    const SavedHod saved = ImportGltfToHod(request, dir.path() / "out");
+    const LoadOutcome after = LoadFile(saved.path);
+    ASSERT_TRUE(after.completed) << after.Summary();
+    const HodModel& m = *after.model;
+
+    for (size_t j = 0; j < before.structure.DTRM.HIER.size(); ++j) {
+        const HierJoint &a = before.structure.DTRM.HIER[j], &b = m.structure.DTRM.HIER[j];
+        if (a.sName == joint) {
+            EXPECT_NEAR(b.Offset.x, 1.5f, 1e-5);
+            EXPECT_NEAR(b.Offset.y, 2.5f, 1e-5);
+            EXPECT_NEAR(b.Offset.z, 3.5f, 1e-5);
+        } else {
+            EXPECT_TRUE(std::memcmp(&a.Offset, &b.Offset, sizeof a.Offset) == 0) << a.sName;
+            EXPECT_TRUE(std::memcmp(&a.Rotation, &b.Rotation, sizeof a.Rotation) == 0) << a.sName;
+        }
+    }
+    for (size_t k = 0; k < before.structure.NAVL[0].lights.size(); ++k) {
+        const NavLight &a = before.structure.NAVL[0].lights[k], &b = m.structure.NAVL[0].lights[k];
+        if (a.sName == light) {
+            EXPECT_NEAR(b.Colour[1], 0.5f, 1e-5);
+        } else {
+            EXPECT_EQ(a.Colour, b.Colour) << a.sName;
+        }
+    }
+    for (const MULTRecord& r : m.meshes.MULT) EXPECT_NE(r.sMULTName, gone);
+    ASSERT_EQ(m.meshes.MULT.size(), before.meshes.MULT.size() - 1);
+    for (const MULTRecord& a : before.meshes.MULT) {
+        if (a.sMULTName == gone) continue;
+        const auto b = std::find_if(m.meshes.MULT.begin(), m.meshes.MULT.end(), [&](const MULTRecord& x) {
+            return x.sMULTName == a.sMULTName && x.sName == a.sName;
+        });
+        ASSERT_NE(b, m.meshes.MULT.end()) << a.sMULTName;
+        const size_t extra = a.sMULTName == copied ? 1 : 0;
+        ASSERT_EQ(b->BMSH.size(), a.BMSH.size() + extra) << a.sMULTName;
+        if (extra) {
+            EXPECT_EQ(b->BMSH.back().nLoD, 3);
+        }
+        for (size_t l = 0; l < a.BMSH.size(); ++l)
+            for (size_t g = 0; g < a.BMSH[l].groups.size(); ++g) {
+                const auto x = a.BMSH[l].groups[g].Vertices.Bytes(), y = b->BMSH[l].groups[g].Vertices.Bytes();
+                EXPECT_TRUE(std::equal(x.begin(), x.end(), y.begin(), y.end())) << a.sMULTName << " level " << l;
+            }
+    }
+    for (size_t t = 0; t < before.textures.LMIP.size(); ++t) {
+        const LMIPRecord &a = before.textures.LMIP[t], &b = m.textures.LMIP[t];
+        if (a.sName == replaced.sName) {
+            EXPECT_EQ(b.sType, a.sType);
+            EXPECT_FALSE(std::equal(a.MIP[0].Data.begin(), a.MIP[0].Data.end(), b.MIP[0].Data.begin(), b.MIP[0].Data.end()));
+            continue;
+        }
+        ASSERT_EQ(a.MIP.size(), b.MIP.size());
+        for (size_t l = 0; l < a.MIP.size(); ++l)
+            EXPECT_TRUE(std::equal(a.MIP[l].Data.begin(), a.MIP[l].Data.end(), b.MIP[l].Data.begin(), b.MIP[l].Data.end()))
+                << a.sName;
+    }
+}
+
+// A scene built from nothing by a Blender script becomes a ship file that
+// walks to its end with the chunks a ship holds, and its own .glb imports
+// into Blender again.
+TEST(ImportBlender, ASceneFromNothingBecomesAShipFile) {
+    TESSARY_REQUIRE_TOOL(test::HaveCommand("blender"), "blender");
+    TempDir dir;
+    ASSERT_TRUE(Blender("-", dir / "scratch.glb", {"scratch"}, dir / "blender.log")) << test::ReadFile(dir / "blender.log");
+    ImportRequest request;
+    request.gltfPath = dir / "scratch.glb";
+    ImportResult result;
+    const SavedHod saved = ImportGltfToHod(request, dir.path() / "out", &result);
+    const LoadOutcome loaded = LoadFile(saved.path);
+    ASSERT_TRUE(loaded.completed) << loaded.Summary();
+    const HodModel& m = *loaded.model;
+    std::set<std::string> kinds;
+    for (const ChunkEntry& e : m.chunks) kinds.insert(e.chunk.Name());
+    for (const char* kind : {"FORM VERS", "FORM NAME", "FORM HVMD", "NRML STAT", "LMIP", "NRML MULT", "FORM DTRM", "HIER",
+                             "NRML NAVL", "FORM COLD", "FORM BSRM", "BNDV", "FORM INFO"})
+        EXPECT_TRUE(kinds.count(kind)) << kind;
+    ASSERT_EQ(m.meshes.MULT.size(), 1u);
+    EXPECT_EQ(m.meshes.MULT[0].sName, "Hull");
+    EXPECT_EQ(m.meshes.MULT[0].BMSH.size(), 2u);
+    ASSERT_EQ(m.structure.NAVL.size(), 1u);
+    EXPECT_EQ(m.structure.NAVL[0].lights.size(), 2u);
+    // The same scene as .gltf with its buffer and image in files beside it.
+    ASSERT_TRUE(Blender("-", dir / "files.gltf", {"scratch"}, dir / "files.log")) << test::ReadFile(dir / "files.log");
+    ImportRequest files;
+    files.gltfPath = dir / "files.gltf";
+    EXPECT_TRUE(WriteHOD(*ImportGltf(files).model).bytes == *m.fileBytes);
+
+    WriteGlb(m, dir / "again.glb");
+    EXPECT_TRUE(Blender((dir / "again.glb").string(), dir / "again-blender.glb", {}, dir / "again.log"))
+        << test::ReadFile(dir / "again.log");
+}
+
+}  // namespace
+}  // namespace tessary

@@ -1,0 +1,478 @@
+// glTF to HOD: the export's own files back byte for byte, edits made to the
+// scene, a ship made from nothing, and scenes that cannot be imported.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "base/Text.h"
+#include "export/GltfExport.h"
+#include "import/GltfImport.h"
+#include "model/Geometry.h"
+#include "model/Placements.h"
+#include "model/TextureEncode.h"
+#include "tests/TestSupport.h"
+#include "tests/test_import_fixtures.h"
+#include "writer/HodWriter.h"
+
+namespace tessary {
+namespace {
+
+using test::SceneBuilder;
+using test::TempDir;
+
+LoadOutcome LoadFile(const std::filesystem::path& path) {
+    RecordingSink sink;
+    LoadRequest request;
+    request.hodPath = path.string();
+    return LoadHOD(request, {}, sink);
+}
+
+std::vector<std::filesystem::path> AllSamples() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& dir : {test::SamplesDir(), test::SamplesDir() / "more", test::NewSamplesDir()}) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+            if (e.path().extension() == ".hod") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string Glb(const HodModel& model, const std::string& name, bool allLevels) {
+    GltfOptions options;
+    options.rootName = name;
+    options.allLevels = allLevels;
+    return GltfBinary(model, options);
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// HOD -> .glb -> HOD: every sample that walks to its end comes back byte for
+// byte, from the .glb of every level and from that of level 0 alone (whose
+// other levels the scene does not hold, and the file keeps).
+TEST(ImportRoundTrip, EverySampleThatWalksToItsEndComesBackByteForByte) {
+    TESSARY_REQUIRE_SAMPLES();
+    TempDir dir;
+    int checked = 0;
+    for (const auto& path : AllSamples()) {
+        const LoadOutcome original = LoadFile(path);
+        if (!original.completed) continue;
+        for (const bool all : {true, false}) {
+            const auto glb = dir / (path.stem().string() + ".glb");
+            WriteText(glb, Glb(*original.model, path.stem().string(), all));
+            ImportRequest request;
+            request.gltfPath = glb;
+            const ImportResult result = ImportGltf(request);
+            const WrittenHod written = WriteHOD(*result.model);
+            EXPECT_TRUE(written.bytes == *original.model->fileBytes) << path.filename().string() << (all ? " all levels" : " level 0");
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+}
+
+// The scene's changes, each in the file read back, and nothing else: a joint
+// moved, a light of another colour, a mesh taken out, a level added, an image
+// replaced.
+TEST(ImportEdits, EachEditIsInTheFileAndNothingElseChanged) {
+    TESSARY_REQUIRE_SAMPLES();
+    const auto path = test::SamplesDir() / "hgn_artillerysentinel.hod";
+    if (!test::SampleThere(path)) return;
+    const LoadOutcome original = LoadFile(path);
+    ASSERT_TRUE(original.completed);
+    const HodModel& before = *original.model;
+    tinygltf::Model g = test::ParseGlb(Glb(before, "ship", true));
+
+    auto nodeNamed = [&](const std::string& name) {
+        for (size_t i = 0; i < g.nodes.size(); ++i)
+            if (g.nodes[i].name == name) return static_cast<int>(i);
+        return -1;
+    };
+    // A joint moved: the first joint below the root.
+    const std::string movedJoint = before.structure.DTRM.HIER[1].sName;
+    const int moved = nodeNamed(movedJoint);
+    ASSERT_GE(moved, 0);
+    g.nodes[static_cast<size_t>(moved)].translation = {1.5, 2.5, 3.5};
+    // A marker moved.
+    ASSERT_FALSE(before.structure.MRKR.empty());
+    const std::string marker = before.structure.MRKR[0].sName;
+    const int markerNode = nodeNamed(Cp1252ToUtf8(marker));
+    ASSERT_GE(markerNode, 0);
+    g.nodes[static_cast<size_t>(markerNode)].translation = {4.0, 5.0, 6.0};
+    // A light of another colour.
+    ASSERT_FALSE(g.lights.empty());
+    const std::string light = g.lights[0].name;
+    g.lights[0].color = {0.25, 0.5, 0.75};
+    // The GOBG stays; the first MULT mesh goes: its node out of its parent's children.
+    const MULTRecord& gone = before.meshes.MULT[0];
+    const int goneNode = nodeNamed(gone.sMULTName);
+    ASSERT_GE(goneNode, 0);
+    for (tinygltf::Node& n : g.nodes) std::erase(n.children, goneNode);
+    // A level added: the mesh taken out again, as a mesh "Added" of level 2 on the root.
+    const int root = nodeNamed(before.structure.DTRM.HIER[0].sName);
+    tinygltf::Node extra;
+    extra.name = "Added_LOD2";
+    extra.mesh = g.nodes[static_cast<size_t>(goneNode)].mesh;
+    g.nodes.push_back(extra);
+    g.nodes[static_cast<size_t>(root)].children.push_back(static_cast<int>(g.nodes.size() - 1));
+    // An image replaced: the first material's base colour.
+    const int image = g.textures[static_cast<size_t>(g.materials[0].pbrMetallicRoughness.baseColorTexture.index)].source;
+    const MaterialTextures mt = TexturesOfMaterial(before, g.materials[0].extras.Get("material").GetNumberAsInt());
+    const LMIPRecord& oldTexture = before.textures.LMIP[static_cast<size_t>(mt.diffuse)];
+    TextureImage replacement;
+    replacement.width = 64;
+    replacement.height = 32;
+    for (int i = 0; i < 64 * 32; ++i)
+        replacement.rgba.insert(replacement.rgba.end(), {uint8_t(i % 64 * 4), 40, uint8_t(i / 64 * 8), 255});
+    const std::string png = EncodePng(replacement, false);
+    g.bufferViews.push_back({});
+    {
+        tinygltf::BufferView& v = g.bufferViews.back();
+        auto& bin = g.buffers[0].data;
+        while (bin.size() % 4) bin.push_back(0);
+        v.buffer = 0;
+        v.byteOffset = bin.size();
+        v.byteLength = png.size();
+        bin.insert(bin.end(), png.begin(), png.end());
+    }
+    g.images[static_cast<size_t>(image)].bufferView = static_cast<int>(g.bufferViews.size() - 1);
+
+    TempDir dir;
+    SceneBuilder out;
+    out.gltf = g;
+    out.Write(dir / "ship.glb");
+    ImportRequest request;
+    request.gltfPath = dir / "ship.glb";
+    const SavedHod saved = ImportGltfToHod(request, dir.path() / "out");
+    const LoadOutcome after = LoadFile(saved.path);
+    ASSERT_TRUE(after.completed) << after.Summary();
+    const HodModel& m = *after.model;
+
+    // The joint.
+    for (size_t j = 0; j < before.structure.DTRM.HIER.size(); ++j) {
+        const HierJoint &a = before.structure.DTRM.HIER[j], &b = m.structure.DTRM.HIER[j];
+        EXPECT_EQ(a.sName, b.sName);
+        if (a.sName == movedJoint) {
+            EXPECT_FLOAT_EQ(b.Offset.x, 1.5f);
+            EXPECT_FLOAT_EQ(b.Offset.z, 3.5f);
+        } else {
+            EXPECT_TRUE(std::memcmp(&a.Offset, &b.Offset, sizeof a.Offset) == 0) << a.sName;
+        }
+    }
+    // The marker.
+    ASSERT_EQ(m.structure.MRKR.size(), before.structure.MRKR.size());
+    for (size_t k = 0; k < m.structure.MRKR.size(); ++k) {
+        const MarkerPlace place = MarkerPlaceOf(m.structure.MRKR[k]);
+        if (m.structure.MRKR[k].sName == marker)
+            EXPECT_EQ(place.position, (Vec3d{4, 5, 6}));
+        else
+            EXPECT_EQ(m.structure.MRKR[k].Block, before.structure.MRKR[k].Block);
+    }
+    // The light.
+    for (size_t r = 0; r < before.structure.NAVL.size(); ++r)
+        for (size_t k = 0; k < before.structure.NAVL[r].lights.size(); ++k) {
+            const NavLight &a = before.structure.NAVL[r].lights[k], &b = m.structure.NAVL[r].lights[k];
+            if (Cp1252ToUtf8(a.sName) == light)
+                EXPECT_FLOAT_EQ(b.Colour[1], 0.5f);
+            else
+                EXPECT_EQ(a.Colour, b.Colour) << a.sName;
+        }
+    // The meshes: the first gone, the rest as they were, the new one at level 2.
+    ASSERT_EQ(m.meshes.MULT.size(), before.meshes.MULT.size());
+    const auto added = std::find_if(m.meshes.MULT.begin(), m.meshes.MULT.end(),
+                                    [](const MULTRecord& r) { return r.sMULTName == "Added"; });
+    ASSERT_NE(added, m.meshes.MULT.end());
+    ASSERT_EQ(added->BMSH.size(), 1u);
+    EXPECT_EQ(added->BMSH[0].nLoD, 2);
+    EXPECT_EQ(std::count_if(m.meshes.MULT.begin(), m.meshes.MULT.end(),
+                            [&](const MULTRecord& r) { return r.sMULTName == gone.sMULTName; }),
+              0);
+    EXPECT_EQ(m.meshes.GOBG.size(), before.meshes.GOBG.size());
+    // The textures: the replaced one encoded anew in its format, the rest byte for byte.
+    ASSERT_EQ(m.textures.LMIP.size(), before.textures.LMIP.size());
+    for (size_t t = 0; t < m.textures.LMIP.size(); ++t) {
+        const LMIPRecord &a = before.textures.LMIP[t], &b = m.textures.LMIP[t];
+        if (a.sName == oldTexture.sName) {
+            EXPECT_EQ(b.sType, a.sType);
+            ASSERT_EQ(b.MIP[0].nWidth, 64);
+            const auto decoded = DecodeTextureLevel(b, 0);
+            ASSERT_TRUE(decoded);
+            EXPECT_GE(Psnr(replacement, *decoded), 30);
+            continue;
+        }
+        ASSERT_EQ(a.MIP.size(), b.MIP.size()) << a.sName;
+        for (size_t l = 0; l < a.MIP.size(); ++l)
+            EXPECT_TRUE(std::equal(a.MIP[l].Data.begin(), a.MIP[l].Data.end(), b.MIP[l].Data.begin(), b.MIP[l].Data.end()))
+                << a.sName;
+    }
+}
+
+// Without the HOD file (an editor dropped the buffer view) and without a
+// base, the joints, navigation lights, markers, dock paths and bounding
+// volumes come back from the extras as the file holds them.
+TEST(ImportEdits, WithoutABaseJointsAndLightsComeBackFromTheExtras) {
+    TESSARY_REQUIRE_SAMPLES();
+    const auto path = test::SamplesDir() / "hgn_artillerysentinel.hod";
+    if (!test::SampleThere(path)) return;
+    const LoadOutcome original = LoadFile(path);
+    ASSERT_TRUE(original.completed);
+    const HodModel& before = *original.model;
+    SceneBuilder out;
+    out.gltf = test::ParseGlb(Glb(before, "ship", true));
+    tinygltf::Value::Object top = out.gltf.nodes[static_cast<size_t>(out.gltf.scenes[0].nodes[0])].extras.Get<tinygltf::Value::Object>();
+    top.erase("hodFile");
+    out.gltf.nodes[static_cast<size_t>(out.gltf.scenes[0].nodes[0])].extras = tinygltf::Value(top);
+    TempDir dir;
+    out.Write(dir / "ship.glb");
+    ImportRequest request;
+    request.gltfPath = dir / "ship.glb";
+    const ImportResult result = ImportGltf(request);
+    const HodModel& m = *result.model;
+    ASSERT_EQ(m.structure.DTRM.HIER.size(), before.structure.DTRM.HIER.size());
+    for (size_t j = 0; j < before.structure.DTRM.HIER.size(); ++j) {
+        const HierJoint &a = before.structure.DTRM.HIER[j], &b = m.structure.DTRM.HIER[j];
+        EXPECT_EQ(a.sName, b.sName);
+        EXPECT_EQ(a.sParent, b.sParent) << a.sName;
+        for (const auto& [x, y] : {std::pair{a.Offset, b.Offset}, {a.Rotation, b.Rotation}, {a.Scale, b.Scale}, {a.Shear, b.Shear}})
+            EXPECT_TRUE(std::memcmp(&x, &y, sizeof x) == 0) << a.sName;
+        EXPECT_EQ(a.ByteData, b.ByteData) << a.sName;
+    }
+    ASSERT_EQ(m.structure.MRKR.size(), before.structure.MRKR.size());
+    for (size_t k = 0; k < before.structure.MRKR.size(); ++k) {
+        const MarkerRecord &a = before.structure.MRKR[k], &b = m.structure.MRKR[k];
+        EXPECT_EQ(a.sName, b.sName);
+        EXPECT_EQ(a.sParent, b.sParent) << a.sName;
+        EXPECT_EQ(a.Block, b.Block) << a.sName;
+        ASSERT_EQ(a.keyFrames.size(), b.keyFrames.size()) << a.sName;
+        for (size_t f = 0; f < a.keyFrames.size(); ++f)
+            EXPECT_TRUE(std::equal(a.keyFrames[f].bytes.begin(), a.keyFrames[f].bytes.end(), b.keyFrames[f].bytes.begin(),
+                                   b.keyFrames[f].bytes.end()))
+                << a.sName;
+    }
+    // The dock paths, engine shapes and burns, bounding volumes.
+    const DtrmRecord &da = before.structure.DTRM, &db = m.structure.DTRM;
+    ASSERT_EQ(da.ETSH.size(), db.ETSH.size());
+    ASSERT_EQ(da.BURN.size(), db.BURN.size());
+    ASSERT_EQ(da.BNDV.size(), db.BNDV.size());
+    for (size_t k = 0; k < da.BNDV.size(); ++k) {
+        EXPECT_EQ(da.BNDV[k].sName, db.BNDV[k].sName);
+        ASSERT_EQ(da.BNDV[k].Coords.size(), db.BNDV[k].Coords.size());
+        EXPECT_TRUE(std::memcmp(da.BNDV[k].Coords.data(), db.BNDV[k].Coords.data(), da.BNDV[k].Coords.size() * sizeof(Coord)) == 0);
+    }
+    size_t paths = 0;
+    for (const DockRecord& r : before.structure.DOCK) paths += r.paths.size();
+    ASSERT_EQ(m.structure.DOCK.size(), paths ? 1u : 0u);
+    if (paths) {
+        ASSERT_EQ(m.structure.DOCK[0].paths.size(), paths);
+        const DockPath &a = before.structure.DOCK[0].paths[0], &b = m.structure.DOCK[0].paths[0];
+        EXPECT_EQ(a.sName, b.sName);
+        EXPECT_EQ(a.sCanDockList, b.sCanDockList);
+        ASSERT_EQ(a.points.size(), b.points.size());
+        for (size_t k = 0; k < a.points.size(); ++k) {
+            EXPECT_TRUE(std::memcmp(&a.points[k].Position, &b.points[k].Position, sizeof(Coord)) == 0);
+            EXPECT_EQ(a.points[k].values, b.points[k].values);
+        }
+    }
+    ASSERT_EQ(m.structure.NAVL.size(), 1u);
+    size_t lights = 0;
+    for (const NavlRecord& r : before.structure.NAVL) lights += r.lights.size();
+    ASSERT_EQ(m.structure.NAVL[0].lights.size(), lights);
+    for (const NavLight& b : m.structure.NAVL[0].lights) {
+        const NavLight* a = nullptr;
+        for (const NavlRecord& r : before.structure.NAVL)
+            for (const NavLight& l : r.lights)
+                if (l.sName == b.sName) a = &l;
+        ASSERT_TRUE(a) << b.sName;
+        EXPECT_EQ(a->Colour, b.Colour) << b.sName;
+        EXPECT_EQ(a->sType, b.sType) << b.sName;
+        EXPECT_TRUE(std::memcmp(&a->Coords, &b.Coords, sizeof a->Coords) == 0) << b.sName;
+        EXPECT_EQ(a->nUnknown4, b.nUnknown4) << b.sName;
+    }
+}
+
+// The chunk kinds every real ship file holds ("FORM HVMD", "LMIP", ...).
+std::set<std::string> ChunkKinds(const HodModel& model) {
+    std::set<std::string> kinds;
+    for (const ChunkEntry& e : model.chunks) kinds.insert(e.chunk.Name());
+    return kinds;
+}
+
+// A ship made from nothing: empties, meshes (one with a second level by its
+// name), a material with an image, a light. It walks to its end, holds the
+// chunk kinds every real ship holds that a scene gives (the collision mesh
+// and the owner made), and its own .glb imports to the same file.
+TEST(ImportFromNothing, APlainSceneBecomesAShipFile) {
+    SceneBuilder s;
+    const int root = s.Node("Root");
+    const int hull = s.Node("Hull", root, {0, 1, 0});
+    const int paint = s.Material("Paint", 64, 32);
+    s.Cube("Body", hull, 2.0f, paint);
+    s.Cube("Body_LOD1", hull, 1.0f, paint);
+    const int nl = s.Node("nl1", hull, {0, 3, 0});
+    s.Light(nl, {1, 0, 0});
+    TempDir dir;
+    s.Write(dir / "scratch.glb");
+    ImportRequest request;
+    request.gltfPath = dir / "scratch.glb";
+    ImportResult result;
+    const SavedHod saved = ImportGltfToHod(request, dir.path() / "out", &result);
+    const LoadOutcome loaded = LoadFile(saved.path);
+    ASSERT_TRUE(loaded.completed) << loaded.Summary();
+    const HodModel& m = *loaded.model;
+    ASSERT_EQ(m.meshes.MULT.size(), 1u);
+    EXPECT_EQ(m.meshes.MULT[0].sName, "Hull");
+    ASSERT_EQ(m.meshes.MULT[0].BMSH.size(), 2u);
+    EXPECT_EQ(m.meshes.MULT[0].BMSH[1].nLoD, 1);
+    ASSERT_EQ(m.textures.LMIP.size(), 1u);
+    EXPECT_EQ(m.textures.LMIP[0].sType, "DXT1");
+    ASSERT_EQ(m.structure.NAVL.size(), 1u);
+    EXPECT_EQ(m.structure.NAVL[0].lights[0].Colour[0], 1.0f);
+    EXPECT_EQ(m.structure.NAVL[0].lights[0].Colour[1], 0.0f);
+    const std::set<std::string> kinds = ChunkKinds(m);
+    for (const char* kind : {"FORM VERS", "FORM NAME", "FORM HVMD", "NRML STAT", "LMIP", "NRML MULT", "FORM DTRM", "HIER",
+                             "NRML NAVL", "FORM COLD", "FORM BSRM", "BNDV", "FORM INFO"})
+        EXPECT_TRUE(kinds.count(kind)) << kind;
+    // Every chunk kind that every real ship file holds.
+    if (std::filesystem::is_directory(test::SamplesDir())) {
+        std::optional<std::set<std::string>> always;
+        for (const auto& path : AllSamples()) {
+            const LoadOutcome ship = LoadFile(path);
+            if (ship.model->kind != HodKind::Ship || ship.model->meshes.MULT.empty()) continue;
+            std::set<std::string> both, of = ChunkKinds(*ship.model);
+            if (!always) always = of;
+            std::set_intersection(always->begin(), always->end(), of.begin(), of.end(), std::inserter(both, both.end()));
+            always = both;
+        }
+        ASSERT_TRUE(always);
+        EXPECT_GE(always->size(), 10u);
+        for (const std::string& kind : *always) EXPECT_TRUE(kinds.count(kind)) << kind;
+    }
+    bool saidCollision = false;
+    for (const std::string& line : result.log) saidCollision = saidCollision || line.find("collision mesh") != std::string::npos;
+    EXPECT_TRUE(saidCollision);
+
+    // Its own export imports to the same bytes.
+    WriteText(dir / "again.glb", Glb(m, "again", true));
+    ImportRequest again;
+    again.gltfPath = dir / "again.glb";
+    EXPECT_TRUE(WriteHOD(*ImportGltf(again).model).bytes == *m.fileBytes);
+}
+
+// Scenes that cannot be imported: every problem listed at once, each naming
+// what it concerns, and nothing written.
+TEST(ImportErrors, BadScenesAreRefusedWithEveryProblemAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneBuilder&, const std::filesystem::path& dir)> make;  // writes dir/scene.glb
+        std::vector<std::string> says;
+    };
+    const auto scene = [](auto build) {
+        return [build](SceneBuilder& s, const std::filesystem::path& dir) {
+            build(s);
+            s.Write(dir / "scene.glb");
+        };
+    };
+    const std::vector<Case> cases = {
+        {"more vertices than 16-bit indices reach",
+         scene([](SceneBuilder& s) {
+             const int j = s.Node("Root");
+             std::vector<float> p;
+             std::vector<uint32_t> i;
+             for (uint32_t k = 0; k < 65539; ++k) p.insert(p.end(), {float(k), float(k % 7), 0.0f});
+             for (uint32_t k = 0; k + 2 < 65539; k += 3) i.insert(i.end(), {k, k + 1, k + 2});
+             s.Mesh("Big", j, p, i);
+         }),
+         {"mesh \"Big\"", "level 0", "65538 vertices"}},
+        {"a texture whose sides are not powers of two",
+         scene([](SceneBuilder& s) { s.Cube("Box", s.Node("Root"), 1, s.Material("Odd", 48, 32)); }),
+         {"material \"Odd\"", "powers of two"}},
+        {"a texture larger than the format holds",
+         scene([](SceneBuilder& s) { s.Cube("Box", s.Node("Root"), 1, s.Material("Wide", 16384, 1)); }),
+         {"material \"Wide\"", "at most 8192"}},
+        {"a name longer than its field",
+         scene([](SceneBuilder& s) { s.Node(std::string(40000, 'j'), s.Node("Root")); }), {"longer than 32766 bytes"}},
+        {"a joint cycle",
+         scene([](SceneBuilder& s) {
+             const int a = s.Node("A");
+             const int b = s.Node("B", a);
+             s.gltf.nodes[static_cast<size_t>(b)].children.push_back(a);
+         }),
+         {"\"A\"", "cycle"}},
+        {"a light and an empty under no joint",
+         scene([](SceneBuilder& s) {
+             s.Node("Root");
+             s.Light(s.Node("lamp"), {1, 1, 1});
+             const int marker = s.Node("marker1");
+             s.gltf.nodes[static_cast<size_t>(marker)].extras =
+                 tinygltf::Value(tinygltf::Value::Object{{"hod", tinygltf::Value(std::string("MRKR"))}});
+         }),
+         {"light \"lamp\" stands under no joint", "empty \"marker1\" (MRKR) stands under no joint"}},
+        {"a .gltf whose buffer file is missing",
+         [](SceneBuilder&, const std::filesystem::path& dir) {
+             WriteText(dir / "scene.glb",
+                       R"({"asset":{"version":"2.0"},"buffers":[{"uri":"gone.bin","byteLength":12}],"nodes":[{"name":"Root"}],"scenes":[{"nodes":[0]}]})");
+         },
+         {"gone.bin"}},
+        {"an accessor that claims more than its buffer holds",
+         scene([](SceneBuilder& s) {
+             s.Cube("Box", s.Node("Root"), 1);
+             s.gltf.accessors[0].count = 1000000000;
+         }),
+         {"mesh \"Box\"", "reaches past its buffer"}},
+        {"a file that is not glTF", [](SceneBuilder&, const std::filesystem::path& dir) { WriteText(dir / "scene.glb", "FORM....VERS"); },
+         {"not a glTF file"}},
+        {"several problems at once",
+         scene([](SceneBuilder& s) {
+             const int j = s.Node("Root");
+             s.Cube("Box", j, 1, s.Material("Odd", 48, 32));
+             s.Light(s.Node("lamp"), {1, 1, 1});
+         }),
+         {"powers of two", "light \"lamp\""}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SceneBuilder s;
+        c.make(s, dir.path());
+        ImportRequest request;
+        request.gltfPath = dir / "scene.glb";
+        std::string all;
+        try {
+            ImportGltfToHod(request, dir.path() / "out");
+            ADD_FAILURE() << c.what << ": imported";
+        } catch (const ImportError& e) {
+            for (const std::string& p : e.problems()) all += p + "\n";
+        }
+        for (const std::string& says : c.says) EXPECT_NE(all.find(says), std::string::npos) << c.what << ":\n" << all;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out" / "scene.hod")) << c.what;
+    }
+}
+
+// Lines and points are left out, said once; the triangles go on.
+TEST(ImportErrors, LinesAndPointsAreLeftOutAndSaidOnce) {
+    SceneBuilder s;
+    const int j = s.Node("Root");
+    s.Cube("Box", j, 1);
+    s.Mesh("Wire", j, {0, 0, 0, 1, 0, 0}, {0, 1}, -1, TINYGLTF_MODE_LINE);
+    s.Mesh("Dots", j, {0, 0, 0, 1, 0, 0}, {0, 1}, -1, TINYGLTF_MODE_POINTS);
+    TempDir dir;
+    s.Write(dir / "scene.glb");
+    ImportRequest request;
+    request.gltfPath = dir / "scene.glb";
+    const ImportResult result = ImportGltf(request);
+    EXPECT_EQ(std::count_if(result.log.begin(), result.log.end(),
+                            [](const std::string& l) { return l.find("not triangles") != std::string::npos; }),
+              1);
+    ASSERT_EQ(result.model->meshes.MULT.size(), 1u);
+    EXPECT_EQ(result.model->meshes.MULT[0].sMULTName, "Box");
+}
+
+}  // namespace
+}  // namespace tessary
