@@ -356,7 +356,7 @@ ojson GlowJson(const GlowRecord& g, size_t index) {
     o["index"] = index;
     o["name"] = Text(g.sName);
     o["parent"] = Text(g.sParent);
-    o["values"] = ojson::array({g.nUnknown1, g.nUnknown2, g.nUnknown3});
+    o["values"] = ojson::array({g.nUnknown1, g.nLevel, g.nUnknown3});
     o["lod"] = g.nLoD;
     o["textureGroups"] = g.nTextureGroups;
     o["texture"] = g.nTexture;
@@ -665,7 +665,7 @@ void Same(const json& given, const ojson& actual, const std::string& path) {
             if (given[i].is_object() && given[i].contains("index") && given[i]["index"].is_number_integer()) {
                 k = actual.size();
                 for (size_t j = 0; j < actual.size(); ++j)
-                    if (actual[j].contains("index") && actual[j]["index"] == given[i]["index"]) k = j;
+                    if (actual[j].contains("index") && actual[j]["index"].dump() == given[i]["index"].dump()) k = j;
                 if (k == actual.size()) Fail(Key(At(path, i), "index"), "the model has no record " + given[i]["index"].dump() + " here.");
             }
             Same(given[i], actual[k], At(path, i));
@@ -1221,7 +1221,7 @@ void Parts(Edits& e, const json& doc) {
             if (name == "values") {
                 ListOf(v, path, 3);
                 g.nUnknown1 = ToInt<int32_t>(v[0], At(path, 0));
-                g.nUnknown2 = ToInt<int32_t>(v[1], At(path, 1));
+                g.nLevel = ToInt<int32_t>(v[1], At(path, 1));
                 g.nUnknown3 = ToInt<int32_t>(v[2], At(path, 2));
             } else if (!DetailNameField(g, name, v, path)) {
                 return false;
