@@ -53,6 +53,14 @@ LoadOutcome ExportsOf(const LoadRequest& request, const LoadOptions& options, Lo
     }
     LoadOutcome outcome = *request.readBefore;
     outcome.written.clear();
+    // What the walk read, without what its exports did.
+    const LoadOutcome::Reading& read = outcome.read;
+    outcome.end = read.end;
+    outcome.completed = read.completed;
+    outcome.error = read.error;
+    outcome.errorReader = read.errorReader;
+    outcome.errorOffset = read.errorOffset;
+    outcome.failedChunks = read.failedChunks;
     const HodModel& model = *outcome.model;
     HodStream stream = model.fileBytes ? HodStream(model.fileBytes) : HodStream(Bytes{});
     DebugFile debugFile;

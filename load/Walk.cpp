@@ -80,7 +80,8 @@ private:
     // when it names none.
     template <typename Body>
     void Step(Body&& body, int64_t offset = -1);
-    void Failed(const char* reader, int64_t offset, const std::string& what, bool inCutChunk);
+    // `ofPass`: a step of the pass beside the walk failed, not a reader.
+    void Failed(const char* reader, int64_t offset, const std::string& what, bool inCutChunk, bool ofPass = false);
 
     // The children of a form, each handed to `child` with the form's entry.
     template <typename Child>
@@ -101,6 +102,7 @@ private:
     // What kind of file the model is, from the forms it holds.
     void SetKind();
     void Finish();
+    std::string LeftOverReport() const;
 
     LoadContext& ctx_;
     HodStream& in_;
@@ -119,6 +121,10 @@ private:
     std::string firstError_;
     std::string firstReader_, cutReader_;
     int64_t firstOffset_ = -1;
+    // The same of the readers' failures alone.
+    int readFailures_ = 0;
+    std::string firstReadError_, firstReadReader_;
+    int64_t firstReadOffset_ = -1;
     bool sawHVMD_ = false, sawBGMS_ = false, sawINFO_ = false;
     std::string lastTopLevel_;
 
@@ -192,12 +198,12 @@ void Walk::Step(Body&& body, int64_t offset) {
         AsHodError(body);
     } catch (const HodError& e) {
         const int64_t at = e.offset() >= 0 ? e.offset() : offset >= 0 ? offset : in_.Offset();
-        Failed(ctx_.reader, at, e.what(), false);
+        Failed(ctx_.reader, at, e.what(), false, true);
     }
     ctx_.reader = "LoadHOD";
 }
 
-void Walk::Failed(const char* reader, int64_t offset, const std::string& what, bool inCutChunk) {
+void Walk::Failed(const char* reader, int64_t offset, const std::string& what, bool inCutChunk, bool ofPass) {
     DebugPrintLine(ctx_, ErrorReport(reader, offset, what));
     if (inCutChunk) {
         if (cutReader_.empty()) cutReader_ = reader;
@@ -207,6 +213,11 @@ void Walk::Failed(const char* reader, int64_t offset, const std::string& what, b
         firstError_ = ErrorReport(reader, offset, what);
         firstReader_ = reader;
         firstOffset_ = offset;
+    }
+    if (!ofPass && readFailures_++ == 0) {
+        firstReadError_ = ErrorReport(reader, offset, what);
+        firstReadReader_ = reader;
+        firstReadOffset_ = offset;
     }
 }
 
@@ -436,8 +447,7 @@ void Walk::Finish() {
             outcome_.error += " (and " + std::to_string(outcome_.failedChunks - 1) + " more)";
     } else if (outcome_.bytesLeft > 0) {
         outcome_.end = LoadEnd::LeftOver;
-        outcome_.error = std::to_string(outcome_.bytesLeft) + (outcome_.bytesLeft == 1 ? " byte" : " bytes") +
-                         " left over after the last chunk, at offset " + std::to_string(walkedTo_);
+        outcome_.error = LeftOverReport();
         outcome_.errorOffset = walkedTo_;
     } else {
         // Backgrounds, their lights and some models end after their last
@@ -450,6 +460,30 @@ void Walk::Finish() {
         DebugPrintLine(ctx_, "Not read completely: " + outcome_.error);
     else if (!outcome_.completed)
         DebugPrintLine(ctx_, outcome_.error);
+
+    // The walk's own ending: as above, with the readers' failures alone.
+    LoadOutcome::Reading& read = outcome_.read;
+    read = {outcome_.end, outcome_.completed, outcome_.error, outcome_.errorReader, outcome_.errorOffset,
+            readFailures_};
+    if (outcome_.end != LoadEnd::Failed) return;
+    if (readFailures_ > 0) {
+        read.error = firstReadError_ +
+                     (readFailures_ > 1 ? " (and " + std::to_string(readFailures_ - 1) + " more)" : std::string());
+        read.errorReader = firstReadReader_;
+        read.errorOffset = firstReadOffset_;
+    } else if (outcome_.bytesLeft > 0) {
+        read.end = LoadEnd::LeftOver;
+        read.error = LeftOverReport();
+        read.errorReader.clear();
+        read.errorOffset = walkedTo_;
+    } else {
+        read = {LoadEnd::EndOfFile, true, std::string(), std::string(), -1, 0};
+    }
+}
+
+std::string Walk::LeftOverReport() const {
+    return std::to_string(outcome_.bytesLeft) + (outcome_.bytesLeft == 1 ? " byte" : " bytes") +
+           " left over after the last chunk, at offset " + std::to_string(walkedTo_);
 }
 
 }  // namespace
@@ -541,6 +575,10 @@ LoadOutcome WalkHOD(const LoadRequest& request, const LoadOptions& options, Load
         } catch (...) {
         }
     }
+    // A walk that ended before its chunks (not a HOD file, no file): its ending is the load's.
+    if (outcome.read.end == LoadEnd::NotStarted)
+        outcome.read = {outcome.end, outcome.completed, outcome.error, outcome.errorReader, outcome.errorOffset,
+                        outcome.failedChunks};
     beside.End();
     if (outcome.walked < 0) outcome.walked = 0;
     return outcome;

@@ -65,6 +65,15 @@ struct LoadOutcome {
     int64_t fileSize = 0;
     int64_t bytesLeft = 0;  // LeftOver: bytes after the last chunk; CutShort: bytes missing (0: not known)
     std::shared_ptr<HodModel> model = std::make_shared<HodModel>();
+    // How the walk itself ended, without the failures of the exports beside
+    // it: what the exports over the model (readBefore) start from.
+    struct Reading {
+        LoadEnd end = LoadEnd::NotStarted;
+        bool completed = false;
+        std::string error, errorReader;
+        int64_t errorOffset = -1;
+        int failedChunks = 0;
+    } read;
     // The files the load put in place (exports and the debug file), in order.
     std::vector<std::filesystem::path> written;
 

@@ -41,6 +41,10 @@ size_t InsertChunk(HodModel& model, size_t at, ChunkKind kind, size_t index, int
                            " chunks", -1);
     if (parent >= static_cast<int>(at))
         throw HodError("the form of a chunk added at " + std::to_string(at) + " stands after it", -1);
+    if (parent >= 0 && !RowOf(chunks[static_cast<size_t>(parent)].kind).form)
+        throw HodError("chunk " + std::to_string(parent) + " is no form the walk goes through: " +
+                           RowOf(kind).Name() + " cannot stand in it",
+                       -1);
     for (ChunkEntry& e : chunks)
         if (e.parent >= static_cast<int>(at)) ++e.parent;
     chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(at), Built(kind, index, parent));

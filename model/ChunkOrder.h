@@ -21,7 +21,8 @@ namespace tessary {
 // Inserts an entry for record `index` of `kind` at position `at` of the
 // order, inside the form entry `parent` (-1: the top level); the entries from
 // `at` on move back by one. Returns `at`. Throws HodError when `parent` does
-// not stand before `at` or `at` lies past the end.
+// not stand before `at`, is not a form (HVMD, BGMS, DTRM), or `at` lies past
+// the end.
 size_t InsertChunk(HodModel& model, size_t at, ChunkKind kind, size_t index, int parent = -1);
 
 // Adds an entry for record `index` of `kind` as the last chunk of the form

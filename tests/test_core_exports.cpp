@@ -66,18 +66,18 @@ TEST(ExportsOverTheModel, WriteWhatTheLoadWroteWithoutTheFile) {
     for (const std::filesystem::path& sample : EverySample()) {
         SCOPED_TRACE(sample.filename().string());
         TempDir loaded, extracted, gone;
-        // The file the model was read from, removed after the load.
-        const std::filesystem::path hod = gone / sample.filename().string();
-        std::filesystem::copy_file(sample, hod);
-        // A copy of a read-only sample is read-only too, which Windows will not remove.
-        std::filesystem::permissions(hod, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        // The file's bytes in memory, its path one where no file stands: the
+        // exports over the model cannot read it. (A read-only sample's copy
+        // cannot be removed on Windows.)
+        const std::string bytes = test::ReadFile(sample);
         LoadRequest request;
-        request.hodPath = hod.string();
+        request.hodPath = (gone / sample.filename().string()).string();
+        request.bytes = std::make_shared<const Bytes>(bytes.begin(), bytes.end());
         request.outputDir = loaded.path();
         RecordingSink loadLog;
         const LoadOutcome load = LoadHOD(request, EveryExport(), loadLog);
         ASSERT_TRUE(CanExportFrom(load)) << load.Summary();
-        std::filesystem::remove(hod);
+        request.bytes = nullptr;
 
         request.outputDir = extracted.path();
         request.readBefore = std::make_shared<const LoadOutcome>(load);
@@ -104,7 +104,8 @@ TEST(ExportsOverTheModel, WriteWhatTheLoadWroteWithoutTheFile) {
 }
 
 // An export that fails over the model is a failure of the load, as it would
-// be in the walk: the outcome and the log's last line name it.
+// be in the walk: the outcome and the log's last line name it. One that
+// failed beside the walk is not carried into the exports run again.
 TEST(ExportsOverTheModel, AnExportThatFailsIsTheLoadsFailure) {
     TESSARY_REQUIRE_SAMPLES();
     const std::filesystem::path sample = test::SamplesDir() / "hgn_artillerysentinel.hod";
@@ -132,6 +133,30 @@ TEST(ExportsOverTheModel, AnExportThatFailsIsTheLoadsFailure) {
     ASSERT_FALSE(log.log.empty());
     EXPECT_EQ(log.log.back(), "Not read completely: " + extract.error);
     EXPECT_TRUE(extract.written.empty());
+    EXPECT_EQ(extract.read.end, LoadEnd::EndOfFile);
+
+    // Into a folder that can be written: every file, and the walk's own ending.
+    std::filesystem::create_directory(dir / "out");
+    request.outputDir = dir / "out";
+    request.readBefore = std::make_shared<const LoadOutcome>(extract);
+    const LoadOutcome again = LoadHOD(request, EveryExport(), log);
+    EXPECT_EQ(again.end, LoadEnd::EndOfFile) << again.Summary();
+    EXPECT_EQ(again.failedChunks, 0);
+    EXPECT_FALSE(again.written.empty());
+    EXPECT_EQ(log.log.back(), "EOF");
+
+    // The same from a load whose exports failed beside the walk.
+    RecordingSink walkLog;
+    request.readBefore = nullptr;
+    request.outputDir = dir / "blocker" / "out";
+    const LoadOutcome failedLoad = LoadHOD(request, EveryExport(), walkLog);
+    EXPECT_EQ(failedLoad.end, LoadEnd::Failed);
+    EXPECT_EQ(failedLoad.read.end, LoadEnd::EndOfFile);
+    EXPECT_EQ(failedLoad.read.failedChunks, 0);
+    std::filesystem::create_directory(dir / "out2");
+    request.outputDir = dir / "out2";
+    request.readBefore = std::make_shared<const LoadOutcome>(failedLoad);
+    EXPECT_EQ(LoadHOD(request, EveryExport(), log).Summary(), again.Summary());
 }
 
 }  // namespace

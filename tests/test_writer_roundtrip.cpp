@@ -381,6 +381,8 @@ TEST(WriterRoundTrip, RecordsAddedAndTakenOutAreWrittenWhereTheirEntriesStand) {
     model.structure.DOCK.push_back(dock);
     const size_t added = AddChunk(model, ChunkKind::DOCK, 1, FormEntry(model, ChunkKind::DTRM));
     EXPECT_EQ(model.chunks.at(added + 1).kind, ChunkKind::INFO);
+    // A chunk stands at the top or in a form, never inside another chunk.
+    EXPECT_THROW(AddChunk(model, ChunkKind::DOCK, 0, EntryOf(model, ChunkKind::NAVL, 0)), HodError);
     RemoveRecord(model, ChunkKind::MULT, 0);
     RemoveChunk(model, static_cast<size_t>(EntryOf(model, ChunkKind::LMIP, 1)));
     EXPECT_EQ(model.chunks.size(), entries - 1);
