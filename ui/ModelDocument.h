@@ -24,6 +24,8 @@ public:
     void Reset(std::shared_ptr<tessary::HodModel> model);
     const std::shared_ptr<tessary::HodModel>& Model() const { return model_; }
     bool Modified() const { return !stack_.isClean(); }
+    // A model that no file holds yet (one imported): unsaved until it is saved.
+    void MarkUnsaved() { stack_.resetClean(); }
 
     // Applies `command` to the model and keeps it for undo.
     void Push(QUndoCommand* command) { stack_.push(command); }

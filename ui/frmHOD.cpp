@@ -33,6 +33,8 @@
 #include "export/PngFile.h"
 #include "ui/LoadMessages.h"
 #include "edit/ImageFile.h"
+#include "import/GltfImport.h"
+#include "writer/HodWriter.h"
 #include "views/TextureFiles.h"
 #include "ui/LogFind.h"
 #include "ui/MessageStrip.h"
@@ -134,6 +136,12 @@ void frmHOD::SetUpCommands() {
     setAcceptDrops(true);
 
     connect(ui->mnuFileOpen, &QAction::triggered, this, &frmHOD::mnuFileOpen_Click);
+    connect(ui->mnuFileImportGltf, &QAction::triggered, this, [this] {
+        if (IsLoading()) return;
+        const QString path = QFileDialog::getOpenFileName(this, "Import glTF", FromFsPath(ToFsPath(FromPath(hodPath_)).parent_path()),
+                                                          "glTF Files (*.glb *.gltf);;All Files (*.*)");
+        if (!path.isEmpty()) ImportGltfFile(path);
+    });
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmHOD::mnuFileExit_Click);
     // "Debug to File" flips its own check mark; a load takes it when it starts.
     connect(ui->mnuHelpAbout, &QAction::triggered, this, &frmHOD::mnuHelpAbout_Click);
@@ -278,12 +286,19 @@ void frmHOD::mnuFileOpen_Click() {
 void frmHOD::OpenFile(const QString& path) {
     if (IsLoading() || !MayDiscardChanges()) return;
     hodPath_ = ToPath(path);
+    imported_ = false;
     ShowFileState();
     LoadHOD();
 }
 
 void frmHOD::cmdExtract_Click() {
     if (IsLoading()) return;
+    // The exports of an import would go beside its scene, whose .glb they could replace.
+    if (imported_) {
+        ShowMessage(*ui, tessary::LoadMessage::Kind::Warning,
+                    "The imported model is not a HOD file yet: save it with File > Save As, then extract.", QString());
+        return;
+    }
     // The exports run over the model as it is, edits and all; a file read
     // again loses the model's changes.
     if (!ExportsFromModel() && !MayDiscardChanges()) return;
@@ -443,6 +458,53 @@ void frmHOD::LoadHOD(bool exportsOnly) {
 
 void frmHOD::CancelLoad() { session_->Cancel(); }
 
+bool frmHOD::ImportGltfFile(const QString& path) {
+    if (IsLoading() || !MayDiscardChanges()) return false;
+    const std::filesystem::path scene = ToFsPath(path);
+    tessary::ImportResult imported;
+    tessary::Bytes bytes;
+    try {
+        imported = tessary::ImportGltf({scene, {}});
+        bytes = tessary::WriteHOD(*imported.model).bytes;
+    } catch (const tessary::ImportError& e) {
+        QStringList problems;
+        for (const std::string& p : e.problems()) problems << QString::fromStdString(p);
+        ui->barStatus->showMessage("Not imported: " + QDir::toNativeSeparators(path));
+        ShowMessage(*ui, tessary::LoadMessage::Kind::Error,
+                    QString("%1 was not imported: %2").arg(QFileInfo(path).fileName(), problems.join("; ")),
+                    problems.join("\n"));
+        return false;
+    } catch (const std::exception& e) {
+        const QString report = QString::fromStdString(e.what());
+        ui->barStatus->showMessage("Not imported: " + report);
+        ShowMessage(*ui, tessary::LoadMessage::Kind::Error,
+                    QString("%1 was not imported: %2").arg(QFileInfo(path).fileName(), report), report);
+        return false;
+    }
+    // The model is shown as a load of the HOD file it becomes reads it, from
+    // memory: the log, the lists, the tree and the preview. Nothing is
+    // written until it is saved, and no export runs.
+    hodPath_ = ToPath(FromFsPath(tessary::ImportTarget(scene, scene.parent_path())));
+    imported_ = true;
+    importLog_ = {"Imported " + ToPath(QDir::toNativeSeparators(path)) + " (not saved yet):"};
+    importLog_.insert(importLog_.end(), imported.log.begin(), imported.log.end());
+    tessary::LoadOptions options = Options();
+    options.extractObjects = options.extractTextures = options.extractGltf = options.debugToFile = false;
+    loadOptions_ = options;
+    tessary::LoadRequest request;
+    request.hodPath = hodPath_;
+    request.bytes = std::make_shared<const tessary::Bytes>(std::move(bytes));
+    request.logDecimalPoint = LogDecimalPoint();
+    HideMessage(*ui);
+    ClearTexture();
+    document_->Reset(nullptr);
+    HoldBackLoads(true);
+    session_->Start(std::move(request), options);
+    ShowFileState();
+    emit loadStarted();
+    return true;
+}
+
 bool frmHOD::WaitForLoad(int timeoutMs) {
     if (!IsLoading()) return true;
     QEventLoop loop;
@@ -491,7 +553,7 @@ void frmHOD::FinishLoad(tessary::LoadOutcome outcome) {
     }
 
     const bool opened = outcome.end != tessary::LoadEnd::NotOpened && outcome.end != tessary::LoadEnd::NotStarted;
-    if (!hodPath_.empty()) {
+    if (!hodPath_.empty() && !imported_) {
         if (opened)
             AddRecent(FromPath(hodPath_));
         else if (outcome.end == tessary::LoadEnd::NotOpened)
@@ -500,6 +562,11 @@ void frmHOD::FinishLoad(tessary::LoadOutcome outcome) {
     lastOutcome_ = std::move(outcome);
     // The exports over the model edited keep its edits and their undo.
     if (document_->Model() != model_ || !lastOutcome_->started) document_->Reset(lastOutcome_->started ? model_ : nullptr);
+    if (imported_) {
+        for (const std::string& line : importLog_) session_->LogLine(line);
+        session_->FlushLog();
+        document_->MarkUnsaved();
+    }
     session_->ResetProgress();
     HoldBackLoads(false);
     ShowFileState();
@@ -678,6 +745,11 @@ void frmHOD::ShowSaveState() {
 
 bool frmHOD::SaveFile() {
     if (!ui->mnuFileSave->isEnabled() || hodPath_.empty()) return false;
+    // An import has no file of its own yet: its name is asked for first.
+    if (imported_) {
+        ui->mnuFileSaveAs->trigger();
+        return !imported_;
+    }
     return SaveFileAs(FromPath(hodPath_));
 }
 
@@ -691,10 +763,11 @@ bool frmHOD::SaveFileAs(const QString& path) {
         if (saved.backedUp) status += "; the file as it was is kept as " + QFileInfo(FromFsPath(saved.path)).fileName() + ".bak";
         if (!saved.notes.empty()) status += "; " + FromPath(saved.notes);
         ui->barStatus->showMessage(status);
-        if (ToPath(path) != hodPath_) {
+        if (ToPath(path) != hodPath_ || imported_) {
             hodPath_ = ToPath(path);
             AddRecent(path);
         }
+        imported_ = false;
         ShowFileState();
         return true;
     } catch (const tessary::HodError& e) {

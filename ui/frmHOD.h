@@ -94,6 +94,11 @@ public:
     // file, which becomes the open one. False when nothing was saved; the
     // status bar and the message strip say why.
     bool SaveFile();
+    // File > Import glTF...: the scene read into a model (nothing written),
+    // shown as a load of the HOD file it becomes, unsaved, beside the scene
+    // under its name; Save asks for the name first. False, with a message
+    // listing every problem, when the scene cannot be imported.
+    bool ImportGltfFile(const QString& path);
     bool SaveFileAs(const QString& path);
     // Before the model's changes are lost (another file opened, the file read
     // again, the window closed): true when there are none, or the user saved
@@ -170,6 +175,9 @@ private:
     std::string hodPath_;
     std::shared_ptr<tessary::HodModel> model_;
     std::optional<tessary::LoadOutcome> lastOutcome_;
+    // The model shown is an import not yet saved: its log lines, shown after the load's.
+    bool imported_ = false;
+    std::vector<std::string> importLog_;
     QPointer<frmAbout> about_;
     // The objects of the texture and mesh previews.
     tessary::preview::Previews previews_;

@@ -12,11 +12,13 @@
 #include <QStatusBar>
 #include <QtTest>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include "preview/ModelView.h"
 #include "edit/ImageFile.h"
 #include "tests/gui/GuiSupport.h"
+#include "export/GltfExport.h"
 #include "export/PngFile.h"
 #include "tests/test_core_fixtures.h"
 #include "tests/test_textures_fixtures.h"
@@ -466,6 +468,49 @@ private slots:
             }
         }
         QCOMPARE(OwnerOf(other), std::string("Other"));
+    }
+
+    // File > Import glTF...: the scene shown as the HOD file it becomes,
+    // unsaved, under the scene's name; saved as the file the export came
+    // from. A file that is not glTF is refused with its problem, and the
+    // model shown stays.
+    void aGltfSceneIsImportedAndSaved() {
+        QTemporaryDir dir;
+        const QString hod = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        frmHOD w;
+        w.show();
+        Open(w, hod);
+        const std::string glb = tessary::GltfBinary(*w.Model(), tessary::GltfOptions{});
+        const QString scene = dir.filePath("scene.glb");
+        {
+            QFile file(scene);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(glb.data(), static_cast<qint64>(glb.size()));
+        }
+        QVERIFY(w.ImportGltfFile(scene));
+        QVERIFY(w.WaitForLoad(120000));
+        QVERIFY2(w.windowTitle().endsWith(" - scene.hod*"), qPrintable(w.windowTitle()));
+        QVERIFY(!QFile::exists(dir.filePath("scene.hod")));
+        QVERIFY(Control<QPlainTextEdit>(w, "txtDebug")->toPlainText().contains("Imported "));
+        QCOMPARE(w.Model()->structure.DTRM.HIER.size(), size_t(2));
+        QCOMPARE(w.Model()->structure.INFO.sName, std::string("Owner"));
+        QVERIFY(Action(w, "mnuFileSaveAs")->isEnabled());
+        const QString saved = dir.filePath("saved.hod");
+        QVERIFY(w.SaveFileAs(saved));
+        QCOMPARE(Bytes(saved), Bytes(hod));
+        QVERIFY(!w.windowTitle().endsWith("*"));
+        QCOMPARE(Bytes(scene).size(), static_cast<qsizetype>(glb.size()));
+
+        const QString bad = dir.filePath("bad.glb");
+        {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a glTF file");
+        }
+        QVERIFY(!w.ImportGltfFile(bad));
+        QVERIFY(Control<QLabel>(w, "lblMessage")->text().startsWith("bad.glb was not imported: "));
+        QCOMPARE(QString::fromStdString(w.HodPath()), saved);
+        QCOMPARE(w.Model()->structure.INFO.sName, std::string("Owner"));
     }
 };
 
