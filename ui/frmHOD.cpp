@@ -33,6 +33,8 @@
 #include "export/PngFile.h"
 #include "ui/LoadMessages.h"
 #include "edit/ImageFile.h"
+#include "edit/MeshFile.h"
+#include "views/ModelLists.h"
 #include "import/GltfImport.h"
 #include "writer/HodWriter.h"
 #include "views/TextureFiles.h"
@@ -76,6 +78,7 @@ frmHOD::frmHOD(QWidget* parent)
     SetUpMenus();
     SetUpEditing();
     SetUpTextureCommands();
+    SetUpMeshCommands();
     Form_Load();
     settings_->Restore(*ui, *this);
     FillRecentMenu();
@@ -851,6 +854,49 @@ bool frmHOD::ExportTexture(int row, const QString& path) {
                                    FromPath(e.what()));
         return false;
     }
+}
+
+bool frmHOD::ReplaceMeshLevel(int row, const QString& path) {
+    if (IsLoading() || !model_ || row < 0) return false;
+    const std::vector<tessary::MeshRow> rows = tessary::MeshRows(*model_);
+    if (size_t(row) >= rows.size() || rows[size_t(row)].mult < 0) return false;
+    const tessary::MeshRow& mesh = rows[size_t(row)];
+    try {
+        const tessary::MeshData data = tessary::ReadObjMesh(ToFsPath(path));
+        tessary::ModelEdit edit = tessary::ReplaceMeshLevel(*model_, size_t(mesh.mult), size_t(mesh.level), data);
+        document_->Push(new EditCommand(*model_, std::move(edit)));
+        ui->barStatus->showMessage(QString("%1, LoD %2, replaced from %3 (%4 vertices, %5 triangles)")
+                                       .arg(FromCp1252(mesh.name), FromCp1252(mesh.lod), QDir::toNativeSeparators(path))
+                                       .arg(data.positions.size())
+                                       .arg(data.triangles.size()));
+        return true;
+    } catch (const tessary::EditError& e) {
+        const QString why = FromCp1252(e.what());
+        ui->barStatus->showMessage("Not replaced: " + why);
+        ShowMessage(*ui, tessary::LoadMessage::Kind::Warning, why, QString());
+        return false;
+    }
+}
+
+void frmHOD::SetUpMeshCommands() {
+    // The mesh list's own menu: Replace... of a MULT mesh's level under it.
+    QTreeWidget* list = ui->lstMeshes;
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QTreeWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+        QTreeWidgetItem* item = list->itemAt(at);
+        const int row = item ? list->indexOfTopLevelItem(item) : -1;
+        if (row < 0 || !model_ || IsLoading()) return;
+        const std::vector<tessary::MeshRow> rows = tessary::MeshRows(*model_);
+        if (size_t(row) >= rows.size()) return;
+        QMenu menu(this);
+        QAction* replace = menu.addAction("&Replace...");
+        replace->setEnabled(ui->mnuFileSave->isEnabled() && rows[size_t(row)].mult >= 0);
+        if (menu.exec(list->viewport()->mapToGlobal(at)) != replace) return;
+        const QString file = QFileDialog::getOpenFileName(
+            this, "Replace " + FromCp1252(rows[size_t(row)].name) + ", LoD " + FromCp1252(rows[size_t(row)].lod),
+            FromFsPath(OutputFolder()), "Wavefront OBJ (*.obj);;All Files (*.*)");
+        if (!file.isEmpty()) ReplaceMeshLevel(row, file);
+    });
 }
 
 void frmHOD::SetUpTextureCommands() {

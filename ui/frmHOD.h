@@ -110,6 +110,10 @@ public:
     // False when nothing was done; the status bar says why.
     bool ReplaceTexture(int row, const QString& path, const QString& format = {});
     bool ExportTexture(int row, const QString& path);
+    // The mesh list's Replace...: the level of row `row` (0-based, a MULT
+    // mesh's level) replaced by the mesh of the OBJ file at `path`, as one
+    // edit. False, with the reason in the status bar, when it is not taken.
+    bool ReplaceMeshLevel(int row, const QString& path);
 
 signals:
     void loadStarted();
@@ -141,6 +145,7 @@ private:
     void SetUpCommands();
     void SetUpEditing();
     void SetUpTextureCommands();
+    void SetUpMeshCommands();
     // "Extract" runs the exports over the model shown, not reading the file again.
     bool ExportsFromModel() const;
     void ShowSaveState();

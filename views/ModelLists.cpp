@@ -55,8 +55,9 @@ std::vector<MeshRow> MeshRows(const HodModel& model) {
     std::vector<MeshRow> rows;
     for (const Mesh& m : meshes) {
         if (m.mult)
-            for (const BMSHRecord& level : m.mult->BMSH)
-                rows.push_back({m.mult->sName, FormatInt(level.nLoD), m.mult->sMULT});
+            for (size_t k = 0; k < m.mult->BMSH.size(); ++k)
+                rows.push_back({m.mult->sName, FormatInt(m.mult->BMSH[k].nLoD), m.mult->sMULT,
+                                static_cast<int>(m.mult - model.meshes.MULT.data()), static_cast<int>(k)});
         else
             rows.push_back({m.gobg->sName, FormatInt(m.gobg->nLoD), m.gobg->sGOBG});
     }

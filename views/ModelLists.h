@@ -21,6 +21,8 @@ struct TextureRow {
 // One row of the mesh list: "Name", "LoD", "Type".
 struct MeshRow {
     std::string name, lod, type;
+    // A level of a MULT mesh: its index in the model's table and its level's; -1 otherwise.
+    int mult = -1, level = -1;
 };
 
 // One row of a list of lights: "Name", "Kind", "Position", "Colour".

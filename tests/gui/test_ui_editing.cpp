@@ -512,6 +512,47 @@ private slots:
         QCOMPARE(QString::fromStdString(w.HodPath()), saved);
         QCOMPARE(w.Model()->structure.INFO.sName, std::string("Owner"));
     }
+
+    // The mesh list's Replace...: a level replaced from an OBJ file is one
+    // edit, drawn at once, saved with the new triangles and undone whole.
+    void aMeshLevelIsReplacedFromAnObjFile() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString obj = dir.filePath("quad.obj");
+        {
+            QFile file(obj);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                       "vn 0 0 1\nf 1/1/1 2/2/1 3/3/1 4/4/1\n");
+        }
+        frmHOD w;
+        w.show();
+        Open(w, path);
+        const size_t verticesBefore = w.Model()->meshes.MULT.at(0).BMSH.at(0).groups.at(0).Vertices.size();
+        QVERIFY(w.ReplaceMeshLevel(0, obj));
+        QCOMPARE(w.Model()->meshes.MULT[0].BMSH[0].groups.size(), size_t(1));
+        QCOMPARE(w.Model()->meshes.MULT[0].BMSH[0].groups[0].Vertices.size(), size_t(4));
+        QVERIFY(w.windowTitle().endsWith("*"));
+        const QString saved = dir.filePath("saved.hod");
+        QVERIFY(w.SaveFileAs(saved));
+        tessary::RecordingSink sink;
+        tessary::LoadRequest request;
+        request.hodPath = saved.toStdString();
+        const tessary::LoadOutcome back = tessary::LoadHOD(request, {}, sink);
+        QCOMPARE(back.end, tessary::LoadEnd::EndOfFile);
+        QCOMPARE(back.model->meshes.MULT.at(0).BMSH.at(0).groups.at(0).Vertices.size(), size_t(4));
+        Control<QAction>(w, "mnuEditUndo")->trigger();
+        QCOMPARE(w.Model()->meshes.MULT[0].BMSH[0].groups[0].Vertices.size(), verticesBefore);
+        // A file that is not a mesh is refused, and nothing changes.
+        const QString bad = dir.filePath("bad.obj");
+        {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("v 0 zero 0\n");
+        }
+        QVERIFY(!w.ReplaceMeshLevel(0, bad));
+        QCOMPARE(w.Model()->meshes.MULT[0].BMSH[0].groups[0].Vertices.size(), verticesBefore);
+    }
 };
 
 QTEST_MAIN(TestEditing)
