@@ -506,6 +506,10 @@ const std::vector<ExactCase>& ExactCases() {
                  },
                  {}, [](HodBuilder& i) { i.Chunk("OWNR", [](HodBuilder& o) { o.Long(0x7FFFFFFF).Raw("abc"); }); });
          }},
+        {"an owner count past its chunk's end, with no byte of the name in the chunk",
+         [](HodBuilder& b) {
+             b = Ship({}, {}, [](HodBuilder& i) { i.Chunk("OWNR", [](HodBuilder& o) { o.Long(22088); }); });
+         }},
         {"an inner chunk whose length claims past its form's end, read up to that end",
          [](HodBuilder& b) {
              b = Ship({}, [](HodBuilder& d) { test::Marker(d, "M", [](HodBuilder& k) { k.Raw("no chunk"); }); });

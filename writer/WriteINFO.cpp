@@ -20,7 +20,7 @@ void WriteOWNR(ByteWriter& w, const InfoRecord& info, Rest rest, const FormChunk
     // The owner name is read up to its chunk's end: a count past that end,
     // which took the bytes standing there, is written as read while they
     // still end the chunk and give the name.
-    const bool countPastTheEnd = info.nNameLength > 0 && !info.nameBytes.empty() &&
+    const bool countPastTheEnd = asRead && info.nNameLength > 0 &&
                                  static_cast<size_t>(info.nNameLength) > info.nameBytes.size();
     if (countPastTheEnd && rest.empty() && GivesText(info.nameBytes, info.sName)) {
         w.Long(info.nNameLength);
