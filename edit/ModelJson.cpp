@@ -1006,7 +1006,7 @@ namespace {
 // The edits of a document, made one by one on a copy of the model.
 class Edits {
 public:
-    explicit Edits(const HodModel& model) : work(model) {}
+    Edits(const HodModel& model, std::filesystem::path folder) : work(model), folder(std::move(folder)) {}
 
     // An edit an operation made for the field at `path`: applied to the copy.
     template <typename Make>
@@ -1026,6 +1026,7 @@ public:
 
     HodModel work;
     std::vector<ModelEdit> edits;
+    std::filesystem::path folder;  // the document's: image and OBJ files are named relative to it
 };
 
 // Where a record of a document stands in its table: its "index" (and
@@ -1077,7 +1078,7 @@ bool Asks(const json& item, const char* key, const std::string& path) {
 // `set`; a field no edit changes must hold the model's value.
 template <typename R>
 struct Section {
-    Section(const char* key, const char* what, const Fields<R>& fields) : key(key), what(what), fields(fields) {}
+    Section(const char* what, const Fields<R>& fields) : what(what), fields(fields) {}
 
     // The section's one table.
     void Table(std::vector<R>& table) {
@@ -1106,7 +1107,6 @@ struct Section {
         return chunked ? RecordJson(fields, *r, p) : RecordJson(fields, *r, p.index);
     }
 
-    const char* key;   // the section in the document: "navLights"
     const char* what;  // a record in a sentence: "navigation light"
     const Fields<R>& fields;
     std::function<std::vector<R>&(size_t chunk)> records;
@@ -1124,13 +1124,10 @@ struct Section {
     std::function<bool(Place, const std::string& name, const json&, const std::string& path)> special;
 };
 
-// The items of the section's list, taken in order, each against the model
-// as the ones before it left it.
+// The items of the section's list (at `path`), taken in order, each against
+// the model as the ones before it left it.
 template <typename R>
-void Take(Edits& e, const json& doc, const Section<R>& s) {
-    if (!doc.contains(s.key)) return;
-    const std::string path = Key("", s.key);
-    const json& list = doc[s.key];
+void Take(Edits& e, const json& list, const std::string& path, const Section<R>& s) {
     if (!list.is_array()) WrongType(path, list, "a list");
     auto nameOf = [&](size_t c, size_t i) {
         const R* r = s.Record({c, i});
@@ -1189,12 +1186,12 @@ std::string NameFor(const json& item, const std::string& path, const std::string
     return item.contains("name") ? ToText(item["name"], Key(path, "name"), current) : current;
 }
 
-void Joints(Edits& e, const json& doc) {
+void Joints(Edits& e, const json& list, const std::string& path) {
     auto& joints = e.work.structure.DTRM.HIER;
-    Section<HierJoint> s("joints", "joint", JointFields());
+    Section<HierJoint> s("joint", JointFields());
     s.Table(joints);
     s.set = [&](Place p, const HierJoint& j) { return SetJoint(e.work, p.index, j); };
-    s.add = [&](const json& item, const std::string& path) {
+    s.add = [&](const json& item, const std::string& at) {
         // At the origin of its parent (the item's, or the root), unturned, of scale 1.
         HierJoint joint;
         joint.Scale = {1, 1, 1};
@@ -1202,104 +1199,109 @@ void Joints(Edits& e, const json& doc) {
             joint.ByteData = joints.back().ByteData;
             joint.sParent = joints.front().sName;
         }
-        if (!item.contains("name")) Fail(path, "a joint added needs its \"name\".");
-        joint.sName = NameFor(item, path, std::string());
-        if (item.contains("parent")) joint.sParent = ToText(item["parent"], Key(path, "parent"), joint.sParent);
-        e.Take(path, [&] { return AddJoint(e.work, joint); });
+        if (!item.contains("name")) Fail(at, "a joint added needs its \"name\".");
+        joint.sName = NameFor(item, at, std::string());
+        if (item.contains("parent")) joint.sParent = ToText(item["parent"], Key(at, "parent"), joint.sParent);
+        e.Take(at, [&] { return AddJoint(e.work, joint); });
         return Place{0, joints.size() - 1};
     };
-    s.remove = [&](Place p, const std::string& path) { e.Take(path, [&] { return RemoveJoint(e.work, p.index); }); };
-    Take(e, doc, s);
+    s.remove = [&](Place p, const std::string& at) { e.Take(at, [&] { return RemoveJoint(e.work, p.index); }); };
+    Take(e, list, path, s);
 }
 
-void Details(Edits& e, const json& doc) {
-    auto& d = e.work.structure.DTRM;
-    Section<DetailEntry> shapes("engineShapes", "engine shape", ShapeFields());
-    shapes.Table(d.ETSH);
-    shapes.set = [&](Place p, const DetailEntry& x) { return SetEngineShape(e.work, p.index, x); };
-    Take(e, doc, shapes);
-    Section<BurnEntry> burns("engineBurns", "engine burn", PointListFields<BurnEntry>());
-    burns.Table(d.BURN);
-    burns.set = [&](Place p, const BurnEntry& x) { return SetEngineBurn(e.work, p.index, x); };
-    Take(e, doc, burns);
-    Section<BndvEntry> bounds("boundingPoints", "bounding points record", PointListFields<BndvEntry>());
-    bounds.Table(d.BNDV);
-    bounds.set = [&](Place p, const BndvEntry& x) { return SetBoundingPoints(e.work, p.index, x); };
-    Take(e, doc, bounds);
+void EngineShapes(Edits& e, const json& list, const std::string& path) {
+    Section<DetailEntry> s("engine shape", ShapeFields());
+    s.Table(e.work.structure.DTRM.ETSH);
+    s.set = [&](Place p, const DetailEntry& x) { return SetEngineShape(e.work, p.index, x); };
+    Take(e, list, path, s);
 }
 
-void NavLights(Edits& e, const json& doc) {
+void EngineBurns(Edits& e, const json& list, const std::string& path) {
+    Section<BurnEntry> s("engine burn", PointListFields<BurnEntry>());
+    s.Table(e.work.structure.DTRM.BURN);
+    s.set = [&](Place p, const BurnEntry& x) { return SetEngineBurn(e.work, p.index, x); };
+    Take(e, list, path, s);
+}
+
+void BoundingPoints(Edits& e, const json& list, const std::string& path) {
+    Section<BndvEntry> s("bounding points record", PointListFields<BndvEntry>());
+    s.Table(e.work.structure.DTRM.BNDV);
+    s.set = [&](Place p, const BndvEntry& x) { return SetBoundingPoints(e.work, p.index, x); };
+    Take(e, list, path, s);
+}
+
+void NavLights(Edits& e, const json& list, const std::string& path) {
     auto& navl = e.work.structure.NAVL;
-    Section<NavLight> s("navLights", "navigation light", NavLightFields());
+    Section<NavLight> s("navigation light", NavLightFields());
     s.Chunked(navl.size(), [&](size_t c) -> std::vector<NavLight>& { return navl[c].lights; });
     s.set = [&](Place p, const NavLight& l) { return SetNavLight(e.work, p.chunk, p.index, l); };
-    s.add = [&](const json& item, const std::string& path) {
-        const size_t chunk = ChunkFor(item, path, navl.size(), "NAVL");
+    s.add = [&](const json& item, const std::string& at) {
+        const size_t chunk = ChunkFor(item, at, navl.size(), "NAVL");
         // A copy of the chunk's last light, or a white one.
         NavLight light;
         light.sType = "default";
         light.Colour = light.ColourInFile = {1, 1, 1, 1};
         if (!navl[chunk].lights.empty()) light = navl[chunk].lights.back();
-        light.sName = NameFor(item, path, light.sName);
-        e.Take(path, [&] { return AddNavLight(e.work, chunk, light); });
+        light.sName = NameFor(item, at, light.sName);
+        e.Take(at, [&] { return AddNavLight(e.work, chunk, light); });
         return Place{chunk, navl[chunk].lights.size() - 1};
     };
-    s.remove = [&](Place p, const std::string& path) {
-        e.Take(path, [&] { return RemoveNavLight(e.work, p.chunk, p.index); });
+    s.remove = [&](Place p, const std::string& at) {
+        e.Take(at, [&] { return RemoveNavLight(e.work, p.chunk, p.index); });
     };
-    Take(e, doc, s);
+    Take(e, list, path, s);
 }
 
-void DockPaths(Edits& e, const json& doc) {
+void DockPaths(Edits& e, const json& list, const std::string& path) {
     auto& dock = e.work.structure.DOCK;
-    Section<DockPath> s("dockPaths", "dock path", DockPathFields());
+    Section<DockPath> s("dock path", DockPathFields());
     s.Chunked(dock.size(), [&](size_t c) -> std::vector<DockPath>& { return dock[c].paths; });
     s.set = [&](Place p, const DockPath& d) { return SetDockPath(e.work, p.chunk, p.index, d); };
-    s.add = [&](const json& item, const std::string& path) {
-        const size_t chunk = ChunkFor(item, path, dock.size(), "DOCK");
+    s.add = [&](const json& item, const std::string& at) {
+        const size_t chunk = ChunkFor(item, at, dock.size(), "DOCK");
         // A copy of the chunk's last path, or one without points.
         DockPath added;
         added.nUnknown2 = 9;
         if (!dock[chunk].paths.empty()) added = dock[chunk].paths.back();
-        added.sName = NameFor(item, path, added.sName);
-        e.Take(path, [&] { return AddDockPath(e.work, chunk, added); });
+        added.sName = NameFor(item, at, added.sName);
+        e.Take(at, [&] { return AddDockPath(e.work, chunk, added); });
         return Place{chunk, dock[chunk].paths.size() - 1};
     };
-    s.remove = [&](Place p, const std::string& path) {
-        e.Take(path, [&] { return RemoveDockPath(e.work, p.chunk, p.index); });
+    s.remove = [&](Place p, const std::string& at) {
+        e.Take(at, [&] { return RemoveDockPath(e.work, p.chunk, p.index); });
     };
-    Take(e, doc, s);
+    Take(e, list, path, s);
 }
 
-void Markers(Edits& e, const json& doc) {
+void Markers(Edits& e, const json& list, const std::string& path) {
     auto& markers = e.work.structure.MRKR;
-    Section<MarkerRecord> s("markers", "marker", MarkerFields());
+    Section<MarkerRecord> s("marker", MarkerFields());
     s.Table(markers);
     s.set = [&](Place p, const MarkerRecord& r) { return SetMarker(e.work, p.index, r); };
-    s.add = [&](const json& item, const std::string& path) {
+    s.add = [&](const json& item, const std::string& at) {
         // A copy of the last marker (its key frames with it), or one under the root.
         MarkerRecord added;
         if (!e.work.structure.DTRM.HIER.empty()) added.sParent = e.work.structure.DTRM.HIER.front().sName;
         if (!markers.empty()) added = markers.back();
-        added.sName = NameFor(item, path, added.sName);
-        e.Take(path, [&] { return AddMarker(e.work, added); });
+        added.sName = NameFor(item, at, added.sName);
+        e.Take(at, [&] { return AddMarker(e.work, added); });
         return Place{0, markers.size() - 1};
     };
-    s.remove = [&](Place p, const std::string& path) { e.Take(path, [&] { return RemoveMarker(e.work, p.index); }); };
-    Take(e, doc, s);
+    s.remove = [&](Place p, const std::string& at) { e.Take(at, [&] { return RemoveMarker(e.work, p.index); }); };
+    Take(e, list, path, s);
 }
 
-void Materials(Edits& e, const json& doc) {
-    Section<STATRecord> s("materials", "material", MaterialFields());
+void Materials(Edits& e, const json& list, const std::string& path) {
+    Section<STATRecord> s("material", MaterialFields());
     s.Table(e.work.materials.materials);
     s.shown = [](const STATRecord& r) { return !r.sSTAT.empty(); };  // NRML STAT ones only
     s.set = [&](Place p, const STATRecord& r) { return SetMaterial(e.work, p.index, r); };
-    Take(e, doc, s);
+    Take(e, list, path, s);
 }
 
-void Meshes(Edits& e, const json& doc, const std::filesystem::path& folder) {
+void Textures(Edits& e, const json& list, const std::string& path) {
     auto& textures = e.work.textures.LMIP;
-    Section<LMIPRecord> t("textures", "texture", TextureFields());
+    Section<LMIPRecord> t("texture", TextureFields());
     t.Table(textures);
     t.set = [&](Place p, const LMIPRecord& next) {
         const LMIPRecord& old = textures[p.index];
@@ -1311,31 +1313,33 @@ void Meshes(Edits& e, const json& doc, const std::filesystem::path& folder) {
         if (!pixels) throw EditError("the texture's pixels cannot be read to be encoded anew: " + why + ".");
         return ReplaceTexture(e.work, p.index, *pixels, next.sType);
     };
-    t.special = [&](Place p, const std::string& name, const json& v, const std::string& path) {
+    t.special = [&](Place p, const std::string& name, const json& v, const std::string& at) {
         if (name != "image") return false;
-        if (!v.is_string()) WrongType(path, v, "the name of an image file");
+        if (!v.is_string()) WrongType(at, v, "the name of an image file");
         const std::string text = v.get<std::string>();
         const std::u8string utf8(text.begin(), text.end());
-        const std::filesystem::path file = folder / std::filesystem::path(utf8);
-        e.Take(path, [&] { return ReplaceTexture(e.work, p.index, ReadImageFile(file), textures[p.index].sType); });
+        const std::filesystem::path file = e.folder / std::filesystem::path(utf8);
+        e.Take(at, [&] { return ReplaceTexture(e.work, p.index, ReadImageFile(file), textures[p.index].sType); });
         return true;
     };
-    Take(e, doc, t);
+    Take(e, list, path, t);
+}
 
+void Meshes(Edits& e, const json& list, const std::string& path) {
     auto& meshes = e.work.meshes.MULT;
-    Section<MULTRecord> m("meshes", "mesh", MeshFields());
+    Section<MULTRecord> m("mesh", MeshFields());
     m.Table(meshes);
     m.set = [&](Place p, const MULTRecord& next) { return SetMesh(e.work, p.index, next); };
-    m.special = [&](Place p, const std::string& name, const json& v, const std::string& path) {
+    m.special = [&](Place p, const std::string& name, const json& v, const std::string& levels) {
         if (name != "levels") return false;
         // A level given an "obj" takes the mesh of that OBJ file; the rest must be the model's.
         const MULTRecord mesh = meshes[p.index];
-        if (!v.is_array()) WrongType(path, v, "a list");
+        if (!v.is_array()) WrongType(levels, v, "a list");
         if (v.size() > mesh.BMSH.size())
-            Fail(path, "the mesh has " + std::to_string(mesh.BMSH.size()) + " levels, not " + std::to_string(v.size()) + ".");
+            Fail(levels, "the mesh has " + std::to_string(mesh.BMSH.size()) + " levels, not " + std::to_string(v.size()) + ".");
         const ojson actual = Find(MeshFields(), "levels")->write(mesh);
         for (size_t k = 0; k < v.size(); ++k) {
-            const std::string at = At(path, k);
+            const std::string at = At(levels, k);
             if (!v[k].is_object()) WrongType(at, v[k], "an object");
             for (const auto& [field, value] : v[k].items()) {
                 if (field != "obj") {
@@ -1345,36 +1349,68 @@ void Meshes(Edits& e, const json& doc, const std::filesystem::path& folder) {
                 }
                 if (!value.is_string()) WrongType(Key(at, field), value, "the name of an OBJ file");
                 const std::string text = value.get<std::string>();
-                const std::filesystem::path file = folder / std::filesystem::path(std::u8string(text.begin(), text.end()));
+                const std::filesystem::path file = e.folder / std::filesystem::path(std::u8string(text.begin(), text.end()));
                 e.Take(Key(at, field), [&] { return ReplaceMeshLevel(e.work, p.index, k, ReadObjMesh(file)); });
             }
         }
         return true;
     };
-    Take(e, doc, m);
+    Take(e, list, path, m);
 }
 
-void Parts(Edits& e, const json& doc) {
-    auto& s = e.work.structure;
-    Section<GlowRecord> glow("glowMeshes", "glow mesh", GlowFields());
-    glow.Table(s.GLOW);
-    glow.set = [&](Place p, const GlowRecord& g) { return SetGlow(e.work, p.index, g); };
-    Take(e, doc, glow);
-    Section<ColdRecord> cold("collisionMeshes", "collision mesh", ColdFields());
-    cold.Table(s.COLD);
-    cold.set = [&](Place p, const ColdRecord& c) { return SetCollision(e.work, p.index, c); };
-    Take(e, doc, cold);
-    Section<BsrmRecord> bsrm("battleScarMeshes", "battle-scar mesh", BsrmFields());
-    bsrm.Table(s.BSRM);
-    bsrm.set = [&](Place p, const BsrmRecord& b) { return SetBattleScar(e.work, p.index, b); };
-    Take(e, doc, bsrm);
+void GlowMeshes(Edits& e, const json& list, const std::string& path) {
+    Section<GlowRecord> s("glow mesh", GlowFields());
+    s.Table(e.work.structure.GLOW);
+    s.set = [&](Place p, const GlowRecord& g) { return SetGlow(e.work, p.index, g); };
+    Take(e, list, path, s);
 }
 
-// The sections whose records no edit changes, and the top's values.
-const char* const kEdited[] = {"joints",          "engineShapes",    "engineBurns",     "boundingPoints",
-                               "navLights",       "dockPaths",       "markers",         "materials",
-                               "textures",        "meshes",          "glowMeshes",      "collisionMeshes",
-                               "battleScarMeshes", "owner"};
+void CollisionMeshes(Edits& e, const json& list, const std::string& path) {
+    Section<ColdRecord> s("collision mesh", ColdFields());
+    s.Table(e.work.structure.COLD);
+    s.set = [&](Place p, const ColdRecord& c) { return SetCollision(e.work, p.index, c); };
+    Take(e, list, path, s);
+}
+
+void BattleScarMeshes(Edits& e, const json& list, const std::string& path) {
+    Section<BsrmRecord> s("battle-scar mesh", BsrmFields());
+    s.Table(e.work.structure.BSRM);
+    s.set = [&](Place p, const BsrmRecord& b) { return SetBattleScar(e.work, p.index, b); };
+    Take(e, list, path, s);
+}
+
+// The owner's name; a model without one gets one.
+void Owner(Edits& e, const json& owner, const std::string& path) {
+    if (owner.is_null()) {
+        if (e.work.structure.hasINFO) Fail(path, "the owner cannot be taken away; give a name.");
+        return;
+    }
+    const std::string name = ToText(owner, path, e.work.structure.INFO.sName);
+    e.Take(path, [&] { return SetOwnerName(e.work, name); });
+}
+
+// The values of the document the edits change, in the order they are
+// taken; every other value must be the model's.
+struct EditedSection {
+    const char* key;
+    void (*take)(Edits&, const json& value, const std::string& path);
+};
+const EditedSection kEdited[] = {
+    {"owner", Owner},
+    {"materials", Materials},
+    {"textures", Textures},
+    {"meshes", Meshes},
+    {"joints", Joints},
+    {"engineShapes", EngineShapes},
+    {"engineBurns", EngineBurns},
+    {"boundingPoints", BoundingPoints},
+    {"navLights", NavLights},
+    {"dockPaths", DockPaths},
+    {"markers", Markers},
+    {"glowMeshes", GlowMeshes},
+    {"collisionMeshes", CollisionMeshes},
+    {"battleScarMeshes", BattleScarMeshes},
+};
 
 }  // namespace
 
@@ -1388,27 +1424,12 @@ ModelEdit EditFromJson(const HodModel& model, const json& document, const std::f
         }
         if (!actual.contains(key)) Fail(Key("", key), "the document has no section \"" + key + "\".");
         bool edited = false;
-        for (const char* e : kEdited) edited = edited || key == e;
+        for (const EditedSection& e : kEdited) edited = edited || key == e.key;
         if (!edited) Same(value, actual.at(key), Key("", key));
     }
-    Edits edits(model);
-    if (document.contains("owner")) {
-        const json& owner = document["owner"];
-        if (owner.is_null()) {
-            if (model.structure.hasINFO) Fail("/owner", "the owner cannot be taken away; give a name.");
-        } else {
-            const std::string name = ToText(owner, "/owner", model.structure.INFO.sName);
-            edits.Take("/owner", [&] { return SetOwnerName(edits.work, name); });
-        }
-    }
-    Materials(edits, document);
-    Meshes(edits, document, folder);
-    Joints(edits, document);
-    Details(edits, document);
-    NavLights(edits, document);
-    DockPaths(edits, document);
-    Markers(edits, document);
-    Parts(edits, document);
+    Edits edits(model, folder);
+    for (const EditedSection& e : kEdited)
+        if (document.contains(e.key)) e.take(edits, document[e.key], Key("", e.key));
     std::string name = edits.edits.size() == 1 ? edits.edits.front().name
                                                : std::to_string(edits.edits.size()) + " edits from JSON";
     return CombineEdits(std::move(name), std::move(edits.edits));
