@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "edit/ModelJson.h"
 #include "model/Hierarchy.h"
@@ -307,6 +308,55 @@ TEST(EditJson, ABadDocumentIsRefusedNamingItsPathAndNothingChanges) {
         }
         EXPECT_EQ(Written(*read.model), fixture.Bytes());
     }
+}
+
+// Every value of the fixture's records changed in turn (a number by one, a
+// text by a letter): the edit either refuses it (a value worked out from the
+// file, a colour past 1, a parent that is no joint) or the document of the
+// model edited holds it at the same place, so that the writer and the reader
+// of each field reach the same member of its record.
+TEST(EditJson, EveryValueTakenReadsBackWhereItWasGiven) {
+    const test::HodBuilder fixture = EditableShip();
+    LoadOutcome read = LoadBytes(fixture);
+    const json doc = Reparsed(*read.model);
+    const std::set<std::string> sections = {"owner",         "materials",    "textures",       "meshes",
+                                            "joints",        "engineShapes", "engineBurns",    "boundingPoints",
+                                            "navLights",     "dockPaths",    "markers",        "glowMeshes",
+                                            "collisionMeshes", "battleScarMeshes"};
+    size_t taken = 0;
+    const json flat = doc.flatten();
+    for (const auto& [pointer, value] : flat.items()) {
+        const json::json_pointer leaf(pointer);
+        const std::string section = pointer.substr(1, pointer.find('/', 1) - 1);
+        if (!sections.count(section) || leaf.back() == "index" || leaf.back() == "chunk") continue;
+        json changed;
+        if (value.is_number_integer())
+            changed = value.get<int64_t>() + 1;
+        else if (value.is_number())
+            changed = value.get<double>() + 1;
+        else if (value.is_string())
+            changed = value.get<std::string>() + "q";
+        else
+            continue;
+        SCOPED_TRACE(pointer + " = " + changed.dump());
+        json edited = doc;
+        edited[leaf] = changed;
+        ModelEdit edit;
+        try {
+            edit = EditFromJson(*read.model, edited);
+        } catch (const JsonEditError&) {
+            continue;
+        }
+        ++taken;
+        HodModel model = *read.model;
+        ApplyEdit(model, edit);
+        const json back = Reparsed(model)[leaf];
+        if (changed.is_number_float())  // a float field holds the number rounded to a float
+            EXPECT_EQ(static_cast<float>(back.get<double>()), static_cast<float>(changed.get<double>()));
+        else
+            EXPECT_EQ(back, changed);
+    }
+    EXPECT_GT(taken, 50u);
 }
 
 // Every value of the fixture's document replaced in turn by values of other
