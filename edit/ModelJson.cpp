@@ -49,13 +49,6 @@ ojson Text(std::string_view bytes) { return Cp1252ToUtf8(bytes); }
 
 ojson Triple(const Coord& c) { return ojson::array({Float(c.x), Float(c.y), Float(c.z)}); }
 
-template <typename Floats>
-ojson FloatList(const Floats& fs) {
-    ojson a = ojson::array();
-    for (float f : fs) a.push_back(Float(f));
-    return a;
-}
-
 ojson Points(const std::vector<Coord>& points) {
     ojson a = ojson::array();
     for (const Coord& c : points) a.push_back(Triple(c));
@@ -967,9 +960,9 @@ ojson ModelToJson(const HodModel& m, const std::string& file) {
             ojson x;
             x["name"] = Text(l.sName);
             x["kind"] = l.nType;
-            x["position"] = FloatList(l.Position);
-            x["colour"] = FloatList(l.Colour);
-            x["secondColour"] = FloatList(l.SecondColour);
+            x["position"] = Write(l.Position);
+            x["colour"] = Write(l.Colour);
+            x["secondColour"] = Write(l.SecondColour);
             x["values"] = ojson::array({l.nUnknown1, l.nUnknown2});
             return x;
         });
