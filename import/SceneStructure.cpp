@@ -314,6 +314,24 @@ private:
         return e;
     }
 
+    // Each of the scene's records (name, parent) matched with one of the
+    // model's that may stand in the scene: by name and parent first, then by
+    // name alone (a record moved to another joint); kNone for none.
+    using Key = std::pair<std::string, std::string>;
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    static std::vector<size_t> Match(const std::vector<Key>& scene, const std::vector<Key>& records,
+                                     const std::vector<bool>& eligible, std::vector<bool>& used) {
+        std::vector<size_t> out(scene.size(), kNone);
+        used.assign(records.size(), false);
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t k = 0; k < scene.size(); ++k)
+                for (size_t i = 0; i < records.size() && out[k] == kNone; ++i)
+                    if (!used[i] && eligible[i] && records[i].first == scene[k].first &&
+                        (pass == 1 || records[i].second == scene[k].second))
+                        out[k] = i, used[i] = true;
+        return out;
+    }
+
     // The scene's records of one kind against the model's, matched by name
     // in order.
     template <typename Entry, typename Table, typename Update>
@@ -322,15 +340,15 @@ private:
         if (nodes.empty() && table.empty()) return;
         Tally tally;
         tally.withBase = withBase_;
-        std::vector<bool> used(table.size(), false);
+        std::vector<Key> scene, records;
+        for (const StructureNode* n : nodes) scene.emplace_back(RecordName(*n, "sName"), Parent(*n, "sParent"));
+        for (const Entry& e : table) records.emplace_back(e.sName, e.sParent);
+        std::vector<bool> used;
+        const std::vector<size_t> match = Match(scene, records, std::vector<bool>(table.size(), true), used);
         std::vector<Entry> added;
-        for (const StructureNode* n : nodes) {
-            const std::string name = RecordName(*n, "sName");
-            size_t at = table.size();
-            for (size_t i = 0; i < table.size() && at == table.size(); ++i)
-                if (!used[i] && table[i].sName == name) at = i;
-            if (at < table.size()) {
-                used[at] = true;
+        for (size_t k = 0; k < nodes.size(); ++k) {
+            const StructureNode* n = nodes[k];
+            if (const size_t at = match[k]; at != kNone) {
                 Entry e = table[at];
                 if (update(*n, e)) {
                     table[at] = std::move(e);
@@ -429,19 +447,24 @@ private:
             bool used = false;
         };
         std::vector<Place> places;
+        std::vector<Key> scene, records;
         for (size_t r = 0; r < docks.size(); ++r)
-            for (size_t p = 0; p < docks[r].paths.size(); ++p) places.push_back({r, p});
+            for (size_t p = 0; p < docks[r].paths.size(); ++p) {
+                places.push_back({r, p});
+                records.emplace_back(docks[r].paths[p].sName, docks[r].paths[p].sAttach);
+            }
         if (nodes.empty() && places.empty()) return;
         Tally tally;
         tally.withBase = withBase_;
+        for (const StructureNode* n : nodes) scene.emplace_back(RecordName(*n, "sName"), Parent(*n, "sAttach"));
+        std::vector<bool> used;
+        const std::vector<size_t> match = Match(scene, records, std::vector<bool>(places.size(), true), used);
+        for (size_t k = 0; k < places.size(); ++k) places[k].used = used[k];
         std::vector<DockPath> added;
-        for (const StructureNode* n : nodes) {
-            const std::string name = RecordName(*n, "sName");
-            Place* place = nullptr;
-            for (Place& p : places)
-                if (!place && !p.used && docks[p.record].paths[p.path].sName == name) place = &p;
-            if (place) {
-                place->used = true;
+        for (size_t k = 0; k < nodes.size(); ++k) {
+            const StructureNode* n = nodes[k];
+            if (match[k] != kNone) {
+                Place* place = &places[match[k]];
                 DockPath path = docks[place->record].paths[place->path];
                 if (DockPathFrom(*n, path)) {
                     docks[place->record].paths[place->path] = std::move(path);
@@ -491,9 +514,13 @@ private:
         const SceneMesh& mesh = ReadMesh(s_, NodeOf(n).mesh, problems_, log_);
         bool normals = true;
         for (const ScenePrimitive& p : mesh.primitives) normals = normals && p.normals.size() == p.positions.size();
-        Matrix4d identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        // Left in place: within what an editor's float arithmetic over the
+        // joints above leaves (of the order of the joint's distance from the origin).
+        const Matrix4d identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const double offset = kSame * std::max(1.0, Reach(n.joint));
         bool moved = false;
-        for (size_t k = 0; k < 16; ++k) moved = moved || std::fabs(n.toJoint[k] - identity[k]) > kSame;
+        for (size_t k = 0; k < 16; ++k)
+            moved = moved || std::fabs(n.toJoint[k] - identity[k]) > (k >= 12 && k < 15 ? offset : kSame);
         for (const ScenePrimitive& p : mesh.primitives) {
             const uint32_t first = static_cast<uint32_t>(g.positions.size());
             for (size_t i = 0; i < p.positions.size(); ++i) {
@@ -580,23 +607,27 @@ private:
     // by name in order; `keep` says which records the scene could hold.
     template <typename Record, typename Name, typename Same, typename Update, typename Make>
     void MeshKind(const std::vector<const StructureNode*>& nodes, std::vector<Record>& table, ChunkKind kind,
-                  const char* what, const std::function<bool(const Record&)>& inScene, Name name, Same same,
+                  const char* what, const std::function<bool(const Record&)>& inScene,
+                  const std::function<std::string(const Record&)>& parentOf, Name name, Same same,
                   Update update, Make make) {
-        std::vector<bool> used(table.size(), false);
-        bool any = !nodes.empty();
-        for (size_t i = 0; i < table.size(); ++i) any = any || inScene(table[i]);
-        if (!any) return;
+        std::vector<bool> eligible;
+        std::vector<Key> scene, records;
+        for (const Record& r : table) {
+            eligible.push_back(inScene(r));
+            records.emplace_back(r.sName, parentOf(r));
+        }
+        if (nodes.empty() && std::find(eligible.begin(), eligible.end(), true) == eligible.end()) return;
         Tally tally;
         tally.withBase = withBase_;
+        for (const StructureNode* n : nodes) scene.emplace_back(name(*n), Parent(*n, "sParent"));
+        std::vector<bool> used;
+        const std::vector<size_t> match = Match(scene, records, eligible, used);
         std::vector<Record> added;
-        for (const StructureNode* n : nodes) {
-            const std::string own = name(*n);
-            size_t at = table.size();
-            for (size_t i = 0; i < table.size() && at == table.size(); ++i)
-                if (!used[i] && inScene(table[i]) && table[i].sName == own) at = i;
+        for (size_t k = 0; k < nodes.size(); ++k) {
+            const StructureNode* n = nodes[k];
+            const std::string& own = scene[k].first;
             const SceneTriangles t = TrianglesOf(*n);
-            if (at < table.size()) {
-                used[at] = true;
+            if (const size_t at = match[k]; at != kNone) {
                 if (same(table[at], *n, t)) {
                     ++tally.kept;
                 } else {
@@ -608,7 +639,7 @@ private:
             added.push_back(make(*n, t, own));
         }
         for (size_t i = table.size(); i-- > 0;)
-            if (!used[i] && inScene(table[i])) {
+            if (!used[i] && eligible[i]) {
                 RemoveRecord(m_, kind, i);
                 ++tally.removed;
             }
@@ -638,6 +669,7 @@ private:
         MeshKind<GlowRecord>(
             nodes, m_.structure.GLOW, ChunkKind::GLOW, "glow meshes",
             [&](const GlowRecord& g) { return levels.count(GlowLevel(g)) > 0; },
+            [](const GlowRecord& g) { return g.sParent; },
             [&](const StructureNode& n) { return RecordName(n, "sName"); },
             [&](const GlowRecord& g, const StructureNode& n, const SceneTriangles& t) {
                 if (GlowLevel(g) != n.lod) return false;
@@ -694,7 +726,8 @@ private:
         // A collision mesh is its joint's: its name is the joint's.
         auto name = [&](const StructureNode& n) { return !n.joint.empty() ? n.joint : RecordName(n, "sName", " collision"); };
         MeshKind<ColdRecord>(
-            nodes, m_.structure.COLD, ChunkKind::COLD, "collision meshes", [](const ColdRecord&) { return true; }, name,
+            nodes, m_.structure.COLD, ChunkKind::COLD, "collision meshes", [](const ColdRecord&) { return true; },
+            [](const ColdRecord& c) { return c.sName; }, name,
             [&](const ColdRecord& c, const StructureNode&, const SceneTriangles& t) { return SameTriangles(Plain(t.corners), Plain(Corners(c.TRIS))); },
             [&](ColdRecord& c, const StructureNode& n, const SceneTriangles& t) {
                 TriangleBlock b = Block(t.corners, "TRIS", "collision mesh node \"" + NodeOf(n).name + "\"");
@@ -739,6 +772,7 @@ private:
         };
         MeshKind<BsrmRecord>(
             nodes, m_.structure.BSRM, ChunkKind::BSRM, "bounded meshes", [](const BsrmRecord&) { return true; },
+            [](const BsrmRecord& b) { return b.sParent; },
             [&](const StructureNode& n) { return RecordName(n, "sName", " bounds"); },
             [&](const BsrmRecord& b, const StructureNode&, const SceneTriangles& t) { return SameTriangles(Plain(t.corners), Plain(Corners(b.TRIS))); },
             [&](BsrmRecord& b, const StructureNode& n, const SceneTriangles& t) {
