@@ -16,6 +16,7 @@
 #include "model/Geometry.h"
 #include "model/TextureEncode.h"
 #include "tests/TestSupport.h"
+#include "tests/test_import_fixtures.h"
 #include "writer/HodWriter.h"
 
 namespace tessary {
@@ -41,31 +42,16 @@ bool Blender(const std::string& source, const fs::path& target, const std::vecto
     return std::system((command + " >" + Quoted(log) + " 2>&1").c_str()) == 0 && fs::exists(target);
 }
 
-LoadOutcome LoadFile(const fs::path& path) {
-    RecordingSink sink;
-    LoadRequest request;
-    request.hodPath = path.string();
-    return LoadHOD(request, {}, sink);
-}
+using test::LoadFile;
 
-void WriteGlb(const HodModel& model, const fs::path& path) {
-    GltfOptions options;
-    options.rootName = path.stem().string();
-    options.allLevels = true;
-    std::ofstream(path, std::ios::binary) << GltfBinary(model, options);
-}
+void WriteGlb(const HodModel& model, const fs::path& path) { test::WriteText(path, test::Glb(model, path.stem().string(), true)); }
 
 // Every sample that walks to its end, imported into Blender and exported
 // again without a change, comes back byte for byte with its original as the base.
 TEST(ImportBlender, EverySampleComesBackThroughBlenderByteForByte) {
     TESSARY_REQUIRE_SAMPLES();
     TESSARY_REQUIRE_TOOL(test::HaveCommand("blender"), "blender");
-    std::vector<fs::path> samples;
-    for (const auto& dir : {test::SamplesDir(), test::SamplesDir() / "more", test::NewSamplesDir()}) {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir, ec))
-            if (e.path().extension() == ".hod") samples.push_back(e.path());
-    }
+    const std::vector<fs::path> samples = test::AllSamples();
     TempDir dir;
     // Four Blenders at a time.
     std::vector<std::future<std::string>> runs;

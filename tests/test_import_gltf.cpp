@@ -26,34 +26,10 @@ namespace {
 using test::SceneBuilder;
 using test::TempDir;
 
-LoadOutcome LoadFile(const std::filesystem::path& path) {
-    RecordingSink sink;
-    LoadRequest request;
-    request.hodPath = path.string();
-    return LoadHOD(request, {}, sink);
-}
-
-std::vector<std::filesystem::path> AllSamples() {
-    std::vector<std::filesystem::path> files;
-    for (const auto& dir : {test::SamplesDir(), test::SamplesDir() / "more", test::NewSamplesDir()}) {
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-            if (e.path().extension() == ".hod") files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string Glb(const HodModel& model, const std::string& name, bool allLevels) {
-    GltfOptions options;
-    options.rootName = name;
-    options.allLevels = allLevels;
-    return GltfBinary(model, options);
-}
-
-void WriteText(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::AllSamples;
+using test::Glb;
+using test::LoadFile;
+using test::WriteText;
 
 // HOD -> .glb -> HOD: every sample that walks to its end comes back byte for
 // byte, from the .glb of every level and from that of level 0 alone (whose
