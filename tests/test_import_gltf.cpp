@@ -191,6 +191,159 @@ TEST(ImportEdits, EachEditIsInTheFileAndNothingElseChanged) {
     }
 }
 
+// The structure's edits, each in the file read back, and nothing else: a
+// dock path's last point moved, an engine burn's and an engine shape's
+// point moved, the bounding volume and a glow mesh deleted, a dock path
+// added (an empty of the export's kind with two points).
+TEST(ImportEdits, StructureEditsAreInTheFileAndNothingElseChanged) {
+    TESSARY_REQUIRE_SAMPLES();
+    const auto path = test::SamplesDir() / "more" / "hgn_battleshipyard.hod";
+    if (!test::SampleThere(path)) return;
+    const LoadOutcome original = LoadFile(path);
+    ASSERT_TRUE(original.completed);
+    const HodModel& before = *original.model;
+    const DtrmRecord& d = before.structure.DTRM;
+    ASSERT_FALSE(before.structure.DOCK.empty());
+    ASSERT_FALSE(d.ETSH.empty());
+    ASSERT_FALSE(d.BURN.empty());
+    ASSERT_EQ(d.BNDV.size(), 1u);
+    ASSERT_GE(before.structure.GLOW.size(), 2u);
+    tinygltf::Model g = test::ParseGlb(Glb(before, "ship", true));
+    auto nodeNamed = [&](const std::string& name) {
+        for (size_t i = 0; i < g.nodes.size(); ++i)
+            if (g.nodes[i].name == name) return static_cast<int>(i);
+        return -1;
+    };
+    auto take = [&](int node) {
+        for (tinygltf::Node& n : g.nodes) std::erase(n.children, node);
+    };
+    using tinygltf::Value;
+    const DockPath& dock = before.structure.DOCK[0].paths[0];
+    ASSERT_GE(dock.points.size(), 2u);
+    const int lastPoint = nodeNamed(Cp1252ToUtf8(dock.sName) + " point " + std::to_string(dock.points.size()));
+    ASSERT_GE(lastPoint, 0);
+    std::vector<double>& t = g.nodes[static_cast<size_t>(lastPoint)].translation;
+    t.resize(3, 0.0);
+    t = {t[0] + 3, t[1], t[2] + 4};  // 5 from where it stood, in the space of the point before
+    const int burnPoint = nodeNamed(Cp1252ToUtf8(d.BURN[0].sName) + " point 1");
+    const int shapePoint = nodeNamed(Cp1252ToUtf8(d.ETSH[0].sName) + " point 1.1");
+    ASSERT_GE(burnPoint, 0);
+    ASSERT_GE(shapePoint, 0);
+    g.nodes[static_cast<size_t>(burnPoint)].translation = {7, 8, 9};
+    g.nodes[static_cast<size_t>(shapePoint)].translation = {4, 5, 6};
+    take(nodeNamed(Cp1252ToUtf8(d.BNDV[0].sName)));
+    const GlowRecord& goneGlow = before.structure.GLOW[0];
+    for (size_t i = 0; i < g.nodes.size(); ++i)
+        if (g.nodes[i].extras.IsObject() && g.nodes[i].extras.Has("sParent") &&
+            g.nodes[i].extras.Get("hod").Get<std::string>() == "GLOW" &&
+            g.nodes[i].extras.Get("sName").Get<std::string>() == goneGlow.sName &&
+            g.nodes[i].extras.Get("sParent").Get<std::string>() == goneGlow.sParent)
+            take(static_cast<int>(i));
+    const int root = nodeNamed(Cp1252ToUtf8(d.HIER[0].sName));
+    ASSERT_GE(root, 0);
+    auto empty = [&](const std::string& name, int parent, const char* kind, std::vector<double> at) {
+        tinygltf::Node n;
+        n.name = name;
+        n.translation = std::move(at);
+        n.extras = Value(Value::Object{{"hod", Value(std::string(kind))}});
+        g.nodes.push_back(n);
+        g.nodes[static_cast<size_t>(parent)].children.push_back(static_cast<int>(g.nodes.size() - 1));
+        return static_cast<int>(g.nodes.size() - 1);
+    };
+    empty("NewPath point 2", empty("NewPath point 1", empty("NewPath", root, "DOCK", {}), "DOCK point", {1, 0, 0}),
+          "DOCK point", {0, 1, 0});
+
+    TempDir dir;
+    SceneBuilder out;
+    out.gltf = g;
+    out.Write(dir / "ship.glb");
+    ImportRequest request;
+    request.gltfPath = dir / "ship.glb";
+    ImportResult result;
+    const SavedHod saved = ImportGltfToHod(request, dir.path() / "out", &result);
+    const LoadOutcome after = LoadFile(saved.path);
+    ASSERT_TRUE(after.completed) << after.Summary();
+    const HodModel& m = *after.model;
+    const DtrmRecord& e = m.structure.DTRM;
+    auto same = [](const Coord& a, const Coord& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+
+    // The dock paths: the first's last point 5 further, the new one after the others.
+    size_t paths = 0;
+    for (const DockRecord& r : before.structure.DOCK) paths += r.paths.size();
+    std::vector<const DockPath*> now;
+    for (const DockRecord& r : m.structure.DOCK)
+        for (const DockPath& p : r.paths) now.push_back(&p);
+    ASSERT_EQ(now.size(), paths + 1);
+    for (size_t r = 0, k = 0; r < before.structure.DOCK.size(); ++r)
+        for (const DockPath& a : before.structure.DOCK[r].paths) {
+            const DockPath& b = *now[k++];
+            EXPECT_EQ(a.sName, b.sName);
+            ASSERT_EQ(a.points.size(), b.points.size()) << a.sName;
+            for (size_t p = 0; p < a.points.size(); ++p) {
+                EXPECT_TRUE(same(a.points[p].Angle, b.points[p].Angle)) << a.sName << " point " << p + 1;
+                if (&a == &dock && p + 1 == a.points.size()) {
+                    const Coord &x = a.points[p].Position, &y = b.points[p].Position;
+                    EXPECT_NEAR(std::hypot(y.x - x.x, y.y - x.y, y.z - x.z), 5.0, 1e-3);
+                } else {
+                    EXPECT_TRUE(same(a.points[p].Position, b.points[p].Position)) << a.sName << " point " << p + 1;
+                }
+            }
+        }
+    const DockPath& added = *now.back();
+    EXPECT_EQ(added.sName, "NewPath");
+    EXPECT_EQ(added.sAttach, d.HIER[0].sName);
+    ASSERT_EQ(added.points.size(), 2u);
+    EXPECT_TRUE(same(added.points[0].Position, Coord{1, 0, 0}));
+    EXPECT_TRUE(same(added.points[1].Position, Coord{1, 1, 0}));
+    // The engine burns and shapes: one point each.
+    ASSERT_EQ(e.BURN.size(), d.BURN.size());
+    for (size_t k = 0; k < d.BURN.size(); ++k) {
+        const BurnPoints a = BurnPointsOf(d.BURN[k]), b = BurnPointsOf(e.BURN[k]);
+        EXPECT_EQ(a.value, b.value);
+        ASSERT_EQ(a.points.size(), b.points.size());
+        for (size_t p = 0; p < a.points.size(); ++p)
+            EXPECT_TRUE(same(b.points[p], k == 0 && p == 0 ? Coord{7, 8, 9} : a.points[p])) << d.BURN[k].sName << " " << p;
+    }
+    ASSERT_EQ(e.ETSH.size(), d.ETSH.size());
+    for (size_t k = 0; k < d.ETSH.size(); ++k) {
+        ASSERT_EQ(e.ETSH[k].groups.size(), d.ETSH[k].groups.size());
+        EXPECT_EQ(e.ETSH[k].groupCounts, d.ETSH[k].groupCounts);
+        for (size_t q = 0; q < d.ETSH[k].groups.size(); ++q)
+            for (size_t p = 0; p < d.ETSH[k].groups[q].size(); ++p)
+                EXPECT_TRUE(same(e.ETSH[k].groups[q][p], k == 0 && q == 0 && p == 0 ? Coord{4, 5, 6} : d.ETSH[k].groups[q][p]));
+    }
+    // The bounding volume and the glow mesh gone, the other glow meshes as they were.
+    EXPECT_TRUE(e.BNDV.empty());
+    ASSERT_EQ(m.structure.GLOW.size(), before.structure.GLOW.size() - 1);
+    for (size_t k = 1; k < before.structure.GLOW.size(); ++k) {
+        const auto x = before.structure.GLOW[k].vertices.Bytes(), y = m.structure.GLOW[k - 1].vertices.Bytes();
+        EXPECT_TRUE(std::equal(x.begin(), x.end(), y.begin(), y.end())) << k;
+    }
+    // Everything else byte for byte: the rest of the file is the original's.
+    EXPECT_EQ(m.meshes.MULT.size(), before.meshes.MULT.size());
+    ASSERT_EQ(m.structure.COLD.size(), before.structure.COLD.size());
+    ASSERT_EQ(m.structure.BSRM.size(), before.structure.BSRM.size());
+    for (size_t k = 0; k < before.structure.COLD.size(); ++k) {
+        const auto x = before.structure.COLD[k].TRIS.vertices.Bytes(), y = m.structure.COLD[k].TRIS.vertices.Bytes();
+        EXPECT_TRUE(std::equal(x.begin(), x.end(), y.begin(), y.end()));
+    }
+    // One line per kind says what came from where.
+    for (const char* line : {"dock paths from the scene: " , "engine burns from the scene: ", "engine shapes from the scene: ",
+                             "bounding volumes from the scene: ", "glow meshes from the scene: ", "collision meshes from the scene: ",
+                             "bounded meshes from the scene: "})
+        EXPECT_EQ(std::count_if(result.log.begin(), result.log.end(),
+                                [&](const std::string& l) { return l.find(line) != std::string::npos; }),
+                  1)
+            << line;
+    EXPECT_NE(std::find(result.log.begin(), result.log.end(),
+                        "import: dock paths from the scene: " + std::to_string(paths + 1) + " (" + std::to_string(paths - 1) +
+                            " as the base holds them, 1 changed, 1 new, 0 taken out)"),
+              result.log.end());
+    EXPECT_NE(std::find(result.log.begin(), result.log.end(),
+                        "import: bounding volumes from the scene: 0 (0 as the base holds them, 0 changed, 0 new, 1 taken out)"),
+              result.log.end());
+}
+
 // Without the HOD file (an editor dropped the buffer view) and without a
 // base, the joints, navigation lights, markers, dock paths and bounding
 // volumes come back from the extras as the file holds them.
@@ -342,6 +495,53 @@ TEST(ImportFromNothing, APlainSceneBecomesAShipFile) {
     EXPECT_TRUE(WriteHOD(*ImportGltf(again).model).bytes == *m.fileBytes);
 }
 
+// A scene from nothing with empties of the export's kinds (by their extras)
+// and a mesh named as a collision mesh: each becomes its record, placed
+// where the scene puts it, and the collision mesh is the scene's rather
+// than the box around the meshes.
+TEST(ImportFromNothing, EmptiesOfTheExportsKindsBecomeTheirRecords) {
+    using tinygltf::Value;
+    SceneBuilder s;
+    const int hull = s.Node("Hull", s.Node("Root"), {0, 1, 0});
+    s.Cube("Body", hull, 1.0f);
+    s.Cube("Hull collision", hull, 3.0f);
+    auto kind = [&](int node, const char* k) {
+        s.gltf.nodes[static_cast<size_t>(node)].extras = Value(Value::Object{{"hod", Value(std::string(k))}});
+        return node;
+    };
+    const int path = kind(s.Node("Hangar", hull), "DOCK");
+    kind(s.Node("Hangar point 2", kind(s.Node("Hangar point 1", path, {0, 0, 5}), "DOCK point"), {0, 0, 5}), "DOCK point");
+    const int burn = kind(s.Node("Flame", hull), "BURN");
+    s.Node("Flame point 2", burn, {0, 0, -4});
+    s.Node("Flame point 1", burn, {0, 0, -2});
+    TempDir dir;
+    s.Write(dir / "scratch.glb");
+    ImportRequest request;
+    request.gltfPath = dir / "scratch.glb";
+    const LoadOutcome loaded = LoadFile(ImportGltfToHod(request, dir.path() / "out").path);
+    ASSERT_TRUE(loaded.completed) << loaded.Summary();
+    const HodModel& m = *loaded.model;
+    ASSERT_EQ(m.structure.DOCK.size(), 1u);
+    ASSERT_EQ(m.structure.DOCK[0].paths.size(), 1u);
+    const DockPath& p = m.structure.DOCK[0].paths[0];
+    EXPECT_EQ(p.sName, "Hangar");
+    EXPECT_EQ(p.sAttach, "Hull");
+    ASSERT_EQ(p.points.size(), 2u);
+    EXPECT_EQ(p.points[1].Position.z, 10.0f);
+    ASSERT_EQ(m.structure.DTRM.BURN.size(), 1u);
+    const BurnPoints b = BurnPointsOf(m.structure.DTRM.BURN[0]);
+    ASSERT_EQ(b.points.size(), 2u);
+    EXPECT_EQ(b.points[0].z, -2.0f);  // in the order of their names
+    EXPECT_EQ(b.points[1].z, -4.0f);
+    EXPECT_EQ(m.structure.DTRM.BURN[0].sParent, "Hull");
+    ASSERT_EQ(m.structure.COLD.size(), 1u);
+    EXPECT_EQ(m.structure.COLD[0].sName, "Hull");
+    EXPECT_EQ(m.structure.COLD[0].BBOX.Max.x, 3.0f);
+    // The collision mesh is no mesh of the ship's.
+    ASSERT_EQ(m.meshes.MULT.size(), 1u);
+    EXPECT_EQ(m.meshes.MULT[0].sMULTName, "Body");
+}
+
 // Scenes that cannot be imported: every problem listed at once, each naming
 // what it concerns, and nothing written.
 TEST(ImportErrors, BadScenesAreRefusedWithEveryProblemAndNothingIsWritten) {
@@ -391,6 +591,13 @@ TEST(ImportErrors, BadScenesAreRefusedWithEveryProblemAndNothingIsWritten) {
                  tinygltf::Value(tinygltf::Value::Object{{"hod", tinygltf::Value(std::string("MRKR"))}});
          }),
          {"light \"lamp\" stands under no joint", "empty \"marker1\" (MRKR) stands under no joint"}},
+        {"a dock path's point under no dock path",
+         scene([](SceneBuilder& s) {
+             const int point = s.Node("Path point 1", s.Node("Root"));
+             s.gltf.nodes[static_cast<size_t>(point)].extras =
+                 tinygltf::Value(tinygltf::Value::Object{{"hod", tinygltf::Value(std::string("DOCK point"))}});
+         }),
+         {"empty \"Path point 1\" (a dock path's point) stands under no dock path"}},
         {"a .gltf whose buffer file is missing",
          [](SceneBuilder&, const std::filesystem::path& dir) {
              WriteText(dir / "scene.glb",
