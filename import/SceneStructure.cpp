@@ -149,9 +149,9 @@ private:
 
     template <typename T>
     static bool SetNumber(T& field, const Value* extras, const char* key) {
-        const std::optional<double> v = ExtraNumber(extras, key);
-        if (!v || !std::isfinite(*v)) return false;
-        const T value = static_cast<T>(*v);
+        const std::optional<T> v = ExtraAs<T>(extras, key);
+        if (!v) return false;
+        const T value = *v;
         if (std::memcmp(&value, &field, sizeof value) == 0) return false;
         field = value;
         return true;
@@ -258,9 +258,9 @@ private:
         BurnPoints burn = BurnPointsOf(e);
         std::vector<Vec3d> scene;
         for (const ScenePoint& p : PointsBelow(n.node)) scene.push_back(p.at);
-        const std::optional<double> value = ExtraNumber(NodeOf(n).extras, "value");
-        const bool valueChanged = value && *value >= 0 && *value <= 4294967295.0 && static_cast<uint32_t>(*value) != burn.value;
-        if (valueChanged) burn.value = static_cast<uint32_t>(*value);
+        const std::optional<uint32_t> value = ExtraAs<uint32_t>(NodeOf(n).extras, "value");
+        const bool valueChanged = value && *value != burn.value;
+        if (valueChanged) burn.value = *value;
         if (!TakePoints(burn.points, scene, reach) && !valueChanged && !(e.Coords.empty() && !scene.empty())) return changed;
         // The chunk's floats: the value's bits, the points, the last of them
         // after the Coords (nUnknown1).
@@ -300,9 +300,9 @@ private:
         if constexpr (std::is_same_v<Entry, BurnEntry>) {
             e.Coords = CoordsOf(Extra(extras, "Coords"));
             e.nNumCoords = static_cast<int32_t>(e.Coords.size());
-            e.nUnknown1 = static_cast<float>(ExtraNumber(extras, "nUnknown1").value_or(0));
+            e.nUnknown1 = ExtraAs<float>(extras, "nUnknown1").value_or(0);
         } else if constexpr (std::is_same_v<Entry, BndvEntry>) {
-            e.nUnknown1 = static_cast<int32_t>(ExtraNumber(extras, "nUnknown1").value_or(0));
+            e.nUnknown1 = ExtraAs<int32_t>(extras, "nUnknown1").value_or(0);
         } else {
             if (const Value* groups = Extra(extras, "groups"); groups && groups->IsArray())
                 for (size_t g = 0; g < groups->ArrayLen(); ++g) {
@@ -377,13 +377,24 @@ private:
 
     // ---- Dock paths: the points a chain of nodes, each placed relative to
     // the one before; every other field from the extras.
-    void ChainOf(int node, std::vector<int>& out) const {
-        for (int c : s_.nodes[static_cast<size_t>(node)].children) {
-            if (c < 0 || static_cast<size_t>(c) >= s_.nodes.size()) continue;
-            if (ExtraText(s_.nodes[static_cast<size_t>(c)].extras, "hod") != "DOCK point") continue;
-            out.push_back(c);
-            ChainOf(c, out);
+    // The points below a path's node, depth first (a point Blender copied
+    // stands beside its original), each once.
+    std::vector<int> ChainOf(int node) const {
+        std::vector<int> out, stack{node};
+        std::set<int> seen{node};
+        while (!stack.empty()) {
+            const int n = stack.back();
+            stack.pop_back();
+            if (n != node) out.push_back(n);
+            const std::vector<int>& children = s_.nodes[static_cast<size_t>(n)].children;
+            for (auto c = children.rbegin(); c != children.rend(); ++c)
+                if (*c >= 0 && static_cast<size_t>(*c) < s_.nodes.size() && !seen.count(*c) &&
+                    ExtraText(s_.nodes[static_cast<size_t>(*c)].extras, "hod") == "DOCK point") {
+                    seen.insert(*c);
+                    stack.push_back(*c);
+                }
         }
+        return out;
     }
 
     bool DockPathFrom(const StructureNode& n, DockPath& path) {
@@ -403,8 +414,7 @@ private:
         const char* keys[] = {"nUnknown1", "nUnknown2", "nUnknown3", "nUnknown4", "nUnknown5", "nUnknown6"};
         for (size_t k = 0; k < 6; ++k) changed = SetNumber(*numbers[k], x, keys[k]) || changed;
 
-        std::vector<int> chain;
-        ChainOf(n.node, chain);
+        const std::vector<int> chain = ChainOf(n.node);
         const double reach = Reach(path.sAttach);
         const size_t values = path.nUnknown2 == 10 ? 10 : 9;
         // Each point's place: the path's node, then the chain down to it.
@@ -427,8 +437,8 @@ private:
             if (const Value* v = Extra(p.extras, "values"); v && v->IsArray())
                 for (size_t i = 0; i < v->ArrayLen() && i < values; ++i) {
                     const Value& e = v->Get(static_cast<int>(i));
-                    if (e.IsNumber() && e.GetNumberAsInt() != point.values[i])
-                        point.values[i] = e.GetNumberAsInt(), changed = true;
+                    const std::optional<int32_t> value = NumberAs<int32_t>(e);
+                    if (value && *value != point.values[i]) point.values[i] = *value, changed = true;
                 }
             points.push_back(point);
         }
@@ -707,14 +717,14 @@ private:
                 g.sFORM = "FORM", g.sGLOW = "GLOW", g.sNRMLINFO = "NRML", g.sINFO = "INFO";
                 g.sNRMLBMSH = "NRML", g.sBMSH = "BMSH";
                 g.offset = -1;
-                g.nUnknown1 = static_cast<int32_t>(ExtraNumber(x, "nUnknown1").value_or(1000));
-                g.nUnknown3 = static_cast<int32_t>(ExtraNumber(x, "nUnknown3").value_or(1400));
-                g.nLoD = static_cast<int32_t>(ExtraNumber(x, "nLoD").value_or(0));
+                g.nUnknown1 = ExtraAs<int32_t>(x, "nUnknown1").value_or(1000);
+                g.nUnknown3 = ExtraAs<int32_t>(x, "nUnknown3").value_or(1400);
+                g.nLoD = ExtraAs<int32_t>(x, "nLoD").value_or(0);
                 g.nTextureGroups = 1;
-                g.nTexture = static_cast<int32_t>(ExtraNumber(x, "nTexture").value_or(0));
+                g.nTexture = ExtraAs<int32_t>(x, "nTexture").value_or(0);
                 g.nIndexGroups = 1;
                 g.nType = kTriangleList;
-                g.nUnknown4 = static_cast<int16_t>(ExtraNumber(x, "nUnknown4").value_or(0));
+                g.nUnknown4 = ExtraAs<int16_t>(x, "nUnknown4").value_or(0);
                 SetText(g.sName, g.nNameLength, g.nameBytes, name, 0);
                 SetText(g.sParent, g.nParentLength, g.parentBytes, Parent(n, "sParent"), 0);
                 glowGroup(g, n, t);
@@ -749,7 +759,7 @@ private:
                 BoundsFromExtras(x, c.BBOX, c.BSPH);
                 c.TRIS = Block(t.corners, "TRIS", "collision mesh node \"" + NodeOf(n).name + "\"");
                 c.TRIS.sNRML.clear();
-                c.TRIS.nValue = static_cast<int32_t>(ExtraNumber(x, "nValue").value_or(0));
+                c.TRIS.nValue = ExtraAs<int32_t>(x, "nValue").value_or(0);
                 return c;
             });
     }
@@ -784,8 +794,8 @@ private:
                 BsrmRecord b;
                 b.sFORM = "FORM", b.sBSRM = "BSRM", b.sNRML = "NRML", b.sDESC = "DESC";
                 b.offset = -1;
-                b.nUnknown1 = static_cast<int32_t>(ExtraNumber(x, "nUnknown1").value_or(SwapLong(1000)));
-                b.nUnknown2 = static_cast<int32_t>(ExtraNumber(x, "nUnknown2").value_or(1));
+                b.nUnknown1 = ExtraAs<int32_t>(x, "nUnknown1").value_or(SwapLong(1000));
+                b.nUnknown2 = ExtraAs<int32_t>(x, "nUnknown2").value_or(1);
                 SetText(b.sName, b.nNameLength, b.nameBytes, own, 0);
                 SetText(b.sParent, b.nParentLength, b.parentBytes, Parent(n, "sParent"), 0);
                 b.BBOX.sNRML = "NRML", b.BBOX.sBBOX = "BBOX", b.BBOX.nBBOXLength = SwapLong(1000);
