@@ -308,6 +308,7 @@ public:
         Joints();
         Materials();
         Meshes();
+        GobgMeshes();
         Lights();
         Markers();
         Structure();
@@ -652,9 +653,9 @@ private:
         return out;
     }
 
-    std::vector<MatchTriangle> BaseTriangles(const MULTRecord& mult, const BMSHRecord& level) const {
+    std::vector<MatchTriangle> BaseTriangles(const std::vector<TextureGroupRecord>& level) const {
         std::vector<GroupArrays> groups;
-        for (const TextureGroupRecord& g : level.groups) {
+        for (const TextureGroupRecord& g : level) {
             GroupArrays a;
             a.material = g.nMaterial;
             for (size_t i = 0; i < g.Vertices.size(); ++i) {
@@ -667,7 +668,6 @@ private:
             a.indices = TriangleIndices(g, g.Vertices.size(), dropped);
             groups.push_back(std::move(a));
         }
-        (void)mult;
         return TrianglesOf(groups);
     }
 
@@ -715,7 +715,7 @@ private:
             auto work = [&] {
                 for (size_t k = next++; k < comparisons.size(); k = next++) {
                     Comparison& c = comparisons[k];
-                    c.same = SameTriangles(TrianglesOf(c.groups), BaseTriangles(mults[c.record], mults[c.record].BMSH[c.level]));
+                    c.same = SameTriangles(TrianglesOf(c.groups), BaseTriangles(mults[c.record].BMSH[c.level].groups));
                 }
             };
             const size_t n = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), comparisons.size());
@@ -781,6 +781,93 @@ private:
         log_.push_back("import: mesh levels: " + std::to_string(kept) + " as the base holds them, " +
                        std::to_string(rebuilt) + " rebuilt from their triangles, " + std::to_string(added) + " new, " +
                        std::to_string(removed) + " left out");
+    }
+
+    // ---- GOBG meshes: each one level of a mesh, matched with the base's by
+    // its name, joint and level (then by name and level: one moved to
+    // another joint). One the scene holds with the same triangles keeps its
+    // bytes; a changed one is rebuilt from its triangles; one the scene no
+    // longer holds at a level it holds is taken out.
+    void GobgMeshes() {
+        auto& table = model_->meshes.GOBG;
+        struct Item {
+            std::string name, joint;
+            const MeshItem* mesh;
+        };
+        std::vector<Item> items;
+        for (const MeshItem& m : found_.meshes) {
+            if (m.kind != "GOBG" || m.joint < 0) continue;
+            const SceneNode& node = scene_.nodes[static_cast<size_t>(m.node)];
+            std::string name = ExtraText(node.extras, "sGOBGName");
+            if (name.empty() || (node.name != name && WithoutCopySuffix(node.name) != name)) name = m.name;
+            const std::optional<std::string> cp = Utf8ToCp1252(name);
+            if (!cp) {
+                problems_.push_back("mesh node \"" + node.name + "\": its name has a character Windows-1252 lacks");
+                continue;
+            }
+            items.push_back({*cp, found_.joints[static_cast<size_t>(m.joint)].name, &m});
+        }
+        std::vector<bool> eligible, used(table.size(), false);
+        for (const GOBGRecord& r : table) eligible.push_back(found_.levels.count(r.nLoD) > 0);
+        if (items.empty() && std::find(eligible.begin(), eligible.end(), true) == eligible.end()) return;
+        std::vector<size_t> match(items.size(), table.size());
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t k = 0; k < items.size(); ++k)
+                for (size_t i = 0; i < table.size() && match[k] == table.size(); ++i)
+                    if (eligible[i] && !used[i] && table[i].sGOBGName == items[k].name && table[i].nLoD == items[k].mesh->lod &&
+                        (pass == 1 || table[i].sName == items[k].joint))
+                        match[k] = i, used[i] = true;
+        size_t kept = 0, rebuilt = 0, added = 0, removed = 0;
+        std::vector<GOBGRecord> made;
+        for (size_t k = 0; k < items.size(); ++k) {
+            const Item& item = items[k];
+            const std::vector<GroupArrays> groups = Groups(*item.mesh);
+            if (match[k] < table.size()) {
+                GOBGRecord& r = table[match[k]];
+                const bool samePlace = r.sName == item.joint;
+                if (samePlace && SameTriangles(TrianglesOf(groups), BaseTriangles(r.groups))) {
+                    ++kept;
+                    continue;
+                }
+                r.groups = MakeLevel(*model_, r.nLoD, groups).groups;
+                r.nTextureGroups = static_cast<int32_t>(r.groups.size());
+                if (!samePlace) r.sName = item.joint, r.nNameLength = static_cast<int32_t>(item.joint.size()), r.nameBytes = {};
+                ++rebuilt;
+                continue;
+            }
+            const Value* x = scene_.nodes[static_cast<size_t>(item.mesh->node)].extras;
+            GOBGRecord r;
+            r.sNRML = "NRML";
+            r.sGOBG = "GOBG";
+            r.nGOBGLength = SwapLong(1000);
+            r.sGOBGName = item.name;
+            r.nGOBGNameLength = static_cast<int32_t>(item.name.size());
+            r.sName = item.joint;
+            r.nNameLength = static_cast<int32_t>(item.joint.size());
+            r.sLevelId = Utf8ToCp1252(ExtraText(x, "sLevelId")).value_or("NRML");
+            r.sLevelType = Utf8ToCp1252(ExtraText(x, "sLevelType")).value_or("BMSH");
+            if (r.sLevelId.size() != 4) r.sLevelId = "NRML";
+            if (r.sLevelType.size() != 4) r.sLevelType = "BMSH";
+            r.nLevelValue = ExtraAs<int32_t>(x, "nLevelValue").value_or(SwapLong(1400));
+            r.nLoD = item.mesh->lod;
+            r.groups = MakeLevel(*model_, r.nLoD, groups).groups;
+            r.nTextureGroups = static_cast<int32_t>(r.groups.size());
+            r.offset = nextOffset_--;
+            made.push_back(std::move(r));
+        }
+        for (size_t i = table.size(); i-- > 0;)
+            if (eligible[i] && !used[i]) {
+                RemoveRecord(*model_, ChunkKind::GOBG, i);
+                ++removed;
+            }
+        for (GOBGRecord& r : made) {
+            table.push_back(std::move(r));
+            ListRecord(*model_, ChunkKind::GOBG, table.size() - 1, ChunkKind::HVMD);
+            ++added;
+        }
+        log_.push_back("import: GOBG meshes from the scene: " + std::to_string(items.size()) + " (" + std::to_string(kept) +
+                       " as the base holds them, " + std::to_string(rebuilt) + " rebuilt from their triangles, " +
+                       std::to_string(added) + " new, " + std::to_string(removed) + " taken out)");
     }
 
     // ---- Markers

@@ -193,8 +193,8 @@ TEST(ImportEdits, EachEditIsInTheFileAndNothingElseChanged) {
 
 // The structure's edits, each in the file read back, and nothing else: a
 // dock path's last point moved, an engine burn's and an engine shape's
-// point moved, the bounding volume and a glow mesh deleted, a dock path
-// added (an empty of the export's kind with two points).
+// point moved, the bounding volume, a glow mesh and the GOBG mesh deleted,
+// a dock path added (an empty of the export's kind with two points).
 TEST(ImportEdits, StructureEditsAreInTheFileAndNothingElseChanged) {
     TESSARY_REQUIRE_SAMPLES();
     const auto path = test::SamplesDir() / "more" / "hgn_battleshipyard.hod";
@@ -239,6 +239,8 @@ TEST(ImportEdits, StructureEditsAreInTheFileAndNothingElseChanged) {
             g.nodes[i].extras.Get("sName").Get<std::string>() == goneGlow.sName &&
             g.nodes[i].extras.Get("sParent").Get<std::string>() == goneGlow.sParent)
             take(static_cast<int>(i));
+    ASSERT_EQ(before.meshes.GOBG.size(), 1u);
+    take(nodeNamed(Cp1252ToUtf8(before.meshes.GOBG[0].sGOBGName)));
     const int root = nodeNamed(Cp1252ToUtf8(d.HIER[0].sName));
     ASSERT_GE(root, 0);
     auto empty = [&](const std::string& name, int parent, const char* kind, std::vector<double> at) {
@@ -319,7 +321,8 @@ TEST(ImportEdits, StructureEditsAreInTheFileAndNothingElseChanged) {
         const auto x = before.structure.GLOW[k].vertices.Bytes(), y = m.structure.GLOW[k - 1].vertices.Bytes();
         EXPECT_TRUE(std::equal(x.begin(), x.end(), y.begin(), y.end())) << k;
     }
-    // Everything else byte for byte: the rest of the file is the original's.
+    EXPECT_TRUE(m.meshes.GOBG.empty());
+    // Everything else as it was.
     EXPECT_EQ(m.meshes.MULT.size(), before.meshes.MULT.size());
     ASSERT_EQ(m.structure.COLD.size(), before.structure.COLD.size());
     ASSERT_EQ(m.structure.BSRM.size(), before.structure.BSRM.size());
@@ -330,7 +333,7 @@ TEST(ImportEdits, StructureEditsAreInTheFileAndNothingElseChanged) {
     // One line per kind says what came from where.
     for (const char* line : {"dock paths from the scene: " , "engine burns from the scene: ", "engine shapes from the scene: ",
                              "bounding volumes from the scene: ", "glow meshes from the scene: ", "collision meshes from the scene: ",
-                             "bounded meshes from the scene: "})
+                             "bounded meshes from the scene: ", "GOBG meshes from the scene: "})
         EXPECT_EQ(std::count_if(result.log.begin(), result.log.end(),
                                 [&](const std::string& l) { return l.find(line) != std::string::npos; }),
                   1)
@@ -346,7 +349,8 @@ TEST(ImportEdits, StructureEditsAreInTheFileAndNothingElseChanged) {
 
 // Without the HOD file (an editor dropped the buffer view) and without a
 // base, the joints, navigation lights, markers, dock paths and bounding
-// volumes come back from the extras as the file holds them.
+// volumes come back from the extras as the file holds them, and the GOBG
+// meshes are made from their triangles.
 TEST(ImportEdits, WithoutABaseJointsAndLightsComeBackFromTheExtras) {
     TESSARY_REQUIRE_SAMPLES();
     const auto path = test::SamplesDir() / "hgn_artillerysentinel.hod";
@@ -409,6 +413,18 @@ TEST(ImportEdits, WithoutABaseJointsAndLightsComeBackFromTheExtras) {
             EXPECT_TRUE(std::memcmp(&a.points[k].Position, &b.points[k].Position, sizeof(Coord)) == 0);
             EXPECT_EQ(a.points[k].values, b.points[k].values);
         }
+    }
+    // The GOBG meshes, made from their triangles.
+    ASSERT_EQ(m.meshes.GOBG.size(), before.meshes.GOBG.size());
+    for (size_t k = 0; k < before.meshes.GOBG.size(); ++k) {
+        const GOBGRecord &a = before.meshes.GOBG[k], &b = m.meshes.GOBG[k];
+        EXPECT_EQ(a.sGOBGName, b.sGOBGName);
+        EXPECT_EQ(a.sName, b.sName);
+        EXPECT_EQ(a.nLoD, b.nLoD);
+        size_t dropped = 0, was = 0, now = 0;
+        for (const TextureGroupRecord& g : a.groups) was += TriangleIndices(g, g.Vertices.size(), dropped).size();
+        for (const TextureGroupRecord& g : b.groups) now += TriangleIndices(g, g.Vertices.size(), dropped).size();
+        EXPECT_EQ(was, now) << a.sGOBGName;
     }
     ASSERT_EQ(m.structure.NAVL.size(), 1u);
     size_t lights = 0;
