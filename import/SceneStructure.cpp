@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -157,14 +157,39 @@ private:
         return true;
     }
 
-    // The points below a node, by the numbers that end their names
-    // ("NAME point 2.3": group 2, point 3; "NAME point 4": point 4), each
-    // placed by the node's transform; a point of no such name goes last.
+    // The numbers that end a point's name: "2.3" (`grouped`: group 2, point
+    // 3) or "4" (point 4), after a copy's ".001" is taken off.
+    static std::optional<std::pair<int, int>> PointNumbers(const std::string& name, bool grouped) {
+        auto number = [](std::string_view text) -> std::optional<int> {
+            int n = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+            if (ec != std::errc() || end != text.data() + text.size() || text.empty() || n < 0) return std::nullopt;
+            return n;
+        };
+        for (const std::string& whole : {name, WithoutCopySuffix(name)}) {
+            if (!grouped && whole == name && WithoutCopySuffix(name) != name) continue;
+            const size_t space = whole.rfind(' ');
+            const std::string_view tail = space == std::string::npos ? std::string_view() : std::string_view(whole).substr(space + 1);
+            const size_t dot = tail.find('.');
+            if (!grouped && dot == std::string_view::npos) {
+                if (const auto k = number(tail)) return std::pair{1, *k};
+            } else if (grouped && dot != std::string_view::npos) {
+                const auto g = number(tail.substr(0, dot)), k = number(tail.substr(dot + 1));
+                if (g && k) return std::pair{*g, *k};
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The points below a node in the order of the numbers that end their
+    // names, each placed by the node's transform; a point of no such name
+    // goes last.
     struct ScenePoint {
-        int group = 0, index = 0, node = -1;
+        int group = 0, index = 0;
         Vec3d at{};
     };
-    std::vector<ScenePoint> PointsBelow(int parent) const {
+    static constexpr int kUnnumbered = 1 << 30;
+    std::vector<ScenePoint> PointsBelow(int parent, bool grouped) const {
         const SceneNode& p = s_.nodes[static_cast<size_t>(parent)];
         const Matrix4d place = LocalMatrix(p);
         std::vector<ScenePoint> out;
@@ -172,21 +197,9 @@ private:
             if (c < 0 || static_cast<size_t>(c) >= s_.nodes.size()) continue;
             const SceneNode& child = s_.nodes[static_cast<size_t>(c)];
             ScenePoint point;
-            point.node = c;
-            point.group = point.index = 1 << 30;
-            for (const std::string& name : {child.name, WithoutCopySuffix(child.name)}) {
-                const size_t space = name.rfind(' ');
-                const std::string numbers = space == std::string::npos ? std::string() : name.substr(space + 1);
-                int g = 0, k = 0;
-                char end = 0;
-                if (std::sscanf(numbers.c_str(), "%d.%d%c", &g, &k, &end) == 2)
-                    point.group = g, point.index = k;
-                else if (std::sscanf(numbers.c_str(), "%d%c", &k, &end) == 1)
-                    point.group = 1, point.index = k;
-                else
-                    continue;
-                break;
-            }
+            const auto numbers = PointNumbers(child.name, grouped);
+            point.group = numbers ? numbers->first : kUnnumbered;
+            point.index = numbers ? numbers->second : kUnnumbered;
             point.at = Apply(place, child.translation);
             out.push_back(point);
         }
@@ -232,8 +245,8 @@ private:
         const double reach = Reach(e.sParent);
         std::vector<std::vector<Vec3d>> groups;
         int last = -1;
-        for (const ScenePoint& p : PointsBelow(n.node)) {
-            if (groups.empty() || (p.group != last && p.group != (1 << 30))) groups.emplace_back();
+        for (const ScenePoint& p : PointsBelow(n.node, true)) {
+            if (groups.empty() || (p.group != last && p.group != kUnnumbered)) groups.emplace_back();
             last = p.group;
             groups.back().push_back(p.at);
         }
@@ -257,7 +270,7 @@ private:
         const double reach = Reach(e.sParent);
         BurnPoints burn = BurnPointsOf(e);
         std::vector<Vec3d> scene;
-        for (const ScenePoint& p : PointsBelow(n.node)) scene.push_back(p.at);
+        for (const ScenePoint& p : PointsBelow(n.node, false)) scene.push_back(p.at);
         const std::optional<uint32_t> value = ExtraAs<uint32_t>(NodeOf(n).extras, "value");
         const bool valueChanged = value && *value != burn.value;
         if (valueChanged) burn.value = *value;

@@ -513,8 +513,9 @@ TEST(ImportFromNothing, APlainSceneBecomesAShipFile) {
 
 // A scene from nothing with empties of the export's kinds (by their extras)
 // and a mesh named as a collision mesh: each becomes its record, placed
-// where the scene puts it, and the collision mesh is the scene's rather
-// than the box around the meshes.
+// where the scene puts it (points in the order of their names' numbers, as
+// Blender's Outliner does not keep them), and the collision mesh is the
+// scene's rather than the box around the meshes.
 TEST(ImportFromNothing, EmptiesOfTheExportsKindsBecomeTheirRecords) {
     using tinygltf::Value;
     SceneBuilder s;
@@ -530,6 +531,11 @@ TEST(ImportFromNothing, EmptiesOfTheExportsKindsBecomeTheirRecords) {
     const int burn = kind(s.Node("Flame", hull), "BURN");
     s.Node("Flame point 2", burn, {0, 0, -4});
     s.Node("Flame point 1", burn, {0, 0, -2});
+    s.Node("Flame point 2.001", burn, {0, 0, -6});  // Blender's copy of point 2: after it
+    const int shape = kind(s.Node("Nozzle", hull), "ETSH");
+    s.Node("Nozzle point 1.10", shape, {10, 0, 0});
+    s.Node("Nozzle point 2.1", shape, {0, 0, 1});
+    s.Node("Nozzle point 1.2", shape, {2, 0, 0});
     TempDir dir;
     s.Write(dir / "scratch.glb");
     ImportRequest request;
@@ -546,9 +552,17 @@ TEST(ImportFromNothing, EmptiesOfTheExportsKindsBecomeTheirRecords) {
     EXPECT_EQ(p.points[1].Position.z, 10.0f);
     ASSERT_EQ(m.structure.DTRM.BURN.size(), 1u);
     const BurnPoints b = BurnPointsOf(m.structure.DTRM.BURN[0]);
-    ASSERT_EQ(b.points.size(), 2u);
-    EXPECT_EQ(b.points[0].z, -2.0f);  // in the order of their names
+    ASSERT_EQ(b.points.size(), 3u);
+    EXPECT_EQ(b.points[0].z, -2.0f);  // in the order of their names' numbers
     EXPECT_EQ(b.points[1].z, -4.0f);
+    EXPECT_EQ(b.points[2].z, -6.0f);
+    ASSERT_EQ(m.structure.DTRM.ETSH.size(), 1u);
+    const DetailEntry& e = m.structure.DTRM.ETSH[0];
+    ASSERT_EQ(e.groups.size(), 2u);
+    ASSERT_EQ(e.groups[0].size(), 2u);
+    EXPECT_EQ(e.groups[0][0].x, 2.0f);
+    EXPECT_EQ(e.groups[0][1].x, 10.0f);
+    EXPECT_EQ(e.groups[1][0].z, 1.0f);
     EXPECT_EQ(m.structure.DTRM.BURN[0].sParent, "Hull");
     ASSERT_EQ(m.structure.COLD.size(), 1u);
     EXPECT_EQ(m.structure.COLD[0].sName, "Hull");
