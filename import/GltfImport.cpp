@@ -80,7 +80,7 @@ struct Found {
     std::vector<JointItem> joints;
     std::vector<MeshItem> meshes;
     std::vector<LightItem> lights;
-    std::set<int32_t> levels;  // the levels of detail the scene holds meshes of
+    std::set<int32_t> levels;  // the levels of detail the scene holds: its level nodes, its meshes' levels
     int top = -1;
     std::vector<std::pair<int, int>> markers;  // the export's marker nodes and their joints
     // The export's dock paths, engine shapes and burns, bounding volumes, and
@@ -155,6 +155,8 @@ private:
         const SceneNode& node = s_.nodes[static_cast<size_t>(n)];
         if (node.mesh < 0 && node.light < 0) {
             if (const auto level = LevelNodeNumber(node.name)) {
+                // The scene holds the level, whether any mesh is left in it or not.
+                f_.levels.insert(*level);
                 for (int c : node.children)
                     if (*level == 0)
                         Under(c, -1, 0, Identity());
@@ -309,6 +311,7 @@ public:
         Materials();
         Meshes();
         GobgMeshes();
+        VaryMeshes();
         Lights();
         Markers();
         Structure();
@@ -868,6 +871,121 @@ private:
         log_.push_back("import: GOBG meshes from the scene: " + std::to_string(items.size()) + " (" + std::to_string(kept) +
                        " as the base holds them, " + std::to_string(rebuilt) + " rebuilt from their triangles, " +
                        std::to_string(added) + " new, " + std::to_string(removed) + " taken out)");
+    }
+
+    // ---- VARY meshes (progressive meshes at level 0), matched with the
+    // base's by name and joint. One of the same triangles keeps its bytes;
+    // one changed, new or made without a base is made from its triangles at
+    // its full detail, without collapses (the scene holds none).
+    VARYRecord MakeVary(const std::string& name, const std::string& joint, const std::vector<GroupArrays>& groups) {
+        VARYRecord v;
+        v.sVARY = "VARY";
+        v.sName = name;
+        v.nNameLength = static_cast<int32_t>(name.size());
+        v.sParent = joint;
+        v.nParentLength = static_cast<int32_t>(joint.size());
+        v.offset = nextOffset_--;
+        std::map<std::array<float, 3>, int32_t> vertexOf;
+        for (const GroupArrays& g : groups) {
+            const int32_t first = static_cast<int32_t>(v.Wedges.size());
+            for (size_t i = 0; i < g.positions.size(); ++i) {
+                const auto [it, fresh] = vertexOf.try_emplace(g.positions[i], static_cast<int32_t>(v.Vertices.size()));
+                if (fresh) v.Vertices.push_back(g.positions[i]);
+                VaryWedge w;
+                w.nVertex = it->second;
+                w.Normal = i < g.normals.size() ? g.normals[i] : Vec3{0, 1, 0};
+                w.UV = i < g.uvs.size() ? g.uvs[i] : Vec2{0, 0};
+                w.nUnused = -1;
+                v.Wedges.push_back(w);
+            }
+            for (size_t k = 0; k + 2 < g.indices.size(); k += 3) {
+                VaryFace f;
+                f.nMaterial = g.material;
+                f.nWedge1 = first + static_cast<int32_t>(g.indices[k]);
+                f.nWedge2 = first + static_cast<int32_t>(g.indices[k + 1]);
+                f.nWedge3 = first + static_cast<int32_t>(g.indices[k + 2]);
+                v.Faces.push_back(f);
+            }
+        }
+        v.nNumVertices = static_cast<int32_t>(v.Vertices.size());
+        v.nNumWedges = static_cast<int32_t>(v.Wedges.size());
+        v.nNumFaces = static_cast<int32_t>(v.Faces.size());
+        return v;
+    }
+
+    // The base's VARY meshes' triangles, by record.
+    std::map<size_t, std::vector<MatchTriangle>> VaryTriangles() const {
+        std::map<size_t, std::vector<MatchTriangle>> out;
+        for (const MeshGeometry& m : MeshesAtLevel(*model_, 0, {})) {
+            if (m.kind != "VARY") continue;
+            std::vector<GroupArrays> groups;
+            for (const MeshPrimitive& p : m.primitives) {
+                GroupArrays a;
+                a.material = p.material;
+                a.positions = p.positions;
+                a.normals = p.normals;
+                a.uvs = p.uvs;
+                a.indices = p.indices;
+                groups.push_back(std::move(a));
+            }
+            out[m.record] = TrianglesOf(groups);
+        }
+        return out;
+    }
+
+    void VaryMeshes() {
+        auto& table = model_->meshes.VARY;
+        const bool inScene = found_.levels.count(0) > 0;
+        std::vector<const MeshItem*> items;
+        for (const MeshItem& m : found_.meshes)
+            if (m.kind == "VARY" && m.joint >= 0) items.push_back(&m);
+        if (items.empty() && (table.empty() || !inScene)) return;
+        std::vector<bool> used(table.size(), !inScene);
+        std::map<size_t, std::vector<MatchTriangle>> base = table.empty() ? decltype(base)() : VaryTriangles();
+        size_t kept = 0, rebuilt = 0, added = 0, removed = 0;
+        std::vector<VARYRecord> made;
+        for (const MeshItem* m : items) {
+            const SceneNode& node = scene_.nodes[static_cast<size_t>(m->node)];
+            std::string own = ExtraText(node.extras, "sName");
+            if (own.empty() || (node.name != own && WithoutCopySuffix(node.name) != own)) own = m->name;
+            const std::optional<std::string> name = Utf8ToCp1252(own);
+            if (!name) {
+                problems_.push_back("mesh node \"" + node.name + "\": its name has a character Windows-1252 lacks");
+                continue;
+            }
+            const std::string& joint = found_.joints[static_cast<size_t>(m->joint)].name;
+            const std::vector<GroupArrays> groups = Groups(*m);
+            size_t at = table.size();
+            for (size_t i = 0; i < table.size() && at == table.size(); ++i)
+                if (!used[i] && table[i].sName == *name && table[i].sParent == joint) at = i;
+            if (at < table.size()) {
+                used[at] = true;
+                if (SameTriangles(TrianglesOf(groups), base[at])) {
+                    ++kept;
+                } else {
+                    VARYRecord v = MakeVary(*name, joint, groups);
+                    v.offset = table[at].offset;
+                    table[at] = std::move(v);
+                    ++rebuilt;
+                }
+                continue;
+            }
+            made.push_back(MakeVary(*name, joint, groups));
+        }
+        for (size_t i = table.size(); i-- > 0;)
+            if (!used[i]) {
+                RemoveRecord(*model_, ChunkKind::VARY, i);
+                ++removed;
+            }
+        for (VARYRecord& v : made) {
+            table.push_back(std::move(v));
+            ListRecord(*model_, ChunkKind::VARY, table.size() - 1, ChunkKind::HVMD);
+            ++added;
+        }
+        log_.push_back("import: VARY meshes from the scene: " + std::to_string(items.size()) + " (" + std::to_string(kept) +
+                       " as the base holds them, " + std::to_string(rebuilt) +
+                       " made anew from their triangles without collapses, " + std::to_string(added) + " new, " +
+                       std::to_string(removed) + " taken out)");
     }
 
     // ---- Markers

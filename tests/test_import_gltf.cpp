@@ -18,6 +18,7 @@
 #include "model/TextureEncode.h"
 #include "tests/TestSupport.h"
 #include "tests/test_import_fixtures.h"
+#include "tests/test_structure_fixtures.h"
 #include "writer/HodWriter.h"
 
 namespace tessary {
@@ -345,6 +346,103 @@ TEST(ImportEdits, StructureEditsAreInTheFileAndNothingElseChanged) {
     EXPECT_NE(std::find(result.log.begin(), result.log.end(),
                         "import: bounding volumes from the scene: 0 (0 as the base holds them, 0 changed, 0 new, 1 taken out)"),
               result.log.end());
+}
+
+// A ship of one joint "Root" with a material "Paint" and a VARY mesh "Skin":
+// two faces over four vertices, and one collapse (8 bytes the reader keeps as
+// they stand).
+test::HodBuilder VaryShip() {
+    test::HodBuilder b;
+    b.Start();
+    b.Typed("NRML", "STAT", [](test::HodBuilder& m) {
+        m.Long(0).Name("Paint").Name("ship").Long(1);
+        m.Long(5).Long(4).Long(0).Name("$diffuse");
+    });
+    b.Chunk("LMIP", [](test::HodBuilder& c) {  // a 4 x 4 8888 texture of one colour
+        c.Name("x/paint.psd[0]").Id("8888").Long(1).Long(4).Long(4);
+        for (int i = 0; i < 16; ++i) c.Byte(10).Byte(20).Byte(30).Byte(255);
+    });
+    b.Chunk("VARY", [](test::HodBuilder& c) {
+        c.Name("Skin").Name("Root");
+        c.Long(4).Long(4).Long(2).Long(1).Long(0);  // vertices, wedges, faces, collapses, SetUVS
+        for (int v = 0; v < 4; ++v) c.Floats({float(v & 1), float(v >> 1), 0});
+        for (int w = 0; w < 4; ++w) c.Long(w).Floats({0, 0, 1, float(w & 1), float(w >> 1)}).Long(-1);
+        c.Long(0).Long(0).Long(1).Long(2).Zeros(12);
+        c.Long(0).Long(1).Long(3).Long(2).Zeros(12);
+        c.Long(3).Long(1);  // the collapse
+    });
+    b.EndHVMD();
+    test::Dtrm(b, 1, [](test::HodBuilder& h) { test::Joint(h, "Root", ""); });
+    test::Info(b, "Owner");
+    return b;
+}
+
+// A VARY mesh the scene leaves keeps its bytes, collapses and all; one moved
+// is made from its triangles at full detail (the scene holds no collapses);
+// one deleted is taken out; without a base it is made from its triangles.
+TEST(ImportEdits, VaryMeshesComeFromTheScene) {
+    TempDir dir;
+    VaryShip().WriteTo(dir / "vary.hod");
+    const LoadOutcome original = LoadFile(dir / "vary.hod");
+    ASSERT_TRUE(original.completed) << original.Summary();
+    const HodModel& before = *original.model;
+    ASSERT_EQ(before.meshes.VARY.size(), 1u);
+    ASSERT_EQ(before.meshes.VARY[0].nNumCollapses, 1);
+    const tinygltf::Model glb = test::ParseGlb(Glb(before, "vary", true));
+    auto skin = [](tinygltf::Model& g) -> tinygltf::Node& {
+        for (tinygltf::Node& n : g.nodes)
+            if (n.name == "Skin") return n;
+        throw std::runtime_error("no node Skin");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(tinygltf::Model&)> edit;
+        std::function<void(const HodModel&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"left as it is", [](tinygltf::Model&) {},
+         [&](const HodModel& m) { EXPECT_TRUE(WriteHOD(m).bytes == *before.fileBytes); }},
+        {"moved", [&](tinygltf::Model& g) { skin(g).translation = {0, 0, 5}; },
+         [](const HodModel& m) {
+             ASSERT_EQ(m.meshes.VARY.size(), 1u);
+             const VARYRecord& v = m.meshes.VARY[0];
+             EXPECT_EQ(v.nNumCollapses, 0);
+             EXPECT_TRUE(v.rest.empty());
+             ASSERT_EQ(v.Vertices.size(), 4u);
+             for (const auto& p : v.Vertices) EXPECT_EQ(p[2], 5.0f);
+             EXPECT_EQ(v.Faces.size(), 2u);
+         }},
+        {"deleted",
+         [&](tinygltf::Model& g) {
+             for (tinygltf::Node& n : g.nodes) std::erase_if(n.children, [&](int c) { return g.nodes[static_cast<size_t>(c)].name == "Skin"; });
+         },
+         [](const HodModel& m) { EXPECT_TRUE(m.meshes.VARY.empty()); }},
+        {"without a base",
+         [](tinygltf::Model& g) {
+             tinygltf::Value::Object top = g.nodes[static_cast<size_t>(g.scenes[0].nodes[0])].extras.Get<tinygltf::Value::Object>();
+             top.erase("hodFile");
+             g.nodes[static_cast<size_t>(g.scenes[0].nodes[0])].extras = tinygltf::Value(top);
+         },
+         [](const HodModel& m) {
+             ASSERT_EQ(m.meshes.VARY.size(), 1u);
+             EXPECT_EQ(m.meshes.VARY[0].sName, "Skin");
+             EXPECT_EQ(m.meshes.VARY[0].sParent, "Root");
+             EXPECT_EQ(m.meshes.VARY[0].Vertices.size(), 4u);
+             EXPECT_EQ(m.meshes.VARY[0].Faces.size(), 2u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneBuilder out;
+        out.gltf = glb;
+        c.edit(out.gltf);
+        out.Write(dir / "scene.glb");
+        ImportRequest request;
+        request.gltfPath = dir / "scene.glb";
+        const LoadOutcome after = LoadFile(ImportGltfToHod(request, dir.path() / "out").path);
+        ASSERT_TRUE(after.completed) << after.Summary();
+        c.check(*after.model);
+    }
 }
 
 // Without the HOD file (an editor dropped the buffer view) and without a
