@@ -194,8 +194,9 @@ TEST(ImportEdits, EachEditIsInTheFileAndNothingElseChanged) {
 
 // The structure's edits, each in the file read back, and nothing else: a
 // dock path's last point moved, an engine burn's and an engine shape's
-// point moved, the bounding volume, a glow mesh and the GOBG mesh deleted,
-// a dock path added (an empty of the export's kind with two points).
+// point moved, the collision mesh moved, the bounding volume, a glow mesh
+// and the GOBG mesh deleted, a dock path added (an empty of the export's
+// kind with two points).
 TEST(ImportEdits, StructureEditsAreInTheFileAndNothingElseChanged) {
     TESSARY_REQUIRE_SAMPLES();
     const auto path = test::SamplesDir() / "more" / "hgn_battleshipyard.hod";
@@ -242,6 +243,11 @@ TEST(ImportEdits, StructureEditsAreInTheFileAndNothingElseChanged) {
             take(static_cast<int>(i));
     ASSERT_EQ(before.meshes.GOBG.size(), 1u);
     take(nodeNamed(Cp1252ToUtf8(before.meshes.GOBG[0].sGOBGName)));
+    // The collision mesh moved 10 along z.
+    ASSERT_EQ(before.structure.COLD.size(), 1u);
+    const int collision = nodeNamed(Cp1252ToUtf8(before.structure.COLD[0].sName) + " collision");
+    ASSERT_GE(collision, 0);
+    g.nodes[static_cast<size_t>(collision)].translation = {0, 0, 10};
     const int root = nodeNamed(Cp1252ToUtf8(d.HIER[0].sName));
     ASSERT_GE(root, 0);
     auto empty = [&](const std::string& name, int parent, const char* kind, std::vector<double> at) {
@@ -327,8 +333,14 @@ TEST(ImportEdits, StructureEditsAreInTheFileAndNothingElseChanged) {
     EXPECT_EQ(m.meshes.MULT.size(), before.meshes.MULT.size());
     ASSERT_EQ(m.structure.COLD.size(), before.structure.COLD.size());
     ASSERT_EQ(m.structure.BSRM.size(), before.structure.BSRM.size());
-    for (size_t k = 0; k < before.structure.COLD.size(); ++k) {
-        const auto x = before.structure.COLD[k].TRIS.vertices.Bytes(), y = m.structure.COLD[k].TRIS.vertices.Bytes();
+    // The collision mesh: its triangles 10 further, its box with them.
+    const ColdRecord &c0 = before.structure.COLD[0], &c1 = m.structure.COLD[0];
+    EXPECT_EQ(c1.sName, c0.sName);
+    EXPECT_EQ(c1.TRIS.triangles.size(), c0.TRIS.triangles.size());
+    EXPECT_NEAR(c1.BBOX.Min.z, c0.BBOX.Min.z + 10, 1e-3);
+    EXPECT_NEAR(c1.BBOX.Max.z, c0.BBOX.Max.z + 10, 1e-3);
+    for (size_t k = 0; k < before.structure.BSRM.size(); ++k) {
+        const auto x = before.structure.BSRM[k].TRIS.vertices.Bytes(), y = m.structure.BSRM[k].TRIS.vertices.Bytes();
         EXPECT_TRUE(std::equal(x.begin(), x.end(), y.begin(), y.end()));
     }
     // One line per kind says what came from where.
