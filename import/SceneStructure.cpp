@@ -253,9 +253,10 @@ private:
         if (groups.size() != e.groups.size()) e.groups.resize(groups.size()), changed = true;
         e.groupCounts.resize(groups.size(), 0);
         for (size_t g = 0; g < groups.size(); ++g) {
+            // A group's count as the file holds it while the group keeps its size.
+            if (e.groups[g].size() != groups[g].size())
+                e.groupCounts[g] = static_cast<int32_t>(groups[g].size()), changed = true;
             changed = TakePoints(e.groups[g], groups[g], reach) || changed;
-            if (e.groupCounts[g] != static_cast<int32_t>(e.groups[g].size()))
-                e.groupCounts[g] = static_cast<int32_t>(e.groups[g].size()), changed = true;
         }
         // The record's Coords: the last group, as the reader keeps it.
         if (changed) {
