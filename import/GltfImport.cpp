@@ -102,7 +102,8 @@ bool IsIdentity(const Matrix4d& m) {
 }
 
 // The export's kinds of empties that are no joints: the records of the
-// structure, kept from the base (their points hang below them).
+// structure, read from their nodes (their points hang below them), and a
+// background's lights and stars, kept from the base.
 bool StructureKind(const std::string& kind) {
     return kind == "MRKR" || kind == "DOCK" || kind == "DOCK point" || kind == "ETSH" || kind == "BURN" ||
            kind == "BNDV" || kind == "LITE" || kind == "STRF" || kind == "BGSG";
