@@ -637,6 +637,9 @@ TEST(ImportFromNothing, EmptiesOfTheExportsKindsBecomeTheirRecords) {
         return node;
     };
     const int path = kind(s.Node("Hangar", hull), "DOCK");
+    // Numbers of the extras: one taken, one past its field's range left out.
+    s.gltf.nodes[static_cast<size_t>(path)].extras = Value(Value::Object{
+        {"hod", Value(std::string("DOCK"))}, {"nUnknown1", Value(7)}, {"nUnknown2", Value(1e300)}});
     kind(s.Node("Hangar point 2", kind(s.Node("Hangar point 1", path, {0, 0, 5}), "DOCK point"), {0, 0, 5}), "DOCK point");
     const int burn = kind(s.Node("Flame", hull), "BURN");
     s.Node("Flame point 2", burn, {0, 0, -4});
@@ -658,6 +661,8 @@ TEST(ImportFromNothing, EmptiesOfTheExportsKindsBecomeTheirRecords) {
     const DockPath& p = m.structure.DOCK[0].paths[0];
     EXPECT_EQ(p.sName, "Hangar");
     EXPECT_EQ(p.sAttach, "Hull");
+    EXPECT_EQ(p.nUnknown1, 7);
+    EXPECT_EQ(p.nUnknown2, 0);
     ASSERT_EQ(p.points.size(), 2u);
     EXPECT_EQ(p.points[1].Position.z, 10.0f);
     ASSERT_EQ(m.structure.DTRM.BURN.size(), 1u);
