@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -843,6 +845,48 @@ bool frmHOD::ReplaceTexture(int row, const QString& path, const QString& format)
     }
 }
 
+bool frmHOD::ReplaceTextureAsking(int row, const QString& path) {
+    if (IsLoading() || !model_ || row < 0 || size_t(row) >= model_->textures.LMIP.size()) return false;
+    const tessary::LMIPRecord& texture = model_->textures.LMIP[size_t(row)];
+    struct Format {
+        const char* format;
+        const char* words;
+    };
+    static const Format kFormats[] = {{"DXT1", "DXT1 (no alpha, or alpha on or off)"},
+                                      {"DXT3", "DXT3 (alpha in 16 steps)"},
+                                      {"DXT5", "DXT5 (smooth alpha)"},
+                                      {"8888", "8888 (not compressed)"}};
+    QStringList items;
+    QStringList formats;
+    int current = 0;
+    const bool known = std::any_of(std::begin(kFormats), std::end(kFormats),
+                                   [&](const Format& f) { return texture.sType == f.format; });
+    if (!known) {
+        // What ReplaceTexture takes for a format it does not write.
+        items << "As the picture needs (DXT5 with alpha, DXT1 without)";
+        formats << QString();
+    }
+    for (const Format& f : kFormats) {
+        if (texture.sType == f.format) current = int(items.size());
+        items << QString(f.words) + (texture.sType == f.format ? ", as now" : "");
+        formats << f.format;
+    }
+    QInputDialog dialog(this);
+    dialog.setObjectName("dlgTextureFormat");
+    dialog.setWindowTitle("Replace " + FromCp1252(texture.sDDSLongName));
+    dialog.setLabelText("Encode " + QFileInfo(path).fileName() + " as:");
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(items[current]);
+    dialog.setOkButtonText("Replace");
+    if (dialog.exec() != QDialog::Accepted) {
+        ui->barStatus->showMessage("Not replaced: no format was chosen");
+        return false;
+    }
+    const int chosen = items.indexOf(dialog.textValue());
+    return ReplaceTexture(row, path, chosen < 0 ? QString() : formats[chosen]);
+}
+
 bool frmHOD::ExportTexture(int row, const QString& path) {
     if (IsLoading() || !model_ || row < 0) return false;
     try {
@@ -862,11 +906,29 @@ bool frmHOD::ReplaceMeshLevel(int row, const QString& path) {
     if (size_t(row) >= rows.size() || rows[size_t(row)].mult < 0) return false;
     const tessary::MeshRow& mesh = rows[size_t(row)];
     try {
-        const tessary::MeshData data = tessary::ReadObjMesh(ToFsPath(path));
+        const std::filesystem::path file = ToFsPath(path);
+        QString from = QDir::toNativeSeparators(path);
+        tessary::MeshData data;
+        if (path.endsWith(".glb", Qt::CaseInsensitive) || path.endsWith(".gltf", Qt::CaseInsensitive)) {
+            const std::vector<std::string> names = tessary::GltfMeshNames(file);
+            size_t choice = 0;
+            if (names.size() > 1) {
+                const std::optional<size_t> picked = PickGltfMesh(names, QFileInfo(path).fileName());
+                if (!picked) {
+                    ui->barStatus->showMessage("Not replaced: no mesh of " + QFileInfo(path).fileName() + " was chosen");
+                    return false;
+                }
+                choice = *picked;
+            }
+            data = tessary::ReadGltfMesh(file, choice);
+            from += ", mesh " + QString::fromStdString(names[choice]);
+        } else {
+            data = tessary::ReadObjMesh(file);
+        }
         tessary::ModelEdit edit = tessary::ReplaceMeshLevel(*model_, size_t(mesh.mult), size_t(mesh.level), data);
         document_->Push(new EditCommand(*model_, std::move(edit)));
         ui->barStatus->showMessage(QString("%1, LoD %2, replaced from %3 (%4 vertices, %5 triangles)")
-                                       .arg(FromCp1252(mesh.name), FromCp1252(mesh.lod), QDir::toNativeSeparators(path))
+                                       .arg(FromCp1252(mesh.name), FromCp1252(mesh.lod), from)
                                        .arg(data.positions.size())
                                        .arg(data.triangles.size()));
         return true;
@@ -876,6 +938,24 @@ bool frmHOD::ReplaceMeshLevel(int row, const QString& path) {
         ShowMessage(*ui, tessary::LoadMessage::Kind::Warning, why, QString());
         return false;
     }
+}
+
+std::optional<size_t> frmHOD::PickGltfMesh(const std::vector<std::string>& names, const QString& file) {
+    QInputDialog dialog(this);
+    dialog.setObjectName("dlgPickMesh");
+    dialog.setWindowTitle("Replace with a mesh of " + file);
+    dialog.setLabelText(QString("%1 holds %2 meshes. Which one replaces the level?").arg(file).arg(names.size()));
+    QStringList items;
+    for (const std::string& name : names) items << QString::fromStdString(name);
+    dialog.setComboBoxItems(items);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    dialog.setOkButtonText("Replace");
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    // By its row: two nodes may have one name.
+    if (auto* list = dialog.findChild<QListView*>(); list && list->currentIndex().isValid())
+        return size_t(list->currentIndex().row());
+    const int at = items.indexOf(dialog.textValue());
+    return at < 0 ? std::nullopt : std::optional<size_t>(size_t(at));
 }
 
 void frmHOD::SetUpMeshCommands() {
@@ -894,7 +974,8 @@ void frmHOD::SetUpMeshCommands() {
         if (menu.exec(list->viewport()->mapToGlobal(at)) != replace) return;
         const QString file = QFileDialog::getOpenFileName(
             this, "Replace " + FromCp1252(rows[size_t(row)].name) + ", LoD " + FromCp1252(rows[size_t(row)].lod),
-            FromFsPath(OutputFolder()), "Wavefront OBJ (*.obj);;All Files (*.*)");
+            FromFsPath(OutputFolder()),
+            "Meshes (*.obj *.glb *.gltf);;Wavefront OBJ (*.obj);;glTF (*.glb *.gltf);;All Files (*.*)");
         if (!file.isEmpty()) ReplaceMeshLevel(row, file);
     });
 }
@@ -916,7 +997,7 @@ void frmHOD::SetUpTextureCommands() {
         if (chosen == replace) {
             const QString file = QFileDialog::getOpenFileName(this, "Replace " + name, FromFsPath(OutputFolder()),
                                                               "Pictures (*.png *.tga *.dds);;All Files (*.*)");
-            if (!file.isEmpty()) ReplaceTexture(row, file);
+            if (!file.isEmpty()) ReplaceTextureAsking(row, file);
         } else if (chosen == exportAs) {
             const QString start = FromFsPath(OutputFolder() / tessary::TexturePngFileName(
                                                                     model_->textures.LMIP[size_t(row)].fileStem));

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QInputDialog>
 #include <QtTest>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,44 +19,17 @@
 #include "preview/ModelView.h"
 #include "edit/ImageFile.h"
 #include "tests/gui/GuiSupport.h"
+#include "tests/gui/ShipFixtures.h"
 #include "export/GltfExport.h"
 #include "export/PngFile.h"
 #include "tests/test_core_fixtures.h"
+#include "tests/test_import_fixtures.h"
 #include "tests/test_textures_fixtures.h"
 #include "ui/EditCommands.h"
 
 using namespace tessary::test;
 
 namespace {
-
-HodBuilder OwnedShip(std::string_view owner = "Owner") {
-    HodBuilder b;
-    b.Start("Frigate");
-    OneTriangleHull(b, {0});
-    b.EndHVMD();
-    Dtrm(b, 2, [](HodBuilder& h) {
-        Joint(h, "Root", "");
-        Joint(h, "Hull", "Root", 0.5f);
-    });
-    Info(b, owner);
-    return b;
-}
-
-// A ship with one material whose texture (4 x 4, DXT5) the hull wears.
-HodBuilder TexturedShip() {
-    HodBuilder b;
-    b.Start("Frigate");
-    AddSTAT(b, "hw2Shader", "ship", {{5, 4, 0, "$diffuse"}});
-    AddSmallDXT5(b, "Hull[1]");
-    OneTriangleHull(b);
-    b.EndHVMD();
-    Dtrm(b, 2, [](HodBuilder& h) {
-        Joint(h, "Root", "");
-        Joint(h, "Hull", "Root", 0.5f);
-    });
-    Info(b, "Owner");
-    return b;
-}
 
 // A PNG file of `width` x `height` pixels of one colour.
 QString WritePng(const QTemporaryDir& dir, const QString& name, int width, int height, uint8_t red) {
@@ -159,7 +133,7 @@ private slots:
     // takes the mark away, redo puts it back.
     void undoAndRedoFollowTheCaption() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         frmHOD w;
         w.show();
         Open(w, path);
@@ -204,7 +178,7 @@ private slots:
     // is kept as FILE.hod.bak the first time only.
     void saveKeepsTheFileAsItWasOnceASession() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         const QByteArray original = Bytes(path);
         frmHOD w;
         w.show();
@@ -235,7 +209,7 @@ private slots:
     // read stays as it was.
     void saveAsMakesTheNewFileTheOpenOne() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         const QByteArray original = Bytes(path);
         frmHOD w;
         w.show();
@@ -254,7 +228,7 @@ private slots:
     // A file read only in part is not saved: what was not read would be lost.
     void aFileReadInPartIsNotSaved() {
         QTemporaryDir dir;
-        HodBuilder b = OwnedShip();
+        HodBuilder b = SmallShip();
         QByteArray bytes(reinterpret_cast<const char*>(b.Bytes().data()), qsizetype(b.Size()));
         bytes.chop(3);
         const QString path = dir.filePath("cut.hod");
@@ -276,7 +250,7 @@ private slots:
     // file follow; undo takes it back everywhere.
     void anEditInTheDetailsChangesThePreviewAndTheFile() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         frmHOD w;
         w.show();
         Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
@@ -328,7 +302,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, sentence);
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         frmHOD w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
@@ -428,8 +402,8 @@ private slots:
     // and goes on, Discard goes on without saving.
     void unsavedChangesAreAskedAbout() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
-        const QString other = WriteFixture(OwnedShip("Other"), dir, "other.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
+        const QString other = WriteFixture(SmallShip("Other"), dir, "other.hod");
         {
             frmHOD w;
             w.show();
@@ -476,7 +450,7 @@ private slots:
     // model shown stays.
     void aGltfSceneIsImportedAndSaved() {
         QTemporaryDir dir;
-        const QString hod = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString hod = WriteFixture(SmallShip(), dir, "frigate.hod");
         frmHOD w;
         w.show();
         Open(w, hod);
@@ -517,7 +491,7 @@ private slots:
     // edit, drawn at once, saved with the new triangles and undone whole.
     void aMeshLevelIsReplacedFromAnObjFile() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         const QString obj = dir.filePath("quad.obj");
         {
             QFile file(obj);
@@ -552,6 +526,97 @@ private slots:
         }
         QVERIFY(!w.ReplaceMeshLevel(0, bad));
         QCOMPARE(w.Model()->meshes.MULT[0].BMSH[0].groups[0].Vertices.size(), verticesBefore);
+    }
+
+    // Replace... takes a glTF file too: of several meshes the user picks one
+    // by its node's name; the level takes its triangles as one edit, undone
+    // whole. Cancelled, or a file that is not glTF, nothing changes.
+    void aMeshLevelIsReplacedFromAGltfMeshPickedByName() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
+        SceneBuilder scene;
+        const int joint = scene.Node("Hull");
+        scene.Cube("Box", joint, 1);
+        scene.Mesh("Quad", joint, {0, 0, 1, 2, 0, 1, 2, 2, 1, 0, 2, 1}, {0, 1, 2, 0, 2, 3});
+        scene.gltf.nodes.back().name = "Panel";
+        const QString glb = dir.filePath("two.glb");
+        scene.Write(glb.toStdString());
+        frmHOD w;
+        w.show();
+        Open(w, path);
+        const auto vertices = [&] { return w.Model()->meshes.MULT.at(0).BMSH.at(0).groups.at(0).Vertices.size(); };
+        const size_t before = vertices();
+        QStringList offered;
+        {
+            auto pick = AnswerModal<QInputDialog>([&](QInputDialog* d) {
+                offered = d->comboBoxItems();
+                d->setTextValue("Panel (mesh Quad)");
+                d->accept();
+            });
+            QVERIFY(w.ReplaceMeshLevel(0, glb));
+            QVERIFY(pick.Answered());
+        }
+        QCOMPARE(offered, QStringList({"Box", "Panel (mesh Quad)"}));
+        QCOMPARE(vertices(), size_t(4));
+        QVERIFY2(w.StatusText().contains("two.glb, mesh Panel (mesh Quad) (4 vertices, 2 triangles)"), qPrintable(w.StatusText()));
+        Control<QAction>(w, "mnuEditUndo")->trigger();
+        QCOMPARE(vertices(), before);
+        QVERIFY(!Control<QAction>(w, "mnuEditUndo")->isEnabled());
+
+        {
+            auto cancel = AnswerModal<QInputDialog>([](QInputDialog* d) { d->reject(); });
+            QVERIFY(!w.ReplaceMeshLevel(0, glb));
+            QVERIFY(cancel.Answered());
+        }
+        QCOMPARE(vertices(), before);
+        const QString bad = dir.filePath("bad.glb");
+        {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a glTF file");
+        }
+        QVERIFY(!w.ReplaceMeshLevel(0, bad));
+        QVERIFY2(w.StatusText().startsWith("Not replaced: bad.glb: not a glTF file"), qPrintable(w.StatusText()));
+        QCOMPARE(vertices(), before);
+        QVERIFY(!w.windowTitle().endsWith("*"));
+    }
+
+    // Replace... asks the format the picture is encoded in: the texture's own
+    // first; another chosen is the texture's format after; cancelled, the
+    // texture stays as it is.
+    void aTextureIsReplacedInTheFormatChosen() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(TexturedShip(), dir, "frigate.hod");
+        const QString red = WritePng(dir, "red.png", 8, 8, 255);
+        frmHOD w;
+        w.show();
+        Open(w, path);
+        QString first;
+        QStringList offered;
+        {
+            auto choose = AnswerModal<QInputDialog>([&](QInputDialog* d) {
+                first = d->textValue();
+                offered = d->comboBoxItems();
+                d->setTextValue(offered.filter("8888").value(0));
+                d->accept();
+            });
+            QVERIFY(w.ReplaceTextureAsking(0, red));
+            QVERIFY(choose.Answered());
+        }
+        QVERIFY2(first.startsWith("DXT5") && first.endsWith(", as now"), qPrintable(first));
+        QCOMPARE(offered.size(), 4);
+        QCOMPARE(w.Model()->textures.LMIP[0].sType, std::string("8888"));
+        QCOMPARE(Control<QTreeWidget>(w, "lstTextures")->topLevelItem(0)->text(2), QString("TGA"));
+        QVERIFY(w.SaveFile());
+        std::shared_ptr<tessary::HodModel> saved;
+        QCOMPARE(TextureOf(path, saved).sType, std::string("8888"));
+
+        {
+            auto cancel = AnswerModal<QInputDialog>([](QInputDialog* d) { d->reject(); });
+            QVERIFY(!w.ReplaceTextureAsking(0, red));
+            QVERIFY(cancel.Answered());
+        }
+        QVERIFY(!w.windowTitle().endsWith("*"));
     }
 };
 
