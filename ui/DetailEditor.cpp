@@ -13,12 +13,12 @@ QLabel* NoteOf(QWidget* editor) { return editor->property("refusalNote").value<Q
 
 }  // namespace
 
-DetailEditor::DetailEditor(Check check, Take take, QObject* parent)
-    : QStyledItemDelegate(parent), check_(std::move(check)), take_(std::move(take)) {}
+DetailEditor::DetailEditor(Check check, Take take, QObject* parent, int column)
+    : QStyledItemDelegate(parent), check_(std::move(check)), take_(std::move(take)), column_(column) {}
 
 QWidget* DetailEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
     // Values are edited, never the fields' names.
-    if (index.column() != 1) return nullptr;
+    if (index.column() != column_) return nullptr;
     auto* line = new QLineEdit(parent);
     line->setObjectName("txtDetailValue");
     line->setFrame(false);

@@ -37,6 +37,7 @@
 #include "edit/ImageFile.h"
 #include "edit/MeshFile.h"
 #include "views/ModelLists.h"
+#include "views/RecordEdits.h"
 #include "import/GltfImport.h"
 #include "writer/HodWriter.h"
 #include "views/TextureFiles.h"
@@ -724,6 +725,28 @@ void frmHOD::SetUpEditing() {
     ui->tblDetails->setItemDelegate(editor);
     ui->tblDetails->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                     QAbstractItemView::SelectedClicked);
+    // A name of the texture list, the mesh list or the tree edited in place
+    // (F2, or Rename in the list's menu), checked as it is typed in the same way.
+    const std::pair<QTreeWidget*, ModelViews::NameList> names[] = {{ui->lstTextures, ModelViews::NameList::Textures},
+                                                                   {ui->lstMeshes, ModelViews::NameList::Meshes},
+                                                                   {ui->tvwHOD, ModelViews::NameList::Tree}};
+    for (const auto& [list, kind] : names) {
+        auto* editor = new DetailEditor(
+            [this, kind = kind](const QModelIndex& index, const QString& text) { return views_->NameRefusal(kind, index, text); },
+            [this, kind = kind](const QModelIndex& index, const QString& text) {
+                if (IsLoading() || !model_) return;
+                try {
+                    tessary::ModelEdit edit = views_->EditOfName(kind, index, text);
+                    if (!edit.Empty()) document_->Push(new EditCommand(*model_, std::move(edit)));
+                } catch (const tessary::EditError& e) {
+                    ui->barStatus->showMessage(FromCp1252(e.what()));
+                }
+            },
+            list, 0);
+        list->setItemDelegateForColumn(0, editor);
+        list->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    }
+    SetUpRecordCommands();
     connect(document_.get(), &ModelDocument::modelChanged, this, &frmHOD::ShowEditedModel);
     connect(ui->mnuFileSave, &QAction::triggered, this, [this] { SaveFile(); });
     connect(ui->mnuFileSaveAs, &QAction::triggered, this, [this] {
@@ -958,6 +981,74 @@ std::optional<size_t> frmHOD::PickGltfMesh(const std::vector<std::string>& names
     return at < 0 ? std::nullopt : std::optional<size_t>(size_t(at));
 }
 
+bool frmHOD::RunRecordCommand(const QString& text, int point) {
+    if (IsLoading() || !model_) return false;
+    const tessary::HierarchyNode* node = views_->EntryOf(ui->tvwHOD->currentItem());
+    if (!node) return false;
+    for (tessary::RecordCommand& c : tessary::RecordCommands(*model_, *node, point)) {
+        if (FromCp1252(c.text) != text) continue;
+        if (c.edit.Empty()) {
+            const QString why = FromCp1252(c.refusal);
+            ui->barStatus->showMessage("Not done: " + why);
+            return false;
+        }
+        const QString done = FromCp1252(c.edit.name);
+        document_->Push(new EditCommand(*model_, std::move(c.edit)));
+        ui->barStatus->showMessage(done);
+        return true;
+    }
+    return false;
+}
+
+void frmHOD::SetUpRecordCommands() {
+    // The tree's menu and the details' menu: records added and taken out at
+    // the node chosen (and, in a dock path's details, at the point of the
+    // row), each command disabled with its reason where it cannot be done.
+    auto showMenu = [this](QTreeWidget* widget, const QPoint& at, int point, bool rename) {
+        if (!model_ || IsLoading()) return;
+        const tessary::HierarchyNode* node = views_->EntryOf(ui->tvwHOD->currentItem());
+        if (!node) return;
+        QMenu menu(this);
+        menu.setToolTipsVisible(true);
+        QAction* renameAction = nullptr;
+        QTreeWidgetItem* item = ui->tvwHOD->currentItem();
+        if (rename && (item->flags() & Qt::ItemIsEditable)) {
+            renameAction = menu.addAction("Re&name");
+            renameAction->setShortcut(QKeySequence(Qt::Key_F2));
+            menu.addSeparator();
+        }
+        for (const tessary::RecordCommand& c : tessary::RecordCommands(*model_, *node, point)) {
+            QAction* action = menu.addAction(FromCp1252(c.text));
+            action->setData(point);
+            if (!c.edit.Empty()) continue;
+            action->setEnabled(false);
+            action->setToolTip(FromCp1252(c.refusal));
+        }
+        if (menu.isEmpty()) return;
+        QAction* chosen = menu.exec(widget->viewport()->mapToGlobal(at));
+        if (!chosen) return;
+        if (chosen == renameAction)
+            ui->tvwHOD->editItem(item, 0);
+        else
+            RunRecordCommand(chosen->text(), chosen->data().toInt());
+    };
+    ui->tvwHOD->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->tvwHOD, &QTreeWidget::customContextMenuRequested, this, [this, showMenu](const QPoint& at) {
+        QTreeWidgetItem* item = ui->tvwHOD->itemAt(at);
+        if (!item) return;
+        ui->tvwHOD->setCurrentItem(item);
+        showMenu(ui->tvwHOD, at, -1, true);
+    });
+    ui->tblDetails->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->tblDetails, &QTreeWidget::customContextMenuRequested, this, [this, showMenu](const QPoint& at) {
+        const tessary::HierarchyNode* node = views_->EntryOf(ui->tvwHOD->currentItem());
+        int point = -1;
+        if (QTreeWidgetItem* row = ui->tblDetails->itemAt(at); row && node && node->kind == tessary::TreeNodeKind::DockPath)
+            point = views_->DockPointOfDetail(row);
+        showMenu(ui->tblDetails, at, point, false);
+    });
+}
+
 void frmHOD::SetUpMeshCommands() {
     // The mesh list's own menu: Replace... of a MULT mesh's level under it.
     QTreeWidget* list = ui->lstMeshes;
@@ -971,7 +1062,12 @@ void frmHOD::SetUpMeshCommands() {
         QMenu menu(this);
         QAction* replace = menu.addAction("&Replace...");
         replace->setEnabled(ui->mnuFileSave->isEnabled() && rows[size_t(row)].mult >= 0);
-        if (menu.exec(list->viewport()->mapToGlobal(at)) != replace) return;
+        QAction* rename = menu.addAction("Re&name");
+        rename->setShortcut(QKeySequence(Qt::Key_F2));
+        rename->setEnabled(rows[size_t(row)].mult >= 0);
+        QAction* chosen = menu.exec(list->viewport()->mapToGlobal(at));
+        if (chosen == rename) list->editItem(item, 0);
+        if (chosen != replace) return;
         const QString file = QFileDialog::getOpenFileName(
             this, "Replace " + FromCp1252(rows[size_t(row)].name) + ", LoD " + FromCp1252(rows[size_t(row)].lod),
             FromFsPath(OutputFolder()),
@@ -992,7 +1088,10 @@ void frmHOD::SetUpTextureCommands() {
         QAction* replace = menu.addAction("&Replace...");
         replace->setEnabled(ui->mnuFileSave->isEnabled());
         QAction* exportAs = menu.addAction("&Export...");
+        QAction* rename = menu.addAction("Re&name");
+        rename->setShortcut(QKeySequence(Qt::Key_F2));
         QAction* chosen = menu.exec(list->viewport()->mapToGlobal(at));
+        if (chosen == rename) list->editItem(item, 0);
         const QString name = FromCp1252(model_->textures.LMIP[size_t(row)].sDDSLongName);
         if (chosen == replace) {
             const QString file = QFileDialog::getOpenFileName(this, "Replace " + name, FromFsPath(OutputFolder()),

@@ -120,6 +120,12 @@ public:
     // several), as one edit. False, with the reason in the status bar, when
     // it is not taken.
     bool ReplaceMeshLevel(int row, const QString& path);
+    // A command of the tree's and the details' menus on the node chosen in
+    // the tree ("Add navigation light", "Remove dock point", ...;
+    // views/RecordEdits.h), at the dock path's point `point` (from 0, -1:
+    // none), as one edit. False, with the reason in the status bar, when it
+    // cannot be done.
+    bool RunRecordCommand(const QString& text, int point = -1);
 
 signals:
     void loadStarted();
@@ -152,6 +158,7 @@ private:
     void SetUpEditing();
     void SetUpTextureCommands();
     void SetUpMeshCommands();
+    void SetUpRecordCommands();
     // The mesh of a glTF file of several that replaces a level, picked by its
     // name in a list; none when the user cancels.
     std::optional<size_t> PickGltfMesh(const std::vector<std::string>& names, const QString& file);

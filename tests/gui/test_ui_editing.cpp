@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QInputDialog>
+#include <QMenu>
 #include <QtTest>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +24,7 @@
 #include "export/GltfExport.h"
 #include "export/PngFile.h"
 #include "tests/test_core_fixtures.h"
+#include "tests/test_edit_fixtures.h"
 #include "tests/test_import_fixtures.h"
 #include "tests/test_textures_fixtures.h"
 #include "ui/EditCommands.h"
@@ -617,6 +619,149 @@ private slots:
             QVERIFY(cancel.Answered());
         }
         QVERIFY(!w.windowTitle().endsWith("*"));
+    }
+
+    // The tree's commands add and take out navigation lights, dock paths and
+    // points, each one edit: the tree, its details and the saved file follow,
+    // undo takes it back; the node chosen stays chosen as nodes come and go.
+    // What cannot be done says why.
+    void recordsAreAddedAndTakenOutAtTheNodeChosen() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(EditableShip(), dir, "ship.hod");
+        const QByteArray original = Bytes(path);
+        frmHOD w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
+        Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
+        Open(w, path);
+        const auto& s = w.Model()->structure;
+        QVERIFY(w.SelectTreeNode("Gun"));
+        QVERIFY(!DetailRow(w, "Navigation light"));
+        QVERIFY(w.RunRecordCommand("Add navigation light"));
+        QCOMPARE(s.NAVL[0].lights.size(), size_t(2));
+        QVERIFY(DetailRow(w, "Navigation light"));
+        QCOMPARE(Action(w, "mnuEditUndo")->text(), QString("&Undo Add navigation light \"Gun\""));
+        // On a joint with a light, the command takes it out.
+        QVERIFY(!w.RunRecordCommand("Add navigation light"));
+        QVERIFY(w.RunRecordCommand("Remove navigation light"));
+        QCOMPARE(s.NAVL[0].lights.size(), size_t(1));
+
+        QVERIFY(w.SelectTreeNode("Path1"));
+        QVERIFY(w.RunRecordCommand("Add dock path"));
+        QCOMPARE(Control<QTreeWidget>(w, "tvwHOD")->currentItem()->text(0), QString("Path1 (dock path)"));
+        QVERIFY(w.SelectTreeNode("path2"));
+        QVERIFY(w.SelectTreeNode("Path1"));
+        QVERIFY(w.RunRecordCommand("Add dock point", 0));
+        QCOMPARE(s.DOCK[0].paths[0].points.size(), size_t(3));
+        QVERIFY(DetailRow(w, "Point 3"));
+
+        // The details' menu on a row of point 2 offers its commands; Remove
+        // dock point takes that point out.
+        auto* table = Control<QTreeWidget>(w, "tblDetails");
+        QStringList offered;
+        QTimer::singleShot(200, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) {
+                offered << a->text();
+                if (a->text() == "Remove dock point") menu->setActiveAction(a);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        emit table->customContextMenuRequested(table->visualItemRect(DetailRow(w, "Point 2")).center());
+        QCOMPARE(offered, QStringList({"Add dock point", "Remove dock point", "Add dock path", "Remove dock path"}));
+        QCOMPARE(s.DOCK[0].paths[0].points.size(), size_t(2));
+        QCOMPARE(s.DOCK[0].paths[0].points[1].Position.z, 100.0f);
+
+        QVERIFY(w.SaveFileAs(dir.filePath("saved.hod")));
+        tessary::RecordingSink sink;
+        tessary::LoadRequest request;
+        request.hodPath = dir.filePath("saved.hod").toStdString();
+        const tessary::LoadOutcome back = tessary::LoadHOD(request, {}, sink);
+        QCOMPARE(back.end, tessary::LoadEnd::EndOfFile);
+        QCOMPARE(back.model->structure.DOCK[0].paths.size(), size_t(2));
+        QCOMPARE(back.model->structure.DOCK[0].paths[1].sName, std::string("path2"));
+        // Undone to the file as read.
+        while (Action(w, "mnuEditUndo")->isEnabled()) Action(w, "mnuEditUndo")->trigger();
+        QVERIFY(w.SaveFileAs(dir.filePath("undone.hod")));
+        QCOMPARE(Bytes(dir.filePath("undone.hod")), original);
+        QVERIFY(!w.SelectTreeNode("path2"));
+
+        // A model without a list of navigation lights has none added.
+        Open(w, WriteFixture(SmallShip(), dir, "small.hod"));
+        QVERIFY(w.SelectTreeNode("Hull"));
+        QVERIFY(!w.RunRecordCommand("Add navigation light"));
+        QVERIFY2(w.StatusText().contains("The model has no list of navigation lights"), qPrintable(w.StatusText()));
+        QVERIFY(!w.windowTitle().endsWith("*"));
+    }
+
+    // F2 edits a texture's name in the texture list (the list shows the
+    // name a load works out of it), a mesh's in the mesh list and a joint's
+    // in the tree; a name that cannot be taken is refused as it is typed.
+    void namesAreChangedInTheListsAndTheTree() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(TexturedShip(), dir, "frigate.hod");
+        frmHOD w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
+        Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
+        Open(w, path);
+        // Opens the name's editor with F2 and types `text` into it.
+        auto rename = [&](QTreeWidget* list, QTreeWidgetItem* item, const QString& text) -> QLineEdit* {
+            list->setCurrentItem(item);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_F2);
+            auto* line = list->findChild<QLineEdit*>("txtDetailValue");
+            if (!line) return nullptr;
+            line->selectAll();
+            QTest::keyClicks(line, text);
+            return line;
+        };
+        auto* textures = Control<QTreeWidget>(w, "lstTextures");
+        auto* meshes = Control<QTreeWidget>(w, "lstMeshes");
+        auto* tree = Control<QTreeWidget>(w, "tvwHOD");
+
+        const QString shown = textures->topLevelItem(0)->text(0);
+        QLineEdit* line = rename(textures, textures->topLevelItem(0), "ship/plates.tga[2]");
+        QVERIFY(line);
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(textures->topLevelItem(0)->text(0), QString("plates[2]"));
+        QCOMPARE(w.Model()->textures.LMIP[0].sName, std::string("ship/plates.tga[2]"));
+        line = rename(textures, textures->topLevelItem(0), "");
+        QVERIFY(line);
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QVERIFY2(line->property("refusal").toString().contains("cannot be empty"), qPrintable(line->property("refusal").toString()));
+        QTest::keyClick(line, Qt::Key_Escape);
+        QTRY_VERIFY(!textures->findChild<QLineEdit*>("txtDetailValue"));
+
+        line = rename(meshes, meshes->topLevelItem(0), "hull_mesh");
+        QVERIFY(line);
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(w.Model()->meshes.MULT[0].sMULTName, std::string("hull_mesh"));
+        QVERIFY(meshes->topLevelItem(0)->toolTip(0).startsWith("The mesh hull_mesh on the joint Hull"));
+
+        QVERIFY(w.SelectTreeNode("Hull"));
+        line = rename(tree, tree->currentItem(), "Root");
+        QVERIFY(line);
+        QVERIFY(line->property("refusal").toString().contains("Another joint is named \"Root\""));
+        line->selectAll();
+        QTest::keyClicks(line, "Body");
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(tree->currentItem()->text(0), QString("Body"));
+        QCOMPARE(meshes->topLevelItem(0)->text(0), QString("Body"));  // the mesh's joint follows
+
+        QVERIFY(w.SaveFile());
+        tessary::RecordingSink sink;
+        tessary::LoadRequest request;
+        request.hodPath = path.toStdString();
+        const tessary::LoadOutcome back = tessary::LoadHOD(request, {}, sink);
+        QCOMPARE(back.model->textures.LMIP[0].sName, std::string("ship/plates.tga[2]"));
+        QCOMPARE(back.model->meshes.MULT[0].sMULTName, std::string("hull_mesh"));
+        QCOMPARE(back.model->meshes.MULT[0].sName, std::string("Body"));
+        for (int i = 0; i < 3; ++i) Action(w, "mnuEditUndo")->trigger();
+        QCOMPARE(textures->topLevelItem(0)->text(0), shown);
+        QCOMPARE(w.Model()->meshes.MULT[0].sName, std::string("Hull"));
+        QVERIFY(!Action(w, "mnuEditUndo")->isEnabled());
     }
 };
 
