@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "tests/test_core_fixtures.h"
 #include "tests/test_edit_fixtures.h"
@@ -161,6 +162,42 @@ TEST(ListRenames, NamesThatCannotBeTakenAreRefusedWithASentence) {
             EXPECT_NE(std::string(e.what()).find(c.sentence), std::string::npos) << e.what();
         }
     }
+}
+
+// On every sample, the first of each command a kind of node offers, and a
+// rename in each list: saved, the file reads to its end again and holds the
+// change; undone, the model writes the bytes it wrote before.
+TEST(RecordCommands, EachKindOnTheSamplesIsSavedAndUndone) {
+    TESSARY_REQUIRE_SAMPLES();
+    size_t tried = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(test::SamplesDir())) {
+        if (entry.path().extension() != ".hod") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string text = test::ReadFile(entry.path());
+        LoadOutcome read = test::LoadBytes(Bytes(text.begin(), text.end()));
+        if (read.end != LoadEnd::EndOfFile) continue;
+        HodModel& m = *read.model;
+        const std::vector<uint8_t> before = Written(m);
+        std::vector<ModelEdit> edits;
+        std::set<std::pair<int, std::string>> done;
+        for (const HierarchyNode& node : HierarchyNodes(m))
+            for (const int point : {-1, 0})
+                for (RecordCommand& c : RecordCommands(m, node, point))
+                    if (!c.edit.Empty() && done.insert({int(node.kind), c.text}).second) edits.push_back(std::move(c.edit));
+        if (!m.textures.LMIP.empty()) edits.push_back(RenameTexture(m, 0, "renamed/texture.tga[0]"));
+        if (!m.meshes.MULT.empty()) edits.push_back(RenameMesh(m, 0, "renamed_mesh"));
+        if (m.structure.DTRM.HIER.size() > 1) edits.push_back(RenameJoint(m, 1, "renamed_joint"));
+        for (const ModelEdit& edit : edits) {
+            SCOPED_TRACE(edit.name);
+            const ModelEdit undo = ApplyEdit(m, edit);
+            const LoadOutcome back = test::LoadBytes(WriteHOD(m).bytes);
+            EXPECT_EQ(back.end, LoadEnd::EndOfFile) << back.error;
+            ApplyEdit(m, undo);
+            EXPECT_EQ(Written(m), before);
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 0u);
 }
 
 }  // namespace
