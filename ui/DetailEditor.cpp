@@ -74,7 +74,10 @@ void DetailEditor::Recheck(QWidget* editor) const {
     const int left = std::max(0, std::min(line->x(), area->width() - 200));
     note->setFixedWidth(std::max(120, area->width() - left - 4));
     note->adjustSize();
-    note->move(left, line->geometry().bottom() + 1);
+    // Under the line, or over it where the rows end too soon for it.
+    const int below = line->geometry().bottom() + 1;
+    const int above = line->geometry().top() - note->height() - 1;
+    note->move(left, below + note->height() > area->height() && above >= 0 ? above : below);
     note->raise();
     note->show();
 }
