@@ -85,6 +85,7 @@ TEST(RecordCommands, EachAddsOrTakesOutItsRecordAndIsUndoneWhole) {
         HodModel& m = *read.model;
         const RecordCommand command = CommandOf(m, c.node, c.text, c.point);
         ASSERT_TRUE(command.refusal.empty()) << command.refusal;
+        EXPECT_EQ(command.shows, c.text == std::string("Add dock path") ? "path2 (dock path)" : "");
         const ModelEdit undo = ApplyEdit(m, command.edit);
         EXPECT_TRUE(c.holds(m));
         const LoadOutcome back = test::LoadBytes(WriteHOD(m).bytes);

@@ -994,6 +994,7 @@ bool frmHOD::RunRecordCommand(const QString& text, int point) {
         }
         const QString done = FromCp1252(c.edit.name);
         document_->Push(new EditCommand(*model_, std::move(c.edit)));
+        if (!c.shows.empty()) views_->SelectTreeNode(FromCp1252(c.shows));
         ui->barStatus->showMessage(done);
         return true;
     }

@@ -14,7 +14,7 @@ namespace {
 
 std::string Quoted(std::string_view name) { return "\"" + Cp1252ToUtf8(name) + "\""; }
 
-RecordCommand Command(std::string text, const std::function<ModelEdit()>& make) {
+RecordCommand Command(std::string text, const std::function<ModelEdit()>& make, std::string shows = {}) {
     RecordCommand c;
     c.text = std::move(text);
     try {
@@ -22,6 +22,7 @@ RecordCommand Command(std::string text, const std::function<ModelEdit()>& make) 
     } catch (const EditError& e) {
         c.refusal = e.what();
     }
+    if (!c.edit.Empty()) c.shows = std::move(shows);
     return c;
 }
 
@@ -97,9 +98,16 @@ ModelEdit AddLightTo(const HodModel& m, const std::string& joint) {
     return edit;
 }
 
-ModelEdit AddPathTo(const HodModel& m, const DockPath* like, const std::string& joint) {
-    if (m.structure.DOCK.empty()) throw EditError("The model has no list of dock paths (DOCK chunk) to add one to.");
-    return AddDockPath(m, 0, NewPath(m, like, joint));
+RecordCommand AddPathCommand(const HodModel& m, const DockPath* like, const std::string& joint) {
+    const DockPath path = NewPath(m, like, joint);
+    return Command(
+        "Add dock path",
+        [&] {
+            if (m.structure.DOCK.empty())
+                throw EditError("The model has no list of dock paths (DOCK chunk) to add one to.");
+            return AddDockPath(m, 0, path);
+        },
+        path.sName + " (dock path)");
 }
 
 ModelEdit AddPoint(const HodModel& m, size_t dock, size_t path, int after) {
@@ -143,7 +151,7 @@ std::vector<RecordCommand> RecordCommands(const HodModel& model, const Hierarchy
                         commands.push_back(Command("Remove navigation light", [&] { return RemoveNavLight(model, n, l); }));
                     }
             if (!lit) commands.push_back(Command("Add navigation light", [&] { return AddLightTo(model, joint); }));
-            commands.push_back(Command("Add dock path", [&] { return AddPathTo(model, nullptr, joint); }));
+            commands.push_back(AddPathCommand(model, nullptr, joint));
             break;
         }
         case TreeNodeKind::NavLight:
@@ -158,7 +166,7 @@ std::vector<RecordCommand> RecordCommands(const HodModel& model, const Hierarchy
             if (point >= 0)
                 commands.push_back(
                     Command("Remove dock point", [&] { return RemovePoint(model, node.index, node.item, size_t(point)); }));
-            commands.push_back(Command("Add dock path", [&] { return AddPathTo(model, &path, path.sAttach); }));
+            commands.push_back(AddPathCommand(model, &path, path.sAttach));
             commands.push_back(Command("Remove dock path", [&] { return RemoveDockPath(model, node.index, node.item); }));
             break;
         }

@@ -21,6 +21,9 @@ struct RecordCommand {
     std::string text;
     ModelEdit edit;
     std::string refusal;
+    // The tree node to choose once it is done: the text of the node a record
+    // added has ("path2 (dock path)"); empty: the node chosen stays.
+    std::string shows;
 };
 
 // What can be added and taken out at `node`: on a joint, its navigation

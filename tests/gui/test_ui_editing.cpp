@@ -648,8 +648,9 @@ private slots:
 
         QVERIFY(w.SelectTreeNode("Path1"));
         QVERIFY(w.RunRecordCommand("Add dock path"));
-        QCOMPARE(Control<QTreeWidget>(w, "tvwHOD")->currentItem()->text(0), QString("Path1 (dock path)"));
-        QVERIFY(w.SelectTreeNode("path2"));
+        // The path added is the node chosen, its details shown.
+        QCOMPARE(Control<QTreeWidget>(w, "tvwHOD")->currentItem()->text(0), QString("path2 (dock path)"));
+        QCOMPARE(DetailRow(w, "Name")->text(1), QString("path2"));
         QVERIFY(w.SelectTreeNode("Path1"));
         QVERIFY(w.RunRecordCommand("Add dock point", 0));
         QCOMPARE(s.DOCK[0].paths[0].points.size(), size_t(3));
