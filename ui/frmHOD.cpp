@@ -875,7 +875,7 @@ bool frmHOD::ReplaceTextureAsking(int row, const QString& path) {
         const char* format;
         const char* words;
     };
-    static const Format kFormats[] = {{"DXT1", "DXT1 (no alpha, or alpha on or off)"},
+    static const Format kFormats[] = {{"DXT1", "DXT1 (alpha only on or off)"},
                                       {"DXT3", "DXT3 (alpha in 16 steps)"},
                                       {"DXT5", "DXT5 (smooth alpha)"},
                                       {"8888", "8888 (not compressed)"}};
@@ -1018,9 +1018,11 @@ void frmHOD::SetUpRecordCommands() {
             renameAction->setShortcut(QKeySequence(Qt::Key_F2));
             menu.addSeparator();
         }
+        QStringList texts;
         for (const tessary::RecordCommand& c : tessary::RecordCommands(*model_, *node, point)) {
-            QAction* action = menu.addAction(FromCp1252(c.text));
-            action->setData(point);
+            texts << FromCp1252(c.text);
+            QAction* action = menu.addAction(texts.back());
+            action->setData(int(texts.size() - 1));
             if (!c.edit.Empty()) continue;
             action->setEnabled(false);
             action->setToolTip(FromCp1252(c.refusal));
@@ -1030,8 +1032,8 @@ void frmHOD::SetUpRecordCommands() {
         if (!chosen) return;
         if (chosen == renameAction)
             ui->tvwHOD->editItem(item, 0);
-        else
-            RunRecordCommand(chosen->text(), chosen->data().toInt());
+        else if (chosen->data().isValid())
+            RunRecordCommand(texts.value(chosen->data().toInt()), point);
     };
     ui->tvwHOD->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->tvwHOD, &QTreeWidget::customContextMenuRequested, this, [this, showMenu](const QPoint& at) {
