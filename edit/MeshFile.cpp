@@ -142,6 +142,10 @@ std::vector<GltfChoice> GltfChoices(const Scene& scene) {
 }
 
 Scene ReadGltf(const std::filesystem::path& path, std::vector<GltfChoice>& choices) {
+    // The file is read whole, its buffers and images with it.
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > (uintmax_t{1} << 30))
+        throw EditError(path.filename().string() + " is larger than 1 GB; a file for one mesh level is read whole and may be at most that.");
     std::vector<std::string> problems, notes;
     Scene scene = ReadScene(path, problems, notes);
     choices = GltfChoices(scene);
