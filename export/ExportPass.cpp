@@ -1,7 +1,6 @@
 #include "export/ExportPass.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "base/HodError.h"
@@ -73,15 +72,7 @@ void ExportModel(LoadContext& ctx, const HodModel& model, const ExportFailure& f
     const std::vector<ChunkEntry>& chunks = model.chunks;
     auto step = [&](auto&& body, int64_t offset) {
         try {
-            try {
-                body();
-            } catch (const std::bad_alloc&) {
-                throw HodError("out of memory", -1);
-            } catch (const HodError&) {
-                throw;
-            } catch (const std::exception& e) {
-                throw HodError(e.what(), -1);
-            }
+            AsHodError(body);
         } catch (const HodError& e) {
             failed(ctx.reader, e.offset() >= 0 ? e.offset() : offset >= 0 ? offset : in.Offset(), e.what());
         }
