@@ -28,20 +28,22 @@ public:
         return *pool;
     }
 
-    void Push(TaskGroup* group, std::function<void()> task) {
+    void Push(TaskGroup* group, std::function<void()> task, uint64_t tag) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back({group, std::move(task)});
+            queue_.push_back({group, tag, std::move(task)});
             if (!started_) Start();
         }
         work_.notify_one();
     }
 
-    // Takes the first queued task of `group`; false when none is queued.
-    bool Take(TaskGroup* group, std::function<void()>& task) {
+    // Takes the first queued task of `group` and `tag` (any tag for 0, or
+    // when there are no workers); false when none is queued.
+    bool Take(TaskGroup* group, uint64_t tag, std::function<void()>& task) {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (workers_ == 0) tag = 0;
         for (auto it = queue_.begin(); it != queue_.end(); ++it)
-            if (it->group == group) {
+            if (it->group == group && (tag == 0 || it->tag == tag)) {
                 task = std::move(it->task);
                 queue_.erase(it);
                 return true;
@@ -81,6 +83,7 @@ public:
 private:
     struct Item {
         TaskGroup* group;
+        uint64_t tag;
         std::function<void()> task;
     };
 
@@ -96,6 +99,7 @@ private:
         for (unsigned i = 0; i < workers; ++i) {
             try {
                 std::thread([this] { Work(); }).detach();
+                ++workers_;
             } catch (...) {
                 break;  // fewer workers; the waiting threads run the rest
             }
@@ -124,6 +128,7 @@ private:
     std::deque<Item> queue_;
     unsigned busy_ = 0;  // tasks running on workers, and places held
     bool started_ = false;
+    unsigned workers_ = 0;
 };
 
 TaskGroup::~TaskGroup() {
@@ -134,13 +139,13 @@ TaskGroup::~TaskGroup() {
     }
 }
 
-void TaskGroup::Run(std::function<void()> task) {
+void TaskGroup::Run(std::function<void()> task, uint64_t tag) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++unfinished_;
     }
     try {
-        WorkPoolImpl::Get().Push(this, std::move(task));
+        WorkPoolImpl::Get().Push(this, std::move(task), tag);
     } catch (...) {
         std::lock_guard<std::mutex> lock(mutex_);
         --unfinished_;
@@ -161,7 +166,7 @@ void TaskGroup::Wait() {
     if (error) std::rethrow_exception(error);
 }
 
-void TaskGroup::WaitUntil(const std::function<bool()>& done) {
+void TaskGroup::WaitUntil(const std::function<bool()>& done, uint64_t tag) {
     WorkPoolImpl& pool = WorkPoolImpl::Get();
     for (;;) {
         uint64_t seen;
@@ -171,7 +176,7 @@ void TaskGroup::WaitUntil(const std::function<bool()>& done) {
         }
         if (done()) return;
         std::function<void()> task;
-        if (pool.Take(this, task)) {
+        if (pool.Take(this, tag, task)) {
             WorkPoolImpl::RunTask(this, task);
             continue;
         }

@@ -29,17 +29,20 @@ public:
     TaskGroup& operator=(const TaskGroup&) = delete;
 
     // Queues `task` for a worker (or a waiting thread of this group). An
-    // exception it throws is kept for Wait().
-    void Run(std::function<void()> task);
+    // exception it throws is kept for Wait(). `tag` names what the task
+    // makes, for WaitUntil().
+    void Run(std::function<void()> task, uint64_t tag = 0);
 
     // Until every task of the group has ended; the first exception a task
     // threw is thrown here (once).
     void Wait();
 
     // Until `done()` holds, which is asked again whenever a task of the group
-    // ends or Notify() is called; meanwhile the group's queued tasks run on
-    // this thread. `done` must not wait for anything but this group's tasks.
-    void WaitUntil(const std::function<bool()>& done);
+    // ends or Notify() is called; meanwhile the group's queued tasks of
+    // `tag` (any, for 0) run on this thread, so that a thread waiting for one
+    // result does not take up another's work. `done` must not wait for
+    // anything but this group's tasks of `tag`.
+    void WaitUntil(const std::function<bool()>& done, uint64_t tag = 0);
 
     // Wakes the threads in WaitUntil() (a task's result made before its end).
     void Notify();

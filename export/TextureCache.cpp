@@ -8,6 +8,9 @@ namespace tessary {
 
 namespace {
 constexpr unsigned PngBit(bool alpha) { return alpha ? 4u : 2u; }
+// The tags of the tasks: what is made of a texture, a blend of a second texture.
+constexpr uint64_t TextureTag(size_t number) { return uint64_t{number} + 1; }
+constexpr uint64_t BlendTag(size_t second) { return (uint64_t{1} << 48) + second; }
 }  // namespace
 
 TextureCache::~TextureCache() { Wait(); }
@@ -30,7 +33,7 @@ const std::optional<TextureImage>& TextureCache::Image(const LMIPRecord& texture
             decode = true;
         }
         return true;
-    });
+    }, TextureTag(number));
     if (decode) Decode(texture, number);
     std::lock_guard<std::mutex> lock(mutex_);
     if (why && !e->image) *why = e->why;
@@ -54,7 +57,7 @@ std::shared_ptr<const std::string> TextureCache::Png(const LMIPRecord& texture, 
             make = true;
         }
         return true;
-    });
+    }, TextureTag(number));
     if (!make) return png;
     try {
         png = std::make_shared<const std::string>(EncodePng(*image, alpha));
@@ -128,7 +131,7 @@ void TextureCache::QueueImages(Entry& e, std::vector<unsigned>& tasks) {
 void TextureCache::RunImages(size_t number, const std::vector<unsigned>& tasks) {
     for (const unsigned bits : tasks) {
         try {
-            tasks_.Run([this, number, bits] { Encode(number, bits); });
+            tasks_.Run([this, number, bits] { Encode(number, bits); }, TextureTag(number));
         } catch (...) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -209,7 +212,7 @@ void TextureCache::Prepare(const std::vector<LMIPRecord>& textures, const std::v
                     } catch (...) {
                         // decoded again, and reported, when it is asked for
                     }
-                });
+                }, TextureTag(k));
             } catch (...) {
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
@@ -257,7 +260,7 @@ void TextureCache::PrepareBlend(const std::vector<LMIPRecord>& textures, int fir
         tasks_.Notify();
     };
     try {
-        tasks_.Run(blend);
+        tasks_.Run(blend, BlendTag(second));
     } catch (...) {
         std::lock_guard<std::mutex> lock(mutex_);
         result->done = true;
@@ -277,7 +280,7 @@ std::optional<std::string> TextureCache::TakeBlend(int first, size_t second) {
                 break;
             }
         return true;
-    });
+    }, BlendTag(second));
     return png;
 }
 
@@ -288,7 +291,7 @@ void TextureCache::Release(size_t number) {
     tasks_.WaitUntil([&] {
         std::lock_guard<std::mutex> lock(mutex_);
         return number >= entries_.size() || entries_[number].pending == 0;
-    });
+    }, TextureTag(number));
     std::lock_guard<std::mutex> lock(mutex_);
     if (number < entries_.size()) entries_[number] = Entry();
 }
