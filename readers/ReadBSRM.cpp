@@ -10,27 +10,6 @@
 
 namespace tessary {
 
-namespace {
-
-void ReadTriangleBlock(LoadContext& ctx, TriangleBlock& block, const std::string& prefix, const std::string& name) {
-    HodStream& in = ctx.stream;
-    block.rest = ReadInnerRest(ctx, "ReadBSRM", [&] {
-        block.sNRML = in.ReadId();
-        block.nLength = in.ReadLong();
-        block.sTRISVNRM = in.ReadId();
-        block.nValue = in.ReadLong();
-        ReadTriangleBody(ctx, block, true);
-    });
-    DebugPrint(ctx, prefix, "sNRML=", block.sNRML);
-    DebugPrint(ctx, prefix, "nLength=", SwapLong(block.nLength));
-    DebugPrint(ctx, prefix, "sTRISVNRM=", block.sTRISVNRM);
-    DebugPrint(ctx, prefix, "nNumVertices=", block.nNumVertices);
-    LogIndexThirds(ctx, prefix + "nNumIndexes=", block.nNumIndexes);
-    LogTrianglesPast(ctx, prefix.substr(0, prefix.size() - 1), name, block.triangles, block.vertices.size());
-}
-
-}  // namespace
-
 BsrmRecord ReadBSRM(LoadContext& ctx, const Chunk& form) {
     ReaderScope scope(ctx, "ReadBSRM");
     HodStream& in = ctx.stream;
@@ -62,39 +41,10 @@ BsrmRecord ReadBSRM(LoadContext& ctx, const Chunk& form) {
     DebugPrint(ctx, "Parent Length=", bsrm.nParentLength, ", Parent=", bsrm.sParent);
     DebugPrint(ctx, "nUnknown2=", bsrm.nUnknown2);
 
-    BoundingBox& box = bsrm.BBOX;
-    box.rest = ReadInnerRest(ctx, "ReadBSRM", [&] {
-        box.sNRML = in.ReadId();
-        box.nLength = in.ReadLong();
-        box.sBBOX = in.ReadId();
-        box.nBBOXLength = in.ReadLong();
-        box.Min = ReadCoord(in);
-        box.Max = ReadCoord(in);
-    });
-    DebugPrint(ctx, "BBOX.sNRML=", box.sNRML);
-    DebugPrint(ctx, "BBOX.nLength=", SwapLong(box.nLength));
-    DebugPrint(ctx, "BBOX.sBBOX=", box.sBBOX);
-    DebugPrint(ctx, "BBOX.nBBOXLength=", SwapLong(box.nBBOXLength));
-    DebugPrint(ctx, "BBOX.Min=", box.Min.x, " | ", box.Min.y, " | ", box.Min.z);
-    DebugPrint(ctx, "BBOX.Max=", box.Max.x, " | ", box.Max.y, " | ", box.Max.z);
-
-    BoundingSphere& sphere = bsrm.BSPH;
-    sphere.rest = ReadInnerRest(ctx, "ReadBSRM", [&] {
-        sphere.sNRML = in.ReadId();
-        sphere.nLength = in.ReadLong();
-        sphere.sBBOX = in.ReadId();
-        sphere.nBSPHLength = in.ReadLong();
-        for (float& f : sphere.sphere) f = in.ReadSingle();
-    });
-    DebugPrint(ctx, "BSPH.sNRML=", sphere.sNRML);
-    DebugPrint(ctx, "BSPH.nLength=", SwapLong(sphere.nLength));
-    DebugPrint(ctx, "BSPH.sBBOX=", sphere.sBBOX);
-    DebugPrint(ctx, "BSPH.nBSPHLength=", SwapLong(sphere.nBSPHLength));
-    DebugPrint(ctx, "BSPH=", sphere.sphere[0], " | ", sphere.sphere[1], " | ", sphere.sphere[2], " | ",
-               sphere.sphere[3]);
-
-    ReadTriangleBlock(ctx, bsrm.TRIS, "TRIS.", bsrm.sName);
-    ReadTriangleBlock(ctx, bsrm.VNRM, "VNRM.", bsrm.sName);
+    ReadBoundingBox(ctx, bsrm.BBOX, BoundedForm::BattleScar, "ReadBSRM");
+    ReadBoundingSphere(ctx, bsrm.BSPH, BoundedForm::BattleScar, "ReadBSRM");
+    ReadTriangleBlock(ctx, bsrm.TRIS, BoundedForm::BattleScar, "ReadBSRM", "TRIS", bsrm.sName);
+    ReadTriangleBlock(ctx, bsrm.VNRM, BoundedForm::BattleScar, "ReadBSRM", "VNRM", bsrm.sName);
 
     // The one block whose size comes from its length: after the type id,
     // a 32-bit value, three flag words and the 16-bit indexes.
