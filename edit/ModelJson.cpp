@@ -235,7 +235,7 @@ void Same(const json& given, const ojson& actual, const std::string& path) {
                    "; this value is worked out from the file and cannot be changed.");
 }
 
-// ---- Records no edit changes ---------------------------------------------------------
+// ---- What no edit changes: levels of meshes, triangle blocks, records of other kinds ---
 
 ojson GroupJson(const TextureGroupRecord& g) {
     ojson o;
@@ -393,7 +393,9 @@ ojson Write(const std::vector<T>& list) {
 
 float Read(const json& v, const std::string& path, float) { return ToFloat(v, path); }
 double Read(const json& v, const std::string& path, double) { return ToDouble(v, path); }
-std::string Read(const json& v, const std::string& path, const std::string& current) { return ToText(v, path, current); }
+std::string Read(const json& v, const std::string& path, const std::string& current) {
+    return ToText(v, path, current);
+}
 Coord Read(const json& v, const std::string& path, const Coord&) { return ToCoord(v, path); }
 std::vector<Coord> Read(const json& v, const std::string& path, const std::vector<Coord>&) { return ToPoints(v, path); }
 
@@ -611,9 +613,12 @@ const Fields<PointOf>& PointFields() {
         Edited<PointOf>(
             "flags",
             [](const PointOf& p) {
-                return std::vector<int32_t>(p.point.values.begin() + 4, p.point.values.begin() + static_cast<std::ptrdiff_t>(p.values));
+                const auto first = p.point.values.begin() + 4;
+                return std::vector<int32_t>(first, p.point.values.begin() + static_cast<std::ptrdiff_t>(p.values));
             },
-            [](PointOf& p, const std::vector<int32_t>& flags) { std::copy(flags.begin(), flags.end(), p.point.values.begin() + 4); }),
+            [](PointOf& p, const std::vector<int32_t>& flags) {
+                std::copy(flags.begin(), flags.end(), p.point.values.begin() + 4);
+            }),
     };
     return fields;
 }
@@ -643,7 +648,8 @@ const Fields<DockPath>& DockPathFields() {
         {"points",
          [](const DockPath& p) {
              ojson points = ojson::array();
-             for (const PathPoint& q : p.points) points.push_back(WriteFields(PointFields(), PointOf{q, PointValues(p)}));
+             for (const PathPoint& q : p.points)
+                 points.push_back(WriteFields(PointFields(), PointOf{q, PointValues(p)}));
              return points;
          },
          ReadPoints, nullptr},
@@ -717,7 +723,8 @@ const Fields<LayerOf>& LayerFields() {
 
 std::vector<LayerOf> LayersOf(const STATRecord& s) {
     std::vector<LayerOf> layers;
-    for (size_t i = 0; i < s.layers.size(); ++i) layers.push_back({s.layers[i], s.layersComplete || i + 1 != s.layers.size()});
+    for (size_t i = 0; i < s.layers.size(); ++i)
+        layers.push_back({s.layers[i], s.layersComplete || i + 1 != s.layers.size()});
     return layers;
 }
 
