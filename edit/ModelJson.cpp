@@ -1186,11 +1186,19 @@ std::string NameFor(const json& item, const std::string& path, const std::string
     return item.contains("name") ? ToText(item["name"], Key(path, "name"), current) : current;
 }
 
+// A section of one table whose records the operation `set` changes.
+template <typename R>
+Section<R> TableSection(Edits& e, const char* what, const Fields<R>& fields, std::vector<R>& table,
+                        ModelEdit (*set)(const HodModel&, size_t, const R&)) {
+    Section<R> s(what, fields);
+    s.Table(table);
+    s.set = [&e, set](Place p, const R& r) { return set(e.work, p.index, r); };
+    return s;
+}
+
 void Joints(Edits& e, const json& list, const std::string& path) {
     auto& joints = e.work.structure.DTRM.HIER;
-    Section<HierJoint> s("joint", JointFields());
-    s.Table(joints);
-    s.set = [&](Place p, const HierJoint& j) { return SetJoint(e.work, p.index, j); };
+    Section<HierJoint> s = TableSection(e, "joint", JointFields(), joints, SetJoint);
     s.add = [&](const json& item, const std::string& at) {
         // At the origin of its parent (the item's, or the root), unturned, of scale 1.
         HierJoint joint;
@@ -1210,24 +1218,18 @@ void Joints(Edits& e, const json& list, const std::string& path) {
 }
 
 void EngineShapes(Edits& e, const json& list, const std::string& path) {
-    Section<DetailEntry> s("engine shape", ShapeFields());
-    s.Table(e.work.structure.DTRM.ETSH);
-    s.set = [&](Place p, const DetailEntry& x) { return SetEngineShape(e.work, p.index, x); };
-    Take(e, list, path, s);
+    Take(e, list, path, TableSection(e, "engine shape", ShapeFields(), e.work.structure.DTRM.ETSH, SetEngineShape));
 }
 
 void EngineBurns(Edits& e, const json& list, const std::string& path) {
-    Section<BurnEntry> s("engine burn", PointListFields<BurnEntry>());
-    s.Table(e.work.structure.DTRM.BURN);
-    s.set = [&](Place p, const BurnEntry& x) { return SetEngineBurn(e.work, p.index, x); };
-    Take(e, list, path, s);
+    Take(e, list, path,
+         TableSection(e, "engine burn", PointListFields<BurnEntry>(), e.work.structure.DTRM.BURN, SetEngineBurn));
 }
 
 void BoundingPoints(Edits& e, const json& list, const std::string& path) {
-    Section<BndvEntry> s("bounding points record", PointListFields<BndvEntry>());
-    s.Table(e.work.structure.DTRM.BNDV);
-    s.set = [&](Place p, const BndvEntry& x) { return SetBoundingPoints(e.work, p.index, x); };
-    Take(e, list, path, s);
+    Take(e, list, path,
+         TableSection(e, "bounding points record", PointListFields<BndvEntry>(), e.work.structure.DTRM.BNDV,
+                      SetBoundingPoints));
 }
 
 void NavLights(Edits& e, const json& list, const std::string& path) {
@@ -1275,9 +1277,7 @@ void DockPaths(Edits& e, const json& list, const std::string& path) {
 
 void Markers(Edits& e, const json& list, const std::string& path) {
     auto& markers = e.work.structure.MRKR;
-    Section<MarkerRecord> s("marker", MarkerFields());
-    s.Table(markers);
-    s.set = [&](Place p, const MarkerRecord& r) { return SetMarker(e.work, p.index, r); };
+    Section<MarkerRecord> s = TableSection(e, "marker", MarkerFields(), markers, SetMarker);
     s.add = [&](const json& item, const std::string& at) {
         // A copy of the last marker (its key frames with it), or one under the root.
         MarkerRecord added;
@@ -1292,10 +1292,8 @@ void Markers(Edits& e, const json& list, const std::string& path) {
 }
 
 void Materials(Edits& e, const json& list, const std::string& path) {
-    Section<STATRecord> s("material", MaterialFields());
-    s.Table(e.work.materials.materials);
+    Section<STATRecord> s = TableSection(e, "material", MaterialFields(), e.work.materials.materials, SetMaterial);
     s.shown = [](const STATRecord& r) { return !r.sSTAT.empty(); };  // NRML STAT ones only
-    s.set = [&](Place p, const STATRecord& r) { return SetMaterial(e.work, p.index, r); };
     Take(e, list, path, s);
 }
 
@@ -1327,9 +1325,7 @@ void Textures(Edits& e, const json& list, const std::string& path) {
 
 void Meshes(Edits& e, const json& list, const std::string& path) {
     auto& meshes = e.work.meshes.MULT;
-    Section<MULTRecord> m("mesh", MeshFields());
-    m.Table(meshes);
-    m.set = [&](Place p, const MULTRecord& next) { return SetMesh(e.work, p.index, next); };
+    Section<MULTRecord> m = TableSection(e, "mesh", MeshFields(), meshes, SetMesh);
     m.special = [&](Place p, const std::string& name, const json& v, const std::string& levels) {
         if (name != "levels") return false;
         // A level given an "obj" takes the mesh of that OBJ file; the rest must be the model's.
@@ -1359,24 +1355,15 @@ void Meshes(Edits& e, const json& list, const std::string& path) {
 }
 
 void GlowMeshes(Edits& e, const json& list, const std::string& path) {
-    Section<GlowRecord> s("glow mesh", GlowFields());
-    s.Table(e.work.structure.GLOW);
-    s.set = [&](Place p, const GlowRecord& g) { return SetGlow(e.work, p.index, g); };
-    Take(e, list, path, s);
+    Take(e, list, path, TableSection(e, "glow mesh", GlowFields(), e.work.structure.GLOW, SetGlow));
 }
 
 void CollisionMeshes(Edits& e, const json& list, const std::string& path) {
-    Section<ColdRecord> s("collision mesh", ColdFields());
-    s.Table(e.work.structure.COLD);
-    s.set = [&](Place p, const ColdRecord& c) { return SetCollision(e.work, p.index, c); };
-    Take(e, list, path, s);
+    Take(e, list, path, TableSection(e, "collision mesh", ColdFields(), e.work.structure.COLD, SetCollision));
 }
 
 void BattleScarMeshes(Edits& e, const json& list, const std::string& path) {
-    Section<BsrmRecord> s("battle-scar mesh", BsrmFields());
-    s.Table(e.work.structure.BSRM);
-    s.set = [&](Place p, const BsrmRecord& b) { return SetBattleScar(e.work, p.index, b); };
-    Take(e, list, path, s);
+    Take(e, list, path, TableSection(e, "battle-scar mesh", BsrmFields(), e.work.structure.BSRM, SetBattleScar));
 }
 
 // The owner's name; a model without one gets one.
