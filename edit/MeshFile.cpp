@@ -8,6 +8,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "base/Text.h"
 #include "import/GltfScene.h"
 #include "readers/MeshVertices.h"
 
@@ -227,9 +228,9 @@ ModelEdit ReplaceMeshLevel(const HodModel& model, size_t mesh, size_t level, con
     if (mesh >= table.size()) throw EditError("The model has no mesh " + std::to_string(mesh + 1) + ".");
     const MULTRecord& old = table[mesh];
     if (level >= old.BMSH.size())
-        throw EditError("Mesh \"" + old.sMULTName + "\" has no level " + std::to_string(level) + ".");
+        throw EditError("Mesh \"" + Cp1252ToUtf8(old.sMULTName) + "\" has no level " + std::to_string(level) + ".");
     const BMSHRecord& oldLevel = old.BMSH[level];
-    if (oldLevel.groups.empty()) throw EditError("Level " + std::to_string(level) + " of mesh \"" + old.sMULTName + "\" has no texture group to follow.");
+    if (oldLevel.groups.empty()) throw EditError("Level " + std::to_string(level) + " of mesh \"" + Cp1252ToUtf8(old.sMULTName) + "\" has no texture group to follow.");
     const size_t n = data.positions.size();
     if (n == 0 || n > kMostVertices || data.normals.size() != n || data.uvs.size() != n)
         throw EditError("The mesh has " + std::to_string(n) + " vertices; a texture group holds 1 to 65,536, each with its normal and texture coordinates.");
@@ -281,7 +282,7 @@ ModelEdit ReplaceMeshLevel(const HodModel& model, size_t mesh, size_t level, con
     std::vector<SharedBytes> made = model.madeBytes;
     made.push_back(std::move(bytes));
     ModelEdit edit;
-    edit.name = "Replace level " + std::to_string(level) + " of mesh \"" + old.sMULTName + "\"";
+    edit.name = "Replace level " + std::to_string(level) + " of mesh \"" + Cp1252ToUtf8(old.sMULTName) + "\"";
     edit.changes.push_back({EditTarget::MadeBytes, 0, 0, std::move(made)});
     edit.changes.push_back({EditTarget::Mesh, mesh, 0, std::move(next)});
     return edit;

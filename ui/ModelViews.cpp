@@ -162,7 +162,7 @@ QString ModelViews::Refusal(const QModelIndex& index, const QString& text) const
         EditOfValue(index, text);
         return {};
     } catch (const tessary::EditError& e) {
-        return FromCp1252(e.what());
+        return FromEditText(e.what());
     }
 }
 
@@ -227,7 +227,7 @@ QString ModelViews::NameRefusal(NameList list, const QModelIndex& index, const Q
         EditOfName(list, index, text);
         return {};
     } catch (const tessary::EditError& e) {
-        return FromCp1252(e.what());
+        return FromEditText(e.what());
     }
 }
 
