@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -20,5 +22,20 @@ public:
 private:
     int64_t offset_;
 };
+
+// Runs `body`; any failure comes out as a HodError (running out of memory,
+// another exception of the library), so one handler reports them all.
+template <typename Body>
+void AsHodError(Body&& body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        throw HodError("out of memory", -1);
+    } catch (const HodError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw HodError(e.what(), -1);
+    }
+}
 
 }  // namespace tessary

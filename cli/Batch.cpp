@@ -13,6 +13,7 @@
 #include "base/HodError.h"
 #include "base/OutputFile.h"
 #include "base/Text.h"
+#include "base/WorkPool.h"
 #include "cli/JsonReport.h"
 #include "edit/ModelJson.h"
 #include "import/GltfImport.h"
@@ -299,6 +300,9 @@ void Batch::Work() {
             index = nextToLoad_++;
             workers_.wait(lock, [&] { return index < printed_ + window_; });
         }
+        // The pool's workers take up this file's tasks, and the others'
+        // once fewer files than cores are left.
+        const WorkPlace place;
         LoadOne(index);
     }
 }

@@ -1,7 +1,6 @@
 #include "export/ExportPass.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "base/HodError.h"
@@ -14,7 +13,15 @@
 namespace tessary {
 
 ExportPass::ExportPass(LoadContext& ctx, const HodModel& model)
-    : ctx_(ctx), model_(model), cache_(ctx.options.extractGltf) {}
+    : ctx_(ctx), model_(model), cache_(ctx.options.extractGltf) {
+    if (ctx.options.extractGltf && model.fileBytes) {
+        try {
+            hashing_.Run([this, bytes = model.fileBytes] { hash_ = HashForGltf(bytes); });
+        } catch (...) {
+            // made by the export
+        }
+    }
+}
 
 ExportPass::~ExportPass() { cache_.Wait(); }
 
@@ -25,13 +32,11 @@ void ExportPass::BeforeRead(ChunkKind kind) {
 void ExportPass::PrepareTextures(size_t from, size_t to) {
     // The PNG files' images made side by side, then written in order; the
     // glTF's made meanwhile, while the meshes are read and written.
-    std::vector<size_t> files, gltf;
+    std::vector<size_t> files;
     if (ctx_.options.extractTextures && ctx_.options.WritesPngTextures())
         for (size_t k = from; k < to; ++k) files.push_back(k);
-    if (ctx_.options.extractGltf)
-        for (const size_t k : GltfImageTextures(model_))
-            if (k >= from && k < to) gltf.push_back(k);
-    cache_.Prepare(model_.textures.LMIP, files, gltf);
+    cache_.Prepare(model_.textures.LMIP, files, {});
+    if (ctx_.options.extractGltf) PrepareGltfImages(model_, cache_);
 }
 
 void ExportPass::Texture(size_t number) {
@@ -61,10 +66,23 @@ void ExportPass::Chunk(size_t entry) {
 }
 
 void ExportPass::Finish() {
-    if (ctx_.options.extractGltf) ExportGltf(ctx_, model_, &cache_);
+    if (!ctx_.options.extractGltf) return;
+    try {
+        hashing_.Wait();
+    } catch (...) {
+        hash_ = GltfFileHash();  // made by the export
+    }
+    ExportGltf(ctx_, model_, &cache_, &hash_);
 }
 
-void ExportPass::Wait() { cache_.Wait(); }
+void ExportPass::Wait() {
+    cache_.Wait();
+    try {
+        hashing_.Wait();
+    } catch (...) {
+        // the export made it, or failed and was reported
+    }
+}
 
 void ExportModel(LoadContext& ctx, const HodModel& model, const ExportFailure& failed) {
     ExportPass pass(ctx, model);
@@ -73,15 +91,7 @@ void ExportModel(LoadContext& ctx, const HodModel& model, const ExportFailure& f
     const std::vector<ChunkEntry>& chunks = model.chunks;
     auto step = [&](auto&& body, int64_t offset) {
         try {
-            try {
-                body();
-            } catch (const std::bad_alloc&) {
-                throw HodError("out of memory", -1);
-            } catch (const HodError&) {
-                throw;
-            } catch (const std::exception& e) {
-                throw HodError(e.what(), -1);
-            }
+            AsHodError(body);
         } catch (const HodError& e) {
             failed(ctx.reader, e.offset() >= 0 ? e.offset() : offset >= 0 ? offset : in.Offset(), e.what());
         }

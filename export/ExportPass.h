@@ -6,6 +6,8 @@
 #include <string>
 
 #include "base/LoadContext.h"
+#include "base/WorkPool.h"
+#include "export/GltfExport.h"
 #include "export/TextureCache.h"
 #include "model/HodModel.h"
 
@@ -44,6 +46,9 @@ private:
     const HodModel& model_;
     // The textures decoded and compressed once for the PNG files and the glTF.
     TextureCache cache_;
+    // The file's hash for the glTF, made on a worker while the walk goes on.
+    GltfFileHash hash_;
+    TaskGroup hashing_;
 };
 
 // A failed export: the export's name, the offset it names, what went wrong.

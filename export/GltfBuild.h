@@ -6,7 +6,6 @@
 // the file), each filling the one document (GltfDocument) that writes them.
 
 #include <functional>
-#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,8 +22,8 @@ namespace tessary::gltf {
 
 class Builder : public GltfDocument {
 public:
-    Builder(const HodModel& model, GltfReport& report, TextureCache& cache)
-        : GltfDocument(report), model_(model), cache_(cache) {}
+    Builder(const HodModel& model, GltfReport& report, TextureCache& cache, const GltfFileHash* hash = nullptr)
+        : GltfDocument(report), model_(model), cache_(cache), hash_(hash) {}
 
     void Build(const GltfOptions& options);
 
@@ -53,8 +52,8 @@ private:
     int SamePixels(int lmip);
     int TextureFor(int lmip, const std::string& materialName);
     int EmissionFor(int diffuse, int glow, const std::string& materialName);
-    // The large emission images of the materials started on threads of
-    // their own, for EmissionFor() to take.
+    // The materials' images started on the workers (PrepareGltfImages), for
+    // TextureFor() and EmissionFor() to take.
     void StartEmissions();
 
     // ---- Nodes (GltfNodes.cpp)
@@ -69,13 +68,13 @@ private:
     const HodModel& model_;
     std::vector<JointNode> joints_;
     TextureCache& cache_;
+    const GltfFileHash* hash_;  // of the file's bytes, made before (or null)
     std::map<int32_t, int> materials_;
     std::set<std::pair<int, std::string>> noted_;   // textures that cannot be decoded, noted once per material
     std::map<int, int> samePixels_;                 // texture -> the first one with its pixels
     std::multimap<uint64_t, int> pixelHashes_;      // of the textures first with their pixels
     std::map<int, int> textures_;
     std::map<std::pair<int, int>, int> emissions_;  // by the first textures with the pixels of each
-    std::map<std::pair<int, int>, std::future<std::string>> emissionPngs_;  // by diffuse (or -1) and glow texture
 };
 
 }  // namespace tessary::gltf

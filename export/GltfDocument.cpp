@@ -57,16 +57,46 @@ void GltfDocument::Place(int node, Vec3d t, Quaternion q, Vec3d s, std::string_v
     if (s != Vec3d{1, 1, 1}) n.scale = {s[0], s[1], s[2]};
 }
 
+void GltfDocument::Pad() {
+    static const unsigned char kZeros[4] = {};
+    if (binSize_ % 4) View(kZeros, 4 - binSize_ % 4, -1);
+}
+
 int GltfDocument::View(const void* data, size_t bytes, int target) {
     std::vector<unsigned char>& bin = gltf_.buffers[0].data;
-    while (bin.size() % 4) bin.push_back(0);
+    if (target >= 0) Pad();
+    const auto* p = static_cast<const unsigned char*>(data);
+    const size_t at = bin.size();
+    bin.insert(bin.end(), p, p + bytes);
+    if (!blocks_.empty() && !blocks_.back().data)
+        blocks_.back().end = bin.size();
+    else
+        blocks_.push_back({nullptr, at, bin.size()});
+    const size_t offset = binSize_;
+    binSize_ += bytes;
+    if (target < 0) return -1;  // padding
     tinygltf::BufferView view;
     view.buffer = 0;
-    view.byteOffset = bin.size();
+    view.byteOffset = offset;
     view.byteLength = bytes;
     view.target = target;
-    const auto* p = static_cast<const unsigned char*>(data);
-    bin.insert(bin.end(), p, p + bytes);
+    gltf_.bufferViews.push_back(std::move(view));
+    return static_cast<int>(gltf_.bufferViews.size() - 1);
+}
+
+int GltfDocument::View(std::shared_ptr<const void> held, const void* data, size_t bytes, int target) {
+    // Small blocks are copied: a piece of their own costs more than they do.
+    constexpr size_t kCopied = 4096;
+    if (bytes < kCopied) return View(data, bytes, target);
+    Pad();
+    blocks_.push_back({static_cast<const unsigned char*>(data), 0, bytes});
+    held_.push_back(std::move(held));
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = binSize_;
+    view.byteLength = bytes;
+    view.target = target;
+    binSize_ += bytes;
     gltf_.bufferViews.push_back(std::move(view));
     return static_cast<int>(gltf_.bufferViews.size() - 1);
 }
@@ -183,37 +213,37 @@ std::optional<tinygltf::Primitive> GltfDocument::AddPrimitive(Part& part, const 
 
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    // The arrays go into the binary chunk as they are, without a copy.
     {
-        const int a = AddAccessor(View(positions.data(), positions.size() * sizeof(Vec3), kArrayBuffer),
-                                  TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC3);
         Vec3 lo = positions[0], hi = positions[0];
         for (const Vec3& p : positions)
             for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+        const int a = AddAccessor(View(std::move(positions), kArrayBuffer), TINYGLTF_COMPONENT_TYPE_FLOAT, count,
+                                  TINYGLTF_TYPE_VEC3);
         gltf_.accessors[static_cast<size_t>(a)].minValues = {lo[0], lo[1], lo[2]};
         gltf_.accessors[static_cast<size_t>(a)].maxValues = {hi[0], hi[1], hi[2]};
         primitive.attributes["POSITION"] = a;
     }
     if (hasNormals)
-        primitive.attributes["NORMAL"] =
-            AddAccessor(View(normals.data(), normals.size() * sizeof(Vec3), kArrayBuffer),
-                        TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC3);
+        primitive.attributes["NORMAL"] = AddAccessor(View(std::move(normals), kArrayBuffer),
+                                                     TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC3);
     if (hasUvs)
-        primitive.attributes["TEXCOORD_0"] = AddAccessor(View(uvs.data(), uvs.size() * sizeof(Vec2), kArrayBuffer),
+        primitive.attributes["TEXCOORD_0"] = AddAccessor(View(std::move(uvs), kArrayBuffer),
                                                          TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC2);
     if (hasColours)
-        primitive.attributes["COLOR_0"] =
-            AddAccessor(View(colours.data(), colours.size() * sizeof(colours[0]), kArrayBuffer),
-                        TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC4);
+        primitive.attributes["COLOR_0"] = AddAccessor(View(std::move(colours), kArrayBuffer),
+                                                      TINYGLTF_COMPONENT_TYPE_FLOAT, count, TINYGLTF_TYPE_VEC4);
+    const size_t corners = kept.size();
+    report_.triangles += corners / 3;
     // 65535 stands for a restart in 16-bit indices: it is never an index.
     if (count <= 65535) {
         std::vector<uint16_t> shorts(kept.begin(), kept.end());
-        primitive.indices = AddAccessor(View(shorts.data(), shorts.size() * 2, kElementArrayBuffer),
-                                        TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, shorts.size(), TINYGLTF_TYPE_SCALAR);
+        primitive.indices = AddAccessor(View(std::move(shorts), kElementArrayBuffer),
+                                        TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, corners, TINYGLTF_TYPE_SCALAR);
     } else {
-        primitive.indices = AddAccessor(View(kept.data(), kept.size() * 4, kElementArrayBuffer),
-                                        TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, kept.size(), TINYGLTF_TYPE_SCALAR);
+        primitive.indices = AddAccessor(View(std::move(kept), kElementArrayBuffer),
+                                        TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, corners, TINYGLTF_TYPE_SCALAR);
     }
-    report_.triangles += kept.size() / 3;
     if (part.material >= 0) primitive.material = materialFor(part.material);
     return primitive;
 }
@@ -238,11 +268,12 @@ bool GltfDocument::AddMesh(int node, const std::string& name, std::vector<Part>&
 // The images go in without their alpha: the materials are opaque, and the
 // game's textures keep masks there (Blender's importer would blacken the
 // colour where such a mask is 0). The texture files keep it.
-int GltfDocument::AddImage(std::string_view png, const std::string& name, Value::Object extras) {
+int GltfDocument::AddImage(std::shared_ptr<const std::string> png, const std::string& name, Value::Object extras) {
     tinygltf::Image i;
     i.name = name;
     i.mimeType = "image/png";
-    i.bufferView = View(png.data(), png.size(), 0);
+    const std::string& bytes = *png;
+    i.bufferView = View(std::move(png), bytes.data(), bytes.size(), 0);
     i.extras = Value(std::move(extras));
     gltf_.images.push_back(std::move(i));
     tinygltf::Texture texture;
@@ -256,18 +287,30 @@ int GltfDocument::AddImage(std::string_view png, const std::string& name, Value:
 void GltfDocument::Finish() {
     for (size_t i = 0; i < gltf_.nodes.size(); ++i)
         if (!extras_[i].empty()) gltf_.nodes[i].extras = Value(std::move(extras_[i]));
-    if (gltf_.buffers[0].data.empty()) gltf_.buffers.clear();
+    if (binSize_ == 0) gltf_.buffers.clear();
     report_.nodes = gltf_.nodes.size();
     report_.meshes = gltf_.meshes.size();
     // The binary chunk's length is a 32-bit number.
-    if (!gltf_.buffers.empty() && gltf_.buffers[0].data.size() > 0xFFFF0000u)
-        throw HodError("the model's " + std::to_string(gltf_.buffers[0].data.size()) +
-                           " bytes of buffers are more than a .glb file holds",
+    if (binSize_ > 0xFFFF0000u)
+        throw HodError("the model's " + std::to_string(binSize_) + " bytes of buffers are more than a .glb file holds",
                        -1);
 }
 
-void WriteGlb(const tinygltf::Model& gltf, std::ostream& out) {
-    if (!WriteGlbStreaming(gltf, out)) throw HodError("the glTF writer failed", -1);
+GlbDocument GltfDocument::TakeGlb() {
+    GlbDocument glb;
+    // The first buffer's bytes stay where they are as the model moves.
+    glb.gltf = std::move(gltf_);
+    const unsigned char* own = glb.gltf.buffers.empty() ? nullptr : glb.gltf.buffers[0].data.data();
+    for (const Block& b : blocks_)
+        glb.bin.emplace_back(reinterpret_cast<const char*>(b.data ? b.data : own + b.begin), b.end - b.begin);
+    glb.held = std::move(held_);
+    blocks_.clear();
+    binSize_ = 0;
+    return glb;
+}
+
+void WriteGlb(const GlbDocument& glb, std::ostream& out) {
+    if (!WriteGlbStreaming(glb, out)) throw HodError("the glTF writer failed", -1);
 }
 
 }  // namespace tessary::gltf

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <streambuf>
@@ -71,7 +72,16 @@ public:
     }
     void Note(std::string note) { report_.notes.push_back(std::move(note)); }
 
+    // A buffer view of `bytes` copied into the binary chunk.
     int View(const void* data, size_t bytes, int target);
+    // A buffer view of bytes that `held` keeps in place until the file is
+    // written: they go out from where they stand, without a copy.
+    int View(std::shared_ptr<const void> held, const void* data, size_t bytes, int target);
+    template <typename T>
+    int View(std::vector<T>&& values, int target) {
+        auto held = std::make_shared<const std::vector<T>>(std::move(values));
+        return View(held, held->data(), held->size() * sizeof(T), target);
+    }
     int AddAccessor(int view, int componentType, size_t count, int type);
     // Bulk values that glTF has no place for, in the binary buffer: an
     // object naming their accessor for the extras (an empty array for none).
@@ -90,20 +100,32 @@ public:
     bool AddMesh(int node, const std::string& name, std::vector<Part>& parts, const std::string& where,
                  const std::function<int(int32_t)>& materialFor);
     // An image of PNG bytes and a texture showing it; returns the texture.
-    int AddImage(std::string_view png, const std::string& name, Value::Object extras);
+    int AddImage(std::shared_ptr<const std::string> png, const std::string& name, Value::Object extras);
 
     // The nodes' extras put in place, the sizes checked; throws HodError
     // when the buffers are more than a .glb file holds.
     void Finish();
-    tinygltf::Model TakeGltf() { return std::move(gltf_); }
+    GlbDocument TakeGlb();
 
 protected:
     GltfReport& report_;
     tinygltf::Model gltf_;
     std::vector<Value::Object> extras_;  // of each node, set when the build ends
+
+private:
+    // The binary chunk in its order: ranges of the bytes copied into the
+    // first buffer, and blocks that stay where they are.
+    struct Block {
+        const unsigned char* data;  // null: bytes [begin, end) of the first buffer
+        size_t begin, end;
+    };
+    void Pad();
+    std::vector<Block> blocks_;
+    std::vector<std::shared_ptr<const void>> held_;
+    size_t binSize_ = 0;
 };
 
 // The document as .glb bytes.
-void WriteGlb(const tinygltf::Model& gltf, std::ostream& out);
+void WriteGlb(const GlbDocument& glb, std::ostream& out);
 
 }  // namespace tessary::gltf

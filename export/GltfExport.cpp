@@ -15,22 +15,30 @@ namespace tessary {
 
 namespace {
 
-tinygltf::Model BuildModel(const HodModel& model, const GltfOptions& options, GltfReport& report,
-                           TextureCache* cache) {
+gltf::GlbDocument BuildModel(const HodModel& model, const GltfOptions& options, GltfReport& report, TextureCache* cache,
+                             const GltfFileHash* hash) {
     TextureCache own(true);
-    gltf::Builder builder(model, report, cache ? *cache : own);
+    gltf::Builder builder(model, report, cache ? *cache : own, hash);
     builder.Build(options);
-    return builder.TakeGltf();
+    return builder.TakeGlb();
 }
 
 }  // namespace
 
 std::string GltfBinary(const HodModel& model, const GltfOptions& options, GltfReport* report, TextureCache* cache) {
     GltfReport local;
-    const tinygltf::Model gltf = BuildModel(model, options, report ? *report : local, cache);
+    const gltf::GlbDocument glb = BuildModel(model, options, report ? *report : local, cache, nullptr);
     std::ostringstream out;
-    gltf::WriteGlb(gltf, out);
+    gltf::WriteGlb(glb, out);
     return std::move(out).str();
+}
+
+GltfFileHash HashForGltf(const SharedBytes& bytes) {
+    GltfFileHash hash;
+    if (!bytes) return hash;
+    hash.of = bytes.get();
+    hash.fnv1a = gltf::Fnv1a64(std::span<const uint8_t>(bytes->data(), bytes->size()));
+    return hash;
 }
 
 std::vector<size_t> GltfImageTextures(const HodModel& model) {
@@ -45,20 +53,20 @@ std::vector<size_t> GltfImageTextures(const HodModel& model) {
 
 std::string GltfFileName(const LoadContext& ctx) { return SafeFileName(ctx.HodStem()) + ".glb"; }
 
-void ExportGltf(LoadContext& ctx, const HodModel& model, TextureCache* cache) {
+void ExportGltf(LoadContext& ctx, const HodModel& model, TextureCache* cache, const GltfFileHash* hash) {
     ReaderScope scope(ctx, "ExportGltf");
     GltfOptions options;
     options.rootName = ctx.HodStem();
     options.allLevels = ctx.options.allLevels;
     if (!options.allLevels) options.level = ParseOptionNumber(ctx.options.lodText, "LoD to Extract", -1);
     GltfReport report;
-    const tinygltf::Model gltf = BuildModel(model, options, report, cache);
+    const gltf::GlbDocument glb = BuildModel(model, options, report, cache, hash);
     for (const std::string& note : report.notes) DebugPrint(ctx, note);
     const std::string name = GltfFileName(ctx);
     OutputFile file(ctx.OutputPath(name), ctx.written);
     gltf::OutputFileBuffer buffer(file);
     std::ostream out(&buffer);
-    gltf::WriteGlb(gltf, out);
+    gltf::WriteGlb(glb, out);
     file.Commit();
     DebugPrint(ctx, "glTF: wrote ", name, " (", report.nodes, " nodes, ", report.meshes, " meshes, ", report.triangles,
                " triangles, ", report.images, " textures, ", report.lights, " lights)");

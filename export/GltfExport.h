@@ -53,11 +53,25 @@ std::string GltfBinary(const HodModel& model, const GltfOptions& options, GltfRe
 // diffuse textures), by their number in the model.
 std::vector<size_t> GltfImageTextures(const HodModel& model);
 
+// Starts making the images of the glTF from the textures read so far on the
+// process's workers, into `cache`: the diffuse textures' PNG images and the
+// large emission images, which the export then takes as they are.
+void PrepareGltfImages(const HodModel& model, TextureCache& cache);
+
 // The HOD file's stem + ".glb".
 std::string GltfFileName(const LoadContext& ctx);
 
+// The hash of the HOD file's bytes `of` that the .glb holds (FNV-1a of 64
+// bits, in hex), made before the export (beside the walk).
+struct GltfFileHash {
+    const Bytes* of = nullptr;
+    std::string fnv1a;
+};
+GltfFileHash HashForGltf(const SharedBytes& bytes);
+
 // Writes the model as a .glb file into the output folder, at the level the
 // options choose (or all of them), and logs what it holds and left out.
-void ExportGltf(LoadContext& ctx, const HodModel& model, TextureCache* cache = nullptr);
+void ExportGltf(LoadContext& ctx, const HodModel& model, TextureCache* cache = nullptr,
+                const GltfFileHash* hash = nullptr);
 
 }  // namespace tessary

@@ -38,12 +38,16 @@ void Put32(std::ostream& out, uint32_t value) {
 
 namespace tessary::gltf {
 
+namespace {
+
 // The text is the one tinygltf's own writer makes (its members in the same
 // sorted order, each element serialized by the same function), without the
 // JSON tree of the whole document, which costs many times the file's size on
 // a model of many nodes, and without a copy of the binary buffer.
-bool WriteGlbStreaming(const tinygltf::Model& model, std::ostream& out) {
+bool WriteGlbPieces(const tinygltf::Model& model, const std::vector<std::string_view>& pieces, std::ostream& out) {
     using namespace tinygltf;
+    size_t binSize = 0;
+    for (const std::string_view piece : pieces) binSize += piece.size();
     // The members that stay small, through tinygltf's own serializer of the
     // whole model (lights, extensions and extras merged as it merges them).
     Model small;
@@ -94,7 +98,7 @@ bool WriteGlbStreaming(const tinygltf::Model& model, std::ostream& out) {
                 shell.extras = buffer.extras;
                 std::vector<unsigned char> none;
                 SerializeGltfBufferBin(shell, o, none);
-                SerializeNumberProperty("byteLength", buffer.data.size(), o);
+                SerializeNumberProperty("byteLength", binSize, o);
             });
         };
 
@@ -108,7 +112,7 @@ bool WriteGlbStreaming(const tinygltf::Model& model, std::ostream& out) {
     text += '}';
 
     const uint32_t textPadding = (4 - text.size() % 4) % 4;
-    const size_t bin = binary ? model.buffers[0].data.size() : 0;
+    const size_t bin = binary ? binSize : 0;
     const uint32_t binPadding = (4 - bin % 4) % 4;
     const uint64_t length = 12 + 8 + text.size() + textPadding + (bin ? 8 + bin + binPadding : 0);
     if (length > 0xFFFFFFFFu) return false;
@@ -122,10 +126,21 @@ bool WriteGlbStreaming(const tinygltf::Model& model, std::ostream& out) {
     if (bin) {
         Put32(out, static_cast<uint32_t>(bin + binPadding));
         Put32(out, 0x004E4942);  // BIN
-        out.write(reinterpret_cast<const char*>(model.buffers[0].data.data()), static_cast<std::streamsize>(bin));
+        for (const std::string_view piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         out.write("\0\0\0", binPadding);
     }
     return static_cast<bool>(out);
 }
+
+}  // namespace
+
+bool WriteGlbStreaming(const tinygltf::Model& model, std::ostream& out) {
+    std::vector<std::string_view> bin;
+    if (!model.buffers.empty() && !model.buffers[0].data.empty())
+        bin.emplace_back(reinterpret_cast<const char*>(model.buffers[0].data.data()), model.buffers[0].data.size());
+    return WriteGlbPieces(model, bin, out);
+}
+
+bool WriteGlbStreaming(const GlbDocument& glb, std::ostream& out) { return WriteGlbPieces(glb.gltf, glb.bin, out); }
 
 }  // namespace tessary::gltf

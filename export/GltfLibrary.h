@@ -12,11 +12,26 @@
 #define TINYGLTF_NO_FS
 #include <tiny_gltf.h>
 
+#include <memory>
+#include <string_view>
+#include <vector>
+
 namespace tessary::gltf {
+
+// A document with its binary chunk in pieces: the first buffer's bytes are
+// `bin`, one piece after the other, held in place by `held` (the first
+// buffer's data holds none of them, or some of them).
+struct GlbDocument {
+    tinygltf::Model gltf;
+    std::vector<std::string_view> bin;
+    std::vector<std::shared_ptr<const void>> held;
+};
 
 // Writes `model` as .glb bytes: the same bytes as tinygltf's stream writer
 // makes, in a fraction of its memory. False when the stream fails or the
 // file would pass 4 GB.
 bool WriteGlbStreaming(const tinygltf::Model& model, std::ostream& out);
+// The same, with the binary chunk's bytes in pieces.
+bool WriteGlbStreaming(const GlbDocument& glb, std::ostream& out);
 
 }  // namespace tessary::gltf

@@ -150,7 +150,7 @@ int Builder::TextureFor(int lmip, const std::string& materialName) {
     // pixels unchanged without decoding them.
     Value::Object extras = TextureExtras(t);
     extras["pngFnv1a"] = Value(Fnv1a64(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png->data()), png->size())));
-    return textures_[lmip] = AddImage(*png, Cp1252ToUtf8(t.sDDSLongName), std::move(extras));
+    return textures_[lmip] = AddImage(png, Cp1252ToUtf8(t.sDDSLongName), std::move(extras));
 }
 
 int Builder::EmissionFor(int diffuse, int glow, const std::string& materialName) {
@@ -163,41 +163,38 @@ int Builder::EmissionFor(int diffuse, int glow, const std::string& materialName)
         if (const std::optional<TextureImage>& image = Decoded(diffuse, materialName)) d = &*image;
     const std::pair<int, int> key{d ? SamePixels(diffuse) : -1, SamePixels(glow)};
     if (const auto it = emissions_.find(key); it != emissions_.end()) return it->second;
-    const auto started = emissionPngs_.find({d ? diffuse : -1, glow});
-    const std::string png = started != emissionPngs_.end() && started->second.valid() ? started->second.get()
-                                                                                     : EncodePng(EmissionImage(*g, d), false);
+    std::optional<std::string> made = cache_.TakeBlend(d ? diffuse : -1, static_cast<size_t>(glow));
+    auto png = std::make_shared<const std::string>(made ? std::move(*made) : EncodePng(EmissionImage(*g, d), false));
     const LMIPRecord& t = model_.textures.LMIP[static_cast<size_t>(glow)];
     Value::Object extras = TextureExtras(t);
     extras["emission"] = Value(std::string(d ? "the diffuse texture's colour times this texture's green"
                                              : "this texture's green"));
     if (d) extras["diffuse"] = Text(model_.textures.LMIP[static_cast<size_t>(diffuse)].sDDSLongName);
-    return emissions_[key] = AddImage(png, Cp1252ToUtf8(t.sDDSLongName) + " emission", std::move(extras));
+    return emissions_[key] = AddImage(std::move(png), Cp1252ToUtf8(t.sDDSLongName) + " emission", std::move(extras));
 }
 
-void Builder::StartEmissions() {
-    // Threads pay off for large images only.
-    constexpr int64_t kPixelsForThread = int64_t{1} << 16;
-    const auto image = [&](int lmip) -> const TextureImage* {
-        if (lmip < 0 || static_cast<size_t>(lmip) >= model_.textures.LMIP.size()) return nullptr;
-        const std::optional<TextureImage>& i = cache_.Image(model_.textures.LMIP[static_cast<size_t>(lmip)], static_cast<size_t>(lmip));
-        return i ? &*i : nullptr;
-    };
-    for (size_t m = 0; m < model_.materials.materials.size(); ++m) {
-        const MaterialTextures t = TexturesOfMaterial(model_, static_cast<int32_t>(m));
-        const int glow = t.glow;
-        if (glow < 0) continue;
-        const TextureImage* g = image(glow);
-        if (!g || int64_t{g->width} * g->height < kPixelsForThread) continue;
-        const int diffuse = t.diffuse;
-        const TextureImage* d = image(diffuse);
-        auto& started = emissionPngs_[{d ? diffuse : -1, glow}];
-        if (started.valid()) continue;
-        try {
-            started = std::async(std::launch::async, [g, d] { return EncodePng(EmissionImage(*g, d), false); });
-        } catch (...) {
-            // made when it is asked for
-        }
+void Builder::StartEmissions() { PrepareGltfImages(model_, cache_); }
+
+}  // namespace tessary::gltf
+
+namespace tessary {
+
+void PrepareGltfImages(const HodModel& model, TextureCache& cache) {
+    const std::vector<LMIPRecord>& textures = model.textures.LMIP;
+    cache.Prepare(textures, {}, GltfImageTextures(model));
+    // The large emission images too.
+    constexpr int64_t kPixelsForTask = int64_t{1} << 16;
+    for (size_t m = 0; m < model.materials.materials.size(); ++m) {
+        const MaterialTextures t = TexturesOfMaterial(model, static_cast<int32_t>(m));
+        if (t.glow < 0 || static_cast<size_t>(t.glow) >= textures.size() || textures[static_cast<size_t>(t.glow)].MIP.empty())
+            continue;
+        const MIPLevel& top = textures[static_cast<size_t>(t.glow)].MIP[0];
+        if (int64_t{std::max(top.nWidth, 0)} * std::max(top.nHeight, 0) < kPixelsForTask) continue;
+        cache.PrepareBlend(textures, t.diffuse, static_cast<size_t>(t.glow),
+                           [](const TextureImage& glow, const TextureImage* diffuse) {
+                               return EncodePng(gltf::EmissionImage(glow, diffuse), false);
+                           });
     }
 }
 
-}  // namespace tessary::gltf
+}  // namespace tessary

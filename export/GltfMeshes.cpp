@@ -170,10 +170,6 @@ int Builder::PlacedChild(int parent, int joint, std::string name, Value::Object 
 
 void Builder::AddMeshes(int32_t lod, const std::function<int(int, std::string, Value::Object)>& nodeAt) {
     std::vector<MeshGeometry> meshes = MeshesAtLevel(model_, lod, joints_);
-    size_t bytes = gltf_.buffers[0].data.size();
-    for (const MeshGeometry& m : meshes)
-        for (const MeshPrimitive& p : m.primitives) bytes += p.positions.size() * 32 + p.indices.size() * 4 + 16;
-    gltf_.buffers[0].data.reserve(bytes);
     for (MeshGeometry& m : meshes) {
         const std::string name = Cp1252ToUtf8(m.name);
         const int node = nodeAt(m.joint, name, MeshExtras(model_, m));

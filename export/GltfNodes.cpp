@@ -261,8 +261,7 @@ void Builder::Build(const GltfOptions& options) {
     gltf_.scenes.push_back(std::move(scene));
     gltf_.defaultScene = 0;
     joints_ = JointHierarchy(model_.structure.DTRM);
-    // The materials' diffuse images, made side by side before the meshes ask for them.
-    cache_.Prepare(model_.textures.LMIP, {}, GltfImageTextures(model_));
+    // The materials' images, made side by side before the meshes ask for them.
     StartEmissions();
 
     if (options.allLevels) {
@@ -306,11 +305,11 @@ void Builder::Build(const GltfOptions& options) {
     // the bytes readers leave over, the chunks' order.
     if (model_.fileBytes && !model_.fileBytes->empty()) {
         const Bytes& bytes = *model_.fileBytes;
-        const std::span<const uint8_t> all(bytes.data(), bytes.size());
+        const std::string fnv1a = hash_ && hash_->of == &bytes ? hash_->fnv1a : HashForGltf(model_.fileBytes).fnv1a;
         extras_[static_cast<size_t>(top)]["hodFile"] =
-            Value(Value::Object{{"bufferView", Int(View(bytes.data(), bytes.size(), 0))},
+            Value(Value::Object{{"bufferView", Int(View(model_.fileBytes, bytes.data(), bytes.size(), 0))},
                                 {"byteLength", Int(static_cast<int64_t>(bytes.size()))},
-                                {"fnv1a", Value(Fnv1a64(all))}});
+                                {"fnv1a", Value(fnv1a)}});
     }
     Finish();
 }

@@ -1,14 +1,18 @@
 #include "export/ObjExport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "base/DebugLog.h"
 #include "base/NumberFormat.h"
 #include "base/Text.h"
 #include "base/Version.h"
+#include "base/WorkPool.h"
 #include "export/PngFile.h"
 #include "model/Geometry.h"
 #include "readers/IndexGroups.h"
@@ -175,6 +179,11 @@ void ObjWriter::GroupName(std::string_view name) { file_.WriteLine(std::string("
 void ObjWriter::UseMaterial(std::string_view name) { file_.WriteLine(std::string("usemtl ").append(SafeLineText(name))); }
 
 void ObjWriter::Vertex(const MeshVertex& v, bool reverseUV) {
+    AppendVertex(file_.Buffer(), v, reverseUV);
+    file_.MaybeFlush();
+}
+
+void ObjWriter::AppendVertex(std::string& out, const MeshVertex& v, bool reverseUV) {
     char buf[3 * (4 + 3 * 33)];
     char* p = PutText(buf, "v ");
     p = PutExportFloat(p, v.x);
@@ -193,8 +202,7 @@ void ObjWriter::Vertex(const MeshVertex& v, bool reverseUV) {
     *p++ = ' ';
     p = PutExportFloat(p, ObjTextureV(v.v, reverseUV));
     p = PutText(p, "\r\n");
-    file_.Buffer().append(buf, p);
-    file_.MaybeFlush();
+    out.append(buf, p);
 }
 
 void ObjWriter::Position(float x, float y, float z) {
@@ -360,7 +368,45 @@ void LogDropped(LoadContext& ctx, std::string_view what, std::string_view name, 
 }
 
 void WriteVertices(ObjWriter& obj, const MeshVertexRecords& vertices, bool reverseUV) {
-    for (size_t i = 0; i < vertices.size(); ++i) obj.Vertex(vertices[i], reverseUV);
+    // Many vertices are written in blocks, each made into text by a worker,
+    // the blocks in their order.
+    constexpr size_t kBlock = 4096;
+    const size_t n = vertices.size();
+    if (n < 2 * kBlock) {
+        for (size_t i = 0; i < n; ++i) obj.Vertex(vertices[i], reverseUV);
+        return;
+    }
+    const auto text = [&](std::string& out, size_t block) {
+        out.reserve(kBlock * 96);
+        for (size_t i = block * kBlock, end = std::min(n, i + kBlock); i < end; ++i)
+            ObjWriter::AppendVertex(out, vertices[i], reverseUV);
+    };
+    const size_t count = (n + kBlock - 1) / kBlock;
+    std::vector<std::string> blocks(count);
+    const std::unique_ptr<std::atomic<bool>[]> ended(new std::atomic<bool>[count]);
+    for (size_t b = 0; b < count; ++b) ended[b] = false;
+    TaskGroup tasks;
+    for (size_t b = 1; b < count; ++b)
+        tasks.Run(
+            [&, b] {
+                try {
+                    text(blocks[b], b);
+                } catch (...) {
+                    ended[b] = true;
+                    throw;
+                }
+                ended[b] = true;
+            },
+            b);
+    text(blocks[0], 0);
+    obj.Text(blocks[0]);
+    for (size_t b = 1; b < count; ++b) {
+        tasks.WaitUntil([&] { return ended[b].load(); }, b);
+        if (blocks[b].empty()) break;  // failed: the error comes out below
+        obj.Text(blocks[b]);
+        std::string().swap(blocks[b]);
+    }
+    tasks.Wait();
 }
 
 // The files of one mesh: its OBJ file and, when the model has textures, the

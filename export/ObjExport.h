@@ -49,6 +49,8 @@ public:
     void UseMaterial(std::string_view name);
     // "v", "vn", "vt" of one vertex, its v as ObjTextureV gives it.
     void Vertex(const MeshVertex& v, bool reverseUV);
+    static void AppendVertex(std::string& out, const MeshVertex& v, bool reverseUV);
+    void Text(std::string_view text) { file_.Write(text); }
     void Position(float x, float y, float z);
     void NormalAndUV(float nx, float ny, float nz, float u, float v);
     void Face(const Triangle& t);

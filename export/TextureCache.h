@@ -1,15 +1,16 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "base/WorkPool.h"
 #include "model/TextureImage.h"
 #include "readers/TextureRecords.h"
 
@@ -19,9 +20,9 @@ namespace tessary {
 // PNG files and the glTF export take them from here, so that a texture is
 // decoded once and an image compressed once when both want the same pixels
 // (an opaque texture's PNG file is the glTF's image). Textures are known by
-// their number in the load (0 for the first). Prepare() has them made on
-// threads of its own while the caller goes on; Image() and Png() wait for
-// what is being made.
+// their number in the load (0 for the first). Prepare() has them made by
+// the process's workers (base/WorkPool.h) while the caller goes on; Image()
+// and Png() wait for what is being made, or make it.
 class TextureCache {
 public:
     // `keep`: what is made stays until the cache goes (a later export wants
@@ -43,13 +44,22 @@ public:
 
     // Starts decoding the textures numbered in `withAlpha` and `withoutAlpha`
     // and making their PNG images (with alpha for the files, without for the
-    // glTF) on threads of their own, when there is enough work for them, and
-    // returns: Image() and Png() hand them out when they are made. The images
-    // with alpha of a texture are made before those without. A texture that
+    // glTF) on the workers, when there is enough work for them, and returns:
+    // Image() and Png() hand them out when they are made. A texture that
     // fails here is made again (and its error reported) when it is asked for.
     // `textures` must stay in place until Wait() (or the cache's end).
     void Prepare(const std::vector<LMIPRecord>& textures, const std::vector<size_t>& withAlpha,
                  const std::vector<size_t>& withoutAlpha);
+
+    // An image made of the pixels of two textures (the glTF's emission
+    // images): `make` turns the second texture's pixels and the first's (none
+    // when `first` is -1 or cannot be decoded) into PNG bytes, on a worker.
+    // TakeBlend() hands them out under the numbers of the textures decoded.
+    using Blend = std::string (*)(const TextureImage& second, const TextureImage* first);
+    void PrepareBlend(const std::vector<LMIPRecord>& textures, int first, size_t second, Blend make);
+    // What PrepareBlend() made for `first` (-1: no first image) and `second`,
+    // waited for; nothing when none was asked for or it failed.
+    std::optional<std::string> TakeBlend(int first, size_t second);
 
     // Waits until what Prepare() started is made.
     void Wait();
@@ -58,28 +68,35 @@ public:
     void Release(size_t number);
 
 private:
-    // What a thread of Prepare() is making of an entry.
+    // What is being made of an entry.
     enum : unsigned { kDecoding = 1, kOpaquePng = 2, kAlphaPng = 4 };
     struct Entry {
         bool decoded = false;
         std::optional<TextureImage> image;
         std::string why;
         std::shared_ptr<const std::string> png[2];  // without alpha, with it
-        unsigned pending = 0;
+        unsigned pending = 0;  // being made, or asked for
+        unsigned asked = 0;    // of the images pending: those a task makes once the pixels are there
     };
-    struct Job {
-        const LMIPRecord* texture;
-        Entry* entry;
-        unsigned bits;  // what this job makes
+    struct BlendResult {
+        bool done = false;
+        std::optional<std::string> png;
+        int first = -1;  // the first texture, when it was decoded
     };
     Entry& At(size_t number);  // with mutex_ held
-    void Make(const Job& job);
+    // Decodes the entry's pixels, claimed by this thread (kDecoding), and
+    // queues the images asked for meanwhile.
+    void Decode(const LMIPRecord& texture, size_t number);
+    // A task: the entry's PNG image for `bits` (both for an opaque image).
+    void Encode(size_t number, unsigned bits);
+    // With mutex_ held, the entry decoded: the tasks of the images asked for.
+    void QueueImages(Entry& e, std::vector<unsigned>& tasks);
+    void RunImages(size_t number, const std::vector<unsigned>& tasks);
 
     bool keep_;
     std::mutex mutex_;
-    std::condition_variable made_;
-    std::deque<Entry> entries_;  // in place while they grow: the threads hold them
-    std::vector<std::thread> threads_;
+    std::deque<Entry> entries_;  // in place while they grow: the tasks hold them
+    std::map<std::pair<int, size_t>, std::shared_ptr<BlendResult>> blends_;  // by first (-1) and second texture
+    TaskGroup tasks_;  // last: its tasks end before the entries go
 };
-
 }  // namespace tessary

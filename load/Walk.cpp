@@ -1,7 +1,6 @@
 #include "load/Walk.h"
 
 #include <algorithm>
-#include <new>
 #include <optional>
 
 #include "base/DebugLog.h"
@@ -29,21 +28,6 @@ public:
 
 std::string ErrorReport(const char* reader, int64_t offset, const std::string& what) {
     return std::string(reader) + " failed at offset " + std::to_string(offset) + ": " + what;
-}
-
-// Runs `body`; any failure comes out as a HodError (running out of memory,
-// another exception of the library), so one handler reports them all.
-template <typename Body>
-void AsHodError(Body&& body) {
-    try {
-        body();
-    } catch (const std::bad_alloc&) {
-        throw HodError("out of memory", -1);
-    } catch (const HodError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw HodError(e.what(), -1);
-    }
 }
 
 // The version chunk: FORM VERS as the files hold it, or the normal chunk NRML
@@ -335,7 +319,7 @@ void Walk::WalkHVMD(const Chunk& form, int entry) {
         if (ReadChunk(c, parent, row) && row.kind == ChunkKind::LMIP && texturesListed_ &&
             model_.textures.LMIP.size() > textures) {
             model_.textures.nNumLMIP = static_cast<int32_t>(model_.textures.LMIP.size());
-            ListTextures(ctx_, model_.textures, model_.materials, textures);
+            ListTextures(ctx_, model_.textures, textures);
             PassTextures(textures);
         }
     });
@@ -345,7 +329,7 @@ void Walk::WalkHVMD(const Chunk& form, int entry) {
 void Walk::EndTextures(int64_t nextOffset) {
     texturesListed_ = true;
     model_.textures.nNumLMIP = static_cast<int32_t>(model_.textures.LMIP.size());
-    ListTextures(ctx_, model_.textures, model_.materials);
+    ListTextures(ctx_, model_.textures);
     PassTextures(0);
     DebugPrint(ctx_, nextOffset + 1);
 }
