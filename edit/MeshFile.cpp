@@ -1,5 +1,6 @@
 #include "edit/MeshFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -139,6 +140,9 @@ std::vector<GltfChoice> GltfChoices(const Scene& scene) {
             const std::string& mesh = scene.gltf.meshes[m].name;
             choices.push_back({mesh.empty() ? "mesh " + std::to_string(m) : mesh, static_cast<int>(m)});
         }
+    // Nodes that all hold one mesh give one choice: their transforms are left out.
+    if (std::all_of(choices.begin(), choices.end(), [&](const GltfChoice& c) { return c.mesh == choices.front().mesh; }))
+        choices.resize(std::min<size_t>(choices.size(), 1));
     return choices;
 }
 
