@@ -659,6 +659,7 @@ private slots:
         // The details' menu on a row of point 2 offers its commands; Remove
         // dock point takes that point out.
         auto* table = Control<QTreeWidget>(w, "tblDetails");
+        auto* tree = Control<QTreeWidget>(w, "tvwHOD");
         QStringList offered;
         QTimer::singleShot(200, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -688,9 +689,22 @@ private slots:
         QCOMPARE(Bytes(dir.filePath("undone.hod")), original);
         QVERIFY(!w.SelectTreeNode("path2"));
 
-        // A model without a list of navigation lights has none added.
+        // A model without a list of navigation lights has none added: the
+        // tree's menu shows the command disabled, with its reason.
         Open(w, WriteFixture(SmallShip(), dir, "small.hod"));
         QVERIFY(w.SelectTreeNode("Hull"));
+        QStringList shown;
+        QTimer::singleShot(200, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) shown << a->text() + (a->isEnabled() ? "" : " (disabled: " + a->toolTip() + ")");
+            menu->close();
+        });
+        emit tree->customContextMenuRequested(tree->visualItemRect(tree->currentItem()).center());
+        QCOMPARE(shown, QStringList({"Re&name",
+                                     "Add navigation light (disabled: The model has no list of navigation lights (NAVL chunk) to add one to.)",
+                                     "Add dock path (disabled: The model has no list of dock paths (DOCK chunk) to add one to.)"}));
         QVERIFY(!w.RunRecordCommand("Add navigation light"));
         QVERIFY2(w.StatusText().contains("The model has no list of navigation lights"), qPrintable(w.StatusText()));
         QVERIFY(!w.windowTitle().endsWith("*"));
