@@ -661,7 +661,7 @@ private slots:
         auto* table = Control<QTreeWidget>(w, "tblDetails");
         auto* tree = Control<QTreeWidget>(w, "tvwHOD");
         QStringList offered;
-        QTimer::singleShot(200, [&] {
+        QTimer::singleShot(200, &w, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu) return;
             for (QAction* a : menu->actions()) {
@@ -694,7 +694,7 @@ private slots:
         Open(w, WriteFixture(SmallShip(), dir, "small.hod"));
         QVERIFY(w.SelectTreeNode("Hull"));
         QStringList shown;
-        QTimer::singleShot(200, [&] {
+        QTimer::singleShot(200, &w, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu) return;
             for (QAction* a : menu->actions())
