@@ -8,6 +8,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "import/GltfScene.h"
 #include "readers/MeshVertices.h"
 
 namespace tessary {
@@ -110,6 +111,115 @@ MeshData ReadObjMesh(const std::filesystem::path& path) {
     text << in.rdbuf();
     if (!in) throw EditError(name + " cannot be read.");
     return ParseObjMesh(text.str(), name);
+}
+
+namespace {
+
+// A mesh of a glTF file as GltfMeshNames lists it.
+struct GltfChoice {
+    std::string name;
+    int mesh = -1;
+};
+
+std::vector<GltfChoice> GltfChoices(const Scene& scene) {
+    std::vector<GltfChoice> choices;
+    std::vector<bool> held(scene.gltf.meshes.size(), false);
+    for (size_t n = 0; n < scene.nodes.size(); ++n) {
+        const SceneNode& node = scene.nodes[n];
+        if (node.mesh < 0 || static_cast<size_t>(node.mesh) >= held.size()) continue;
+        held[static_cast<size_t>(node.mesh)] = true;
+        const std::string& mesh = scene.gltf.meshes[static_cast<size_t>(node.mesh)].name;
+        std::string name = node.name.empty() ? "node " + std::to_string(n) : node.name;
+        if (!mesh.empty() && mesh != node.name) name += " (mesh " + mesh + ")";
+        choices.push_back({std::move(name), node.mesh});
+    }
+    for (size_t m = 0; m < held.size(); ++m)
+        if (!held[m]) {
+            const std::string& mesh = scene.gltf.meshes[m].name;
+            choices.push_back({mesh.empty() ? "mesh " + std::to_string(m) : mesh, static_cast<int>(m)});
+        }
+    return choices;
+}
+
+Scene ReadGltf(const std::filesystem::path& path, std::vector<GltfChoice>& choices) {
+    // The file is read whole, its buffers and images with it.
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > (uintmax_t{1} << 30))
+        throw EditError(path.filename().string() + " is larger than 1 GB; a file for one mesh level is read whole and may be at most that.");
+    std::vector<std::string> problems, notes;
+    Scene scene = ReadScene(path, problems, notes);
+    choices = GltfChoices(scene);
+    // Problems of images and nodes do not touch the meshes; a file that did
+    // not read has none.
+    if (choices.empty() && !problems.empty()) throw EditError(problems.front() + ".");
+    if (choices.empty()) throw EditError(path.filename().string() + " holds no mesh.");
+    return scene;
+}
+
+}  // namespace
+
+std::vector<std::string> GltfMeshNames(const std::filesystem::path& path) {
+    std::vector<GltfChoice> choices;
+    ReadGltf(path, choices);
+    std::vector<std::string> names;
+    for (GltfChoice& c : choices) names.push_back(std::move(c.name));
+    return names;
+}
+
+MeshData ReadGltfMesh(const std::filesystem::path& path, size_t choice) {
+    std::vector<GltfChoice> choices;
+    Scene scene = ReadGltf(path, choices);
+    if (choice >= choices.size())
+        throw EditError(path.filename().string() + " holds " + std::to_string(choices.size()) + " meshes, not " +
+                        std::to_string(choice + 1) + ".");
+    const std::string what = "Mesh \"" + choices[choice].name + "\" of " + path.filename().string();
+    std::vector<std::string> problems, notes;
+    const SceneMesh& mesh = ReadMesh(scene, choices[choice].mesh, problems, notes);
+    if (!problems.empty()) throw EditError(what + " cannot be read: " + problems.front() + ".");
+    MeshData data;
+    std::vector<bool> madeNormal;
+    for (const ScenePrimitive& p : mesh.primitives) {
+        // Only the vertices the triangles use, in the order they are first used.
+        std::vector<uint32_t> map(p.positions.size(), UINT32_MAX);
+        for (size_t k = 0; k + 2 < p.indices.size(); k += 3) {
+            std::array<uint32_t, 3> t{};
+            for (size_t j = 0; j < 3; ++j) {
+                const uint32_t i = p.indices[k + j];
+                if (map[i] == UINT32_MAX) {
+                    if (data.positions.size() >= kMostVertices)
+                        throw EditError(what + " has more than 65,536 vertices, more than a level's 16-bit indexes reach.");
+                    map[i] = static_cast<uint32_t>(data.positions.size());
+                    data.positions.push_back(p.positions[i]);
+                    const bool hasNormal = p.normals.size() == p.positions.size();
+                    data.normals.push_back(hasNormal ? p.normals[i] : Vec3{0, 0, 0});
+                    madeNormal.push_back(!hasNormal);
+                    data.uvs.push_back(p.uvs.size() == p.positions.size() ? p.uvs[i] : Vec2{0, 0});
+                }
+                t[j] = map[i];
+            }
+            data.triangles.push_back(t);
+        }
+    }
+    if (data.triangles.empty()) throw EditError(what + " holds no triangles.");
+    // A mesh without normals is shaded by its triangles': each vertex takes
+    // the sum of the triangles' around it (larger ones count more).
+    for (const auto& t : data.triangles) {
+        const Vec3& a = data.positions[t[0]];
+        const Vec3& b = data.positions[t[1]];
+        const Vec3& c = data.positions[t[2]];
+        const Vec3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const Vec3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        for (const uint32_t i : t)
+            if (madeNormal[i])
+                for (size_t k = 0; k < 3; ++k) data.normals[i][k] += n[k];
+    }
+    for (size_t i = 0; i < data.normals.size(); ++i) {
+        if (!madeNormal[i]) continue;
+        Vec3& n = data.normals[i];
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        n = length > 0 && std::isfinite(length) ? Vec3{n[0] / length, n[1] / length, n[2] / length} : Vec3{0, 0, 1};
+    }
+    return data;
 }
 
 ModelEdit ReplaceMeshLevel(const HodModel& model, size_t mesh, size_t level, const MeshData& data) {

@@ -205,6 +205,69 @@ ModelEdit One(const Changed& changed, RecordChange change) {
     return edit;
 }
 
+// ---- Where a record an operation names stands --------------------------------
+
+// Record `i` of `table`, a table of `what`s ("joint").
+template <typename T>
+const T& RecordAt(const std::vector<T>& table, size_t i, const char* what) {
+    if (i >= table.size()) throw EditError(std::string("The model has no ") + what + " " + std::to_string(i + 1) + ".");
+    return table[i];
+}
+
+// Item `i` of chunk `c`'s list (a NAVL chunk's lights, a DOCK chunk's paths).
+template <typename Chunk, typename Item>
+const Item& ItemAt(const std::vector<Chunk>& chunks, size_t c, std::vector<Item> Chunk::*items, size_t i,
+                   const char* what, const char* chunk) {
+    if (c >= chunks.size() || i >= (chunks[c].*items).size())
+        throw EditError(std::string("The model has no ") + what + " " + std::to_string(i + 1) + " in " + chunk +
+                        " chunk " + std::to_string(c + 1) + ".");
+    return (chunks[c].*items)[i];
+}
+
+// The edit that gives chunk `c` its list of items as `change` leaves it.
+template <typename Chunk, typename Item, typename Change>
+ModelEdit ListEdit(const std::vector<Chunk>& chunks, size_t c, std::vector<Item> Chunk::*items, EditTarget target,
+                   std::string name, Change&& change) {
+    Chunk next = chunks[c];
+    change(next.*items);
+    ModelEdit edit;
+    edit.name = std::move(name);
+    edit.changes.push_back({target, c, 0, std::move(next)});
+    return edit;
+}
+
+// Item `i` of chunk `c`'s list taken out.
+template <typename Chunk, typename Item>
+ModelEdit RemoveItem(const std::vector<Chunk>& chunks, size_t c, std::vector<Item> Chunk::*items, size_t i,
+                     EditTarget target, const char* what, const char* chunk) {
+    const Item& item = ItemAt(chunks, c, items, i, what, chunk);
+    return ListEdit(chunks, c, items, target, std::string("Remove ") + what + " " + Quoted(item.sName),
+                    [i](std::vector<Item>& list) { list.erase(list.begin() + static_cast<std::ptrdiff_t>(i)); });
+}
+
+// A navigation light's colour channel `i`: red, green, blue or alpha, 0 to 1.
+void CheckChannel(const std::string& what, size_t i, float value) {
+    static const char* const channels[] = {"red", "green", "blue", "alpha"};
+    if (!(value >= 0.0f && value <= 1.0f))
+        throw EditError(what + "'s " + channels[i] + " value must lie between 0 and 1; " + FormatFloat(value) +
+                        " does not.");
+}
+
+// A marker's value `i` (MarkerValues): a number.
+void CheckMarkerValue(const std::string& what, size_t i, double value) {
+    static const char* const names[] = {"value",        "position's x", "position's y", "position's z",
+                                        "rotation's x", "rotation's y", "rotation's z"};
+    if (!std::isfinite(value))
+        throw EditError(what + "'s " + names[i] + " must be a number; " + FormatDouble(value) + " is not one.");
+}
+
+// A dock path's point value that holds a float's bits (its tolerance, its speed).
+float FloatOfBits(int32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
 // ---- Joints by name ---------------------------------------------------------
 
 const HierJoint* JointNamed(const HodModel& m, std::string_view name, size_t* index = nullptr) {
@@ -328,9 +391,7 @@ ModelEdit CombineEdits(std::string name, std::vector<ModelEdit> edits) {
 }
 
 ModelEdit SetJoint(const HodModel& model, size_t joint, const HierJoint& v) {
-    const auto& joints = model.structure.DTRM.HIER;
-    if (joint >= joints.size()) throw EditError("The model has no joint " + std::to_string(joint + 1) + ".");
-    const HierJoint& old = joints[joint];
+    const HierJoint& old = RecordAt(model.structure.DTRM.HIER, joint, "joint");
     HierJoint next = old;
     const std::string what = JointWhat(old);
     Changed changed(what);
@@ -361,11 +422,7 @@ ModelEdit SetJoint(const HodModel& model, size_t joint, const HierJoint& v) {
 }
 
 ModelEdit SetNavLight(const HodModel& model, size_t navl, size_t light, const NavLight& v) {
-    const auto& s = model.structure;
-    if (navl >= s.NAVL.size() || light >= s.NAVL[navl].lights.size())
-        throw EditError("The model has no navigation light " + std::to_string(light + 1) + " in NAVL chunk " +
-                        std::to_string(navl + 1) + ".");
-    const NavLight& old = s.NAVL[navl].lights[light];
+    const NavLight& old = ItemAt(model.structure.NAVL, navl, &NavlRecord::lights, light, "navigation light", "NAVL");
     NavLight next = old;
     const std::string what = "Navigation light " + Quoted(old.sName);
     Changed changed(what);
@@ -375,12 +432,9 @@ ModelEdit SetNavLight(const HodModel& model, size_t navl, size_t light, const Na
     TakeFloat(next.Coords.y, v.Coords.y, what + "'s phase", changed, "phase");
     TakeFloat(next.Coords.z, v.Coords.z, what + "'s frequency", changed, "frequency");
     TakeText(next.sType, v.sType, what + "'s type", changed, "type");
-    static const char* const channels[] = {"red", "green", "blue", "alpha"};
     for (size_t i = 0; i < 4; ++i) {
         if (SameBits(old.Colour[i], v.Colour[i])) continue;
-        if (!(v.Colour[i] >= 0.0f && v.Colour[i] <= 1.0f))
-            throw EditError(what + "'s " + channels[i] + " value must lie between 0 and 1; " +
-                            FormatFloat(v.Colour[i]) + " does not.");
+        CheckChannel(what, i, v.Colour[i]);
         next.Colour[i] = next.ColourInFile[i] = v.Colour[i];
         next.ColourBytes[i] = ColourByte(v.Colour[i]);
         changed.Add("colour");
@@ -391,11 +445,7 @@ ModelEdit SetNavLight(const HodModel& model, size_t navl, size_t light, const Na
 }
 
 ModelEdit SetDockPath(const HodModel& model, size_t dock, size_t path, const DockPath& v) {
-    const auto& s = model.structure;
-    if (dock >= s.DOCK.size() || path >= s.DOCK[dock].paths.size())
-        throw EditError("The model has no dock path " + std::to_string(path + 1) + " in DOCK chunk " +
-                        std::to_string(dock + 1) + ".");
-    const DockPath& old = s.DOCK[dock].paths[path];
+    const DockPath& old = ItemAt(model.structure.DOCK, dock, &DockRecord::paths, path, "dock path", "DOCK");
     DockPath next = old;
     const std::string what = "Dock path " + Quoted(old.sName);
     Changed changed(what);
@@ -420,11 +470,7 @@ ModelEdit SetDockPath(const HodModel& model, size_t dock, size_t path, const Doc
         TakeCoord(q.Angle, w.Angle, p + "'s angle", changed, "point " + std::to_string(i + 1));
         for (size_t k = 0; k < q.values.size(); ++k) {
             if (q.values[k] == w.values[k]) continue;
-            if (k == 1 || k == 3) {
-                float f;
-                std::memcpy(&f, &w.values[k], sizeof f);
-                CheckNumber(p + (k == 1 ? "'s tolerance" : "'s speed"), f);
-            }
+            if (k == 1 || k == 3) CheckNumber(p + (k == 1 ? "'s tolerance" : "'s speed"), FloatOfBits(w.values[k]));
             q.values[k] = w.values[k];
             changed.Add("point " + std::to_string(i + 1));
         }
@@ -443,9 +489,7 @@ std::array<uint8_t, 56> MarkerBlock(const std::array<double, 7>& values) {
 }
 
 ModelEdit SetMarker(const HodModel& model, size_t marker, const MarkerRecord& v) {
-    const auto& s = model.structure;
-    if (marker >= s.MRKR.size()) throw EditError("The model has no marker " + std::to_string(marker + 1) + ".");
-    const MarkerRecord& old = s.MRKR[marker];
+    const MarkerRecord& old = RecordAt(model.structure.MRKR, marker, "marker");
     MarkerRecord next = old;
     const std::string what = "Marker " + Quoted(old.sName);
     Changed changed(what);
@@ -456,14 +500,10 @@ ModelEdit SetMarker(const HodModel& model, size_t marker, const MarkerRecord& v)
         MarkerRecord probe;
         probe.Block = v.Block;
         const std::array<double, 7> values = MarkerValues(probe);
-        static const char* const names[] = {"value", "position's x", "position's y", "position's z",
-                                            "rotation's x", "rotation's y", "rotation's z"};
         const std::array<double, 7> was = MarkerValues(old);
         for (size_t i = 0; i < 7; ++i)
             if (std::memcmp(&values[i], &was[i], 8) != 0) {
-                if (!std::isfinite(values[i]))
-                    throw EditError(what + "'s " + names[i] + " must be a number; " + FormatDouble(values[i]) +
-                                    " is not one.");
+                CheckMarkerValue(what, i, values[i]);
                 changed.Add(i == 0 ? "value" : i < 4 ? "position" : "rotation");
             }
         next.Block = v.Block;
@@ -482,9 +522,7 @@ void TakeNames(Entry& next, const Entry& v, const std::string& what, Changed& ch
 }  // namespace
 
 ModelEdit SetEngineShape(const HodModel& model, size_t shape, const DetailEntry& v) {
-    const auto& d = model.structure.DTRM;
-    if (shape >= d.ETSH.size()) throw EditError("The model has no engine shape " + std::to_string(shape + 1) + ".");
-    const DetailEntry& old = d.ETSH[shape];
+    const DetailEntry& old = RecordAt(model.structure.DTRM.ETSH, shape, "engine shape");
     DetailEntry next = old;
     const std::string what = "Engine shape " + Quoted(old.sName);
     Changed changed(what);
@@ -499,9 +537,7 @@ ModelEdit SetEngineShape(const HodModel& model, size_t shape, const DetailEntry&
 }
 
 ModelEdit SetEngineBurn(const HodModel& model, size_t burn, const BurnEntry& v) {
-    const auto& d = model.structure.DTRM;
-    if (burn >= d.BURN.size()) throw EditError("The model has no engine burn " + std::to_string(burn + 1) + ".");
-    const BurnEntry& old = d.BURN[burn];
+    const BurnEntry& old = RecordAt(model.structure.DTRM.BURN, burn, "engine burn");
     BurnEntry next = old;
     const std::string what = "Engine burn " + Quoted(old.sName);
     Changed changed(what);
@@ -512,9 +548,7 @@ ModelEdit SetEngineBurn(const HodModel& model, size_t burn, const BurnEntry& v) 
 }
 
 ModelEdit SetBoundingPoints(const HodModel& model, size_t bndv, const BndvEntry& v) {
-    const auto& d = model.structure.DTRM;
-    if (bndv >= d.BNDV.size()) throw EditError("The model has no bounding points " + std::to_string(bndv + 1) + ".");
-    const BndvEntry& old = d.BNDV[bndv];
+    const BndvEntry& old = RecordAt(model.structure.DTRM.BNDV, bndv, "bounding points");
     BndvEntry next = old;
     const std::string what = "Bounding points " + Quoted(old.sName);
     Changed changed(what);
@@ -564,9 +598,7 @@ ModelEdit SetMaterial(const HodModel& model, size_t material, const STATRecord& 
 }
 
 ModelEdit SetTextureName(const HodModel& model, size_t texture, std::string_view name) {
-    const auto& table = model.textures.LMIP;
-    if (texture >= table.size()) throw EditError("The model has no texture " + std::to_string(texture + 1) + ".");
-    LMIPRecord next = table[texture];
+    LMIPRecord next = RecordAt(model.textures.LMIP, texture, "texture");
     const std::string what = "Texture " + Quoted(next.sName);
     Changed changed(what);
     TakeText(next.sName, std::string(name), what + "'s new name", changed, "name", false);
@@ -574,9 +606,7 @@ ModelEdit SetTextureName(const HodModel& model, size_t texture, std::string_view
 }
 
 ModelEdit SetMesh(const HodModel& model, size_t mesh, const MULTRecord& v) {
-    const auto& table = model.meshes.MULT;
-    if (mesh >= table.size()) throw EditError("The model has no mesh " + std::to_string(mesh + 1) + ".");
-    const MULTRecord& old = table[mesh];
+    const MULTRecord& old = RecordAt(model.meshes.MULT, mesh, "mesh");
     MULTRecord next = old;
     const std::string what = "Mesh " + Quoted(old.sMULTName);
     Changed changed(what);
@@ -588,9 +618,7 @@ ModelEdit SetMesh(const HodModel& model, size_t mesh, const MULTRecord& v) {
 }
 
 ModelEdit SetGlow(const HodModel& model, size_t glow, const GlowRecord& v) {
-    const auto& table = model.structure.GLOW;
-    if (glow >= table.size()) throw EditError("The model has no glow mesh " + std::to_string(glow + 1) + ".");
-    GlowRecord next = table[glow];
+    GlowRecord next = RecordAt(model.structure.GLOW, glow, "glow mesh");
     const std::string what = "Glow mesh " + Quoted(next.sName);
     Changed changed(what);
     TakeNames(next, v, what, changed);
@@ -614,9 +642,7 @@ void TakeBounds(BoundingBox& box, BoundingSphere& sphere, const BoundingBox& vbo
 }  // namespace
 
 ModelEdit SetCollision(const HodModel& model, size_t cold, const ColdRecord& v) {
-    const auto& table = model.structure.COLD;
-    if (cold >= table.size()) throw EditError("The model has no collision mesh " + std::to_string(cold + 1) + ".");
-    ColdRecord next = table[cold];
+    ColdRecord next = RecordAt(model.structure.COLD, cold, "collision mesh");
     const std::string what = "Collision mesh " + Quoted(next.sName);
     Changed changed(what);
     TakeText(next.sName, v.sName, what + "'s new name", changed, "name");
@@ -625,9 +651,7 @@ ModelEdit SetCollision(const HodModel& model, size_t cold, const ColdRecord& v) 
 }
 
 ModelEdit SetBattleScar(const HodModel& model, size_t bsrm, const BsrmRecord& v) {
-    const auto& table = model.structure.BSRM;
-    if (bsrm >= table.size()) throw EditError("The model has no battle-scar mesh " + std::to_string(bsrm + 1) + ".");
-    BsrmRecord next = table[bsrm];
+    BsrmRecord next = RecordAt(model.structure.BSRM, bsrm, "battle-scar mesh");
     const std::string what = "Battle-scar mesh " + Quoted(next.sName);
     Changed changed(what);
     TakeNames(next, v, what, changed);
@@ -691,36 +715,21 @@ ModelEdit AddNavLight(const HodModel& model, size_t navl, const NavLight& v) {
     CheckNumber(what + "'s frequency", v.Coords.z);
     CheckNumber(what + "'s distance", v.fUnknown3);
     NavLight light = v;
-    static const char* const channels[] = {"red", "green", "blue", "alpha"};
     for (size_t i = 0; i < 4; ++i) {
-        if (!(v.Colour[i] >= 0.0f && v.Colour[i] <= 1.0f))
-            throw EditError(what + "'s " + channels[i] + " value must lie between 0 and 1; " + FormatFloat(v.Colour[i]) +
-                            " does not.");
+        CheckChannel(what, i, v.Colour[i]);
         // The colour as the file is to hold it, unless it is the copied light's own.
         if (!SameBits(ClampColour(light.ColourInFile[i]), v.Colour[i])) light.ColourInFile[i] = v.Colour[i];
         light.ColourBytes[i] = ColourByte(v.Colour[i]);
     }
     EndInZero(light.nNameLength, light.sName, light.nameBytes);
     EndInZero(light.nTypeLength, light.sType, light.typeBytes);
-    NavlRecord next = s.NAVL[navl];
-    next.lights.push_back(std::move(light));
-    ModelEdit edit;
-    edit.name = "Add navigation light " + Quoted(v.sName);
-    edit.changes.push_back({EditTarget::NavLightChunk, navl, 0, std::move(next)});
-    return edit;
+    return ListEdit(s.NAVL, navl, &NavlRecord::lights, EditTarget::NavLightChunk, "Add navigation light " + Quoted(v.sName),
+                    [&](std::vector<NavLight>& lights) { lights.push_back(std::move(light)); });
 }
 
 ModelEdit RemoveNavLight(const HodModel& model, size_t navl, size_t light) {
-    const auto& s = model.structure;
-    if (navl >= s.NAVL.size() || light >= s.NAVL[navl].lights.size())
-        throw EditError("The model has no navigation light " + std::to_string(light + 1) + " in NAVL chunk " +
-                        std::to_string(navl + 1) + ".");
-    NavlRecord next = s.NAVL[navl];
-    ModelEdit edit;
-    edit.name = "Remove navigation light " + Quoted(next.lights[light].sName);
-    next.lights.erase(next.lights.begin() + static_cast<std::ptrdiff_t>(light));
-    edit.changes.push_back({EditTarget::NavLightChunk, navl, 0, std::move(next)});
-    return edit;
+    return RemoveItem(model.structure.NAVL, navl, &NavlRecord::lights, light, EditTarget::NavLightChunk,
+                      "navigation light", "NAVL");
 }
 
 ModelEdit AddDockPath(const HodModel& model, size_t dock, const DockPath& v) {
@@ -737,48 +746,28 @@ ModelEdit AddDockPath(const HodModel& model, size_t dock, const DockPath& v) {
         const PathPoint& q = v.points[i];
         for (const float f : {q.Position.x, q.Position.y, q.Position.z}) CheckNumber(p, f);
         for (const float f : {q.Angle.x, q.Angle.y, q.Angle.z}) CheckNumber(p + "'s angle", f);
-        float tolerance, speed;
-        std::memcpy(&tolerance, &q.values[1], sizeof tolerance);
-        std::memcpy(&speed, &q.values[3], sizeof speed);
-        CheckNumber(p + "'s tolerance", tolerance);
-        CheckNumber(p + "'s speed", speed);
+        CheckNumber(p + "'s tolerance", FloatOfBits(q.values[1]));
+        CheckNumber(p + "'s speed", FloatOfBits(q.values[3]));
     }
     DockPath path = v;
     EndInZero(path.nNameLength, path.sName, path.nameBytes);
     EndInZero(path.nAttachLength, path.sAttach, path.attachBytes);
     EndInZero(path.nCanDockListLength, path.sCanDockList, path.canDockListBytes);
     EndInZero(path.nShareListLength, path.sShareList, path.shareListBytes);
-    DockRecord next = s.DOCK[dock];
-    next.paths.push_back(std::move(path));
-    ModelEdit edit;
-    edit.name = "Add dock path " + Quoted(v.sName);
-    edit.changes.push_back({EditTarget::DockChunk, dock, 0, std::move(next)});
-    return edit;
+    return ListEdit(s.DOCK, dock, &DockRecord::paths, EditTarget::DockChunk, "Add dock path " + Quoted(v.sName),
+                    [&](std::vector<DockPath>& paths) { paths.push_back(std::move(path)); });
 }
 
 ModelEdit RemoveDockPath(const HodModel& model, size_t dock, size_t path) {
-    const auto& s = model.structure;
-    if (dock >= s.DOCK.size() || path >= s.DOCK[dock].paths.size())
-        throw EditError("The model has no dock path " + std::to_string(path + 1) + " in DOCK chunk " +
-                        std::to_string(dock + 1) + ".");
-    DockRecord next = s.DOCK[dock];
-    ModelEdit edit;
-    edit.name = "Remove dock path " + Quoted(next.paths[path].sName);
-    next.paths.erase(next.paths.begin() + static_cast<std::ptrdiff_t>(path));
-    edit.changes.push_back({EditTarget::DockChunk, dock, 0, std::move(next)});
-    return edit;
+    return RemoveItem(model.structure.DOCK, dock, &DockRecord::paths, path, EditTarget::DockChunk, "dock path", "DOCK");
 }
 
 ModelEdit AddMarker(const HodModel& model, const MarkerRecord& v) {
     const std::string what = "The new marker";
     CheckText(what + "'s name", v.sName, false);
     CheckText(what + "'s parent", v.sParent, true);
-    static const char* const names[] = {"value", "position's x", "position's y", "position's z",
-                                        "rotation's x", "rotation's y", "rotation's z"};
     const std::array<double, 7> values = MarkerValues(v);
-    for (size_t i = 0; i < 7; ++i)
-        if (!std::isfinite(values[i]))
-            throw EditError(what + "'s " + names[i] + " must be a number; " + FormatDouble(values[i]) + " is not one.");
+    for (size_t i = 0; i < 7; ++i) CheckMarkerValue(what, i, values[i]);
     MarkerRecord marker = v;
     EndInZero(marker.nNameLength, marker.sName, marker.nameBytes);
     EndInZero(marker.nParentLength, marker.sParent, marker.parentBytes);
@@ -797,9 +786,7 @@ ModelEdit AddMarker(const HodModel& model, const MarkerRecord& v) {
 }
 
 ModelEdit RemoveMarker(const HodModel& model, size_t marker) {
-    const auto& s = model.structure;
-    if (marker >= s.MRKR.size()) throw EditError("The model has no marker " + std::to_string(marker + 1) + ".");
-    return TableAndOrder(model, "Remove marker " + Quoted(s.MRKR[marker].sName),
+    return TableAndOrder(model, "Remove marker " + Quoted(RecordAt(model.structure.MRKR, marker, "marker").sName),
                          [&](HodModel& probe) { RemoveRecord(probe, ChunkKind::MRKR, marker); });
 }
 
@@ -810,9 +797,7 @@ bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 }  // namespace
 
 ModelEdit ReplaceTexture(const HodModel& model, size_t texture, const TextureImage& image, std::string_view format) {
-    const auto& table = model.textures.LMIP;
-    if (texture >= table.size()) throw EditError("The model has no texture " + std::to_string(texture + 1) + ".");
-    const LMIPRecord& old = table[texture];
+    const LMIPRecord& old = RecordAt(model.textures.LMIP, texture, "texture");
     const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height);
     if (!PowerOfTwo(image.width) || !PowerOfTwo(image.height))
         throw EditError("The image is " + size + " pixels; a texture's sides must be powers of two (1, 2, 4, ... 8192).");
@@ -919,8 +904,7 @@ ModelEdit AddJoint(const HodModel& model, const HierJoint& v) {
 
 ModelEdit RemoveJoint(const HodModel& model, size_t joint) {
     const StructureTables& s = model.structure;
-    if (joint >= s.DTRM.HIER.size()) throw EditError("The model has no joint " + std::to_string(joint + 1) + ".");
-    const std::string name = s.DTRM.HIER[joint].sName;
+    const std::string name = RecordAt(s.DTRM.HIER, joint, "joint").sName;
     if (s.DTRM.HIER[joint].sParent.empty()) throw EditError("Joint " + Quoted(name) + " is the root; it cannot be taken out.");
     if (const std::string by = NamedBy(model, joint, name); !by.empty())
         throw EditError("Joint " + Quoted(name) + " cannot be taken out: " + by + " hangs from it.");

@@ -1,11 +1,15 @@
 #include "edit/ModelJson.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <concepts>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "base/Text.h"
 #include "edit/ImageFile.h"
@@ -78,221 +82,6 @@ ojson Raw(const RawChunk& c) {
     return o;
 }
 
-// ---- The records ------------------------------------------------------------------
-
-ojson MaterialJson(const STATRecord& s, size_t index) {
-    ojson o;
-    o["index"] = index;
-    o["name"] = Text(s.sName);
-    o["shader"] = Text(s.sType);
-    o["value"] = s.nUnknown1;
-    o["layerCount"] = s.nNumLayers;
-    o["layersComplete"] = s.layersComplete;
-    ojson layers = ojson::array();
-    for (size_t i = 0; i < s.layers.size(); ++i) {
-        const STATLayer& l = s.layers[i];
-        ojson layer;
-        layer["value"] = l.nUnknown1;
-        if (!(!s.layersComplete && i + 1 == s.layers.size())) {
-            layer["size"] = l.nUnknown2;
-            if (l.hasTexture)
-                layer["texture"] = l.nTextureIndex;
-            else
-                layer["values"] = FloatList(l.values);
-            layer["name"] = Text(l.sName);
-        }
-        layers.push_back(std::move(layer));
-    }
-    o["layers"] = std::move(layers);
-    return o;
-}
-
-ojson EliteJson(const EliteSTATRecord& e, size_t index) {
-    ojson o;
-    o["index"] = index;
-    o["name"] = Text(e.sName);
-    o["type"] = Text(e.sType);
-    o["elementCount"] = e.nNumElements;
-    ojson elements = ojson::array();
-    for (const auto& s : e.shortElements) elements.push_back(Bulk(s));
-    for (const auto& l : e.longElements)
-        if (!l.empty()) elements.push_back(Bulk(l));
-    if (!e.longElement5.empty()) elements.push_back(Bulk(e.longElement5));
-    if (!e.longElement6.empty()) elements.push_back(Bulk(e.longElement6));
-    o["elements"] = std::move(elements);
-    return o;
-}
-
-ojson TextureJson(const LMIPRecord& t, size_t index) {
-    ojson o;
-    o["index"] = index;
-    o["name"] = Text(t.sName);
-    o["format"] = Text(t.sType);
-    o["levelCount"] = t.nMIPLevels;
-    ojson levels = ojson::array();
-    for (const MIPLevel& l : t.MIP) {
-        ojson level;
-        level["width"] = l.nWidth;
-        level["height"] = l.nHeight;
-        level["data"] = Bulk(l.Data);
-        levels.push_back(std::move(level));
-    }
-    o["levels"] = std::move(levels);
-    if (!t.unread.empty()) o["unread"] = Bulk(t.unread);
-    return o;
-}
-
-ojson GroupJson(const TextureGroupRecord& g) {
-    ojson o;
-    o["texture"] = g.nTexture;
-    o["material"] = g.nMaterial;
-    o["format"] = g.nUnknown;
-    o["vertices"] = Bulk(g.Vertices.Bytes(), g.nNumVertices);
-    ojson groups = ojson::array();
-    for (const IndexGroup& ig : g.indexGroups) {
-        ojson i;
-        i["type"] = ig.nType;
-        i["value"] = ig.nUnknown;
-        i["indexes"] = Bulk(ig.indexBytes, ig.nNumIndexes);
-        groups.push_back(std::move(i));
-    }
-    o["indexGroups"] = std::move(groups);
-    return o;
-}
-
-ojson LevelJson(const BMSHRecord& b) {
-    ojson o;
-    o["id"] = b.sBMSH;
-    o["value"] = b.nBMSHLength;
-    o["lod"] = b.nLoD;
-    ojson groups = ojson::array();
-    for (const TextureGroupRecord& g : b.groups) groups.push_back(GroupJson(g));
-    o["textureGroups"] = std::move(groups);
-    return o;
-}
-
-ojson MeshJson(const MULTRecord& m, size_t index) {
-    ojson o;
-    o["index"] = index;
-    o["name"] = Text(m.sMULTName);
-    o["joint"] = Text(m.sName);
-    o["value"] = m.nMULTLength;
-    ojson levels = ojson::array();
-    for (const BMSHRecord& b : m.BMSH) levels.push_back(LevelJson(b));
-    o["levels"] = std::move(levels);
-    return o;
-}
-
-ojson GoblinJson(const GOBGRecord& g, size_t index) {
-    ojson o;
-    o["index"] = index;
-    o["name"] = Text(g.sGOBGName);
-    o["joint"] = Text(g.sName);
-    o["value"] = g.nGOBGLength;
-    o["levelId"] = g.sLevelId + " " + g.sLevelType;
-    o["levelValue"] = g.nLevelValue;
-    o["lod"] = g.nLoD;
-    ojson groups = ojson::array();
-    for (const TextureGroupRecord& t : g.groups) groups.push_back(GroupJson(t));
-    o["textureGroups"] = std::move(groups);
-    return o;
-}
-
-ojson VaryJson(const VARYRecord& v, size_t index) {
-    ojson o;
-    o["index"] = index;
-    o["name"] = Text(v.sName);
-    o["parent"] = Text(v.sParent);
-    o["counts"] = ojson::array({v.nNumVertices, v.nNumWedges, v.nNumFaces, v.nNumCollapses, v.nNumSetUVS});
-    std::vector<uint8_t> bytes;
-    auto put = [&](const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        bytes.insert(bytes.end(), b, b + n);
-    };
-    for (const auto& x : v.Vertices) put(x.data(), sizeof x);
-    o["vertices"] = Bulk(bytes, v.Vertices.size());
-    bytes.clear();
-    for (const VaryWedge& w : v.Wedges) {
-        put(&w.nVertex, sizeof w.nVertex);
-        put(w.Normal.data(), sizeof w.Normal);
-        put(w.UV.data(), sizeof w.UV);
-        put(&w.nUnused, sizeof w.nUnused);
-    }
-    o["wedges"] = Bulk(bytes, v.Wedges.size());
-    bytes.clear();
-    for (const VaryFace& f : v.Faces) {
-        put(&f.nMaterial, sizeof f.nMaterial);
-        put(&f.nWedge1, sizeof f.nWedge1);
-        put(&f.nWedge2, sizeof f.nWedge2);
-        put(&f.nWedge3, sizeof f.nWedge3);
-        put(f.unused.data(), f.unused.size());
-    }
-    o["faces"] = Bulk(bytes, v.Faces.size());
-    o["rest"] = Bulk(v.rest);
-    return o;
-}
-
-ojson JointJson(const HierJoint& j, size_t index) {
-    ojson o;
-    o["index"] = index;
-    o["name"] = Text(j.sName);
-    o["parent"] = Text(j.sParent);
-    o["offset"] = Triple(j.Offset);
-    o["rotation"] = Triple(j.Rotation);
-    o["scale"] = Triple(j.Scale);
-    o["orientation"] = Triple(j.Shear);
-    o["byteData"] = ojson::array({j.ByteData[0], j.ByteData[1], j.ByteData[2]});
-    return o;
-}
-
-void DetailNames(ojson& o, const DetailEntry& e, size_t index) {
-    o["index"] = index;
-    o["name"] = Text(e.sName);
-    o["parent"] = Text(e.sParent);
-}
-
-ojson ShapeJson(const DetailEntry& e, size_t index) {
-    ojson o;
-    DetailNames(o, e, index);
-    ojson groups = ojson::array();
-    for (const auto& g : e.groups) groups.push_back(Points(g));
-    o["groups"] = std::move(groups);
-    return o;
-}
-
-ojson BurnJson(const BurnEntry& e, size_t index) {
-    ojson o;
-    DetailNames(o, e, index);
-    o["value"] = Float(e.nUnknown1);
-    o["points"] = Points(e.Coords);
-    return o;
-}
-
-ojson BndvJson(const BndvEntry& e, size_t index) {
-    ojson o;
-    DetailNames(o, e, index);
-    o["value"] = e.nUnknown1;
-    o["points"] = Points(e.Coords);
-    return o;
-}
-
-ojson NavLightJson(const NavLight& l, size_t chunk, size_t index) {
-    ojson o;
-    o["chunk"] = chunk;
-    o["index"] = index;
-    o["name"] = Text(l.sName);
-    o["value"] = l.nUnknown2;
-    o["size"] = Float(l.Coords.x);
-    o["phase"] = Float(l.Coords.y);
-    o["frequency"] = Float(l.Coords.z);
-    o["type"] = Text(l.sType);
-    o["colour"] = FloatList(l.Colour);
-    o["colourInFile"] = FloatList(l.ColourInFile);
-    o["distance"] = Float(l.fUnknown3);
-    o["flags"] = l.nUnknown4;
-    return o;
-}
-
 float AsFloat(int32_t raw) {
     float f;
     std::memcpy(&f, &raw, sizeof f);
@@ -307,240 +96,7 @@ int32_t FloatBits(float f) {
 
 size_t PointValues(const DockPath& p) { return p.nUnknown2 == 10 ? 10 : 9; }
 
-ojson DockPathJson(const DockPath& p, size_t chunk, size_t index) {
-    ojson o;
-    o["chunk"] = chunk;
-    o["index"] = index;
-    o["name"] = Text(p.sName);
-    o["attachedTo"] = Text(p.sAttach);
-    o["canDock"] = Text(p.sCanDockList);
-    o["shareList"] = Text(p.sShareList);
-    o["values"] = ojson::array({p.nUnknown1, p.nUnknown2, p.nUnknown3, p.nUnknown4, p.nUnknown5, p.nUnknown6});
-    ojson points = ojson::array();
-    const size_t count = PointValues(p);
-    for (const PathPoint& q : p.points) {
-        ojson point;
-        point["position"] = Triple(q.Position);
-        point["angle"] = Triple(q.Angle);
-        point["first"] = q.values[0];
-        point["tolerance"] = Float(AsFloat(q.values[1]));
-        point["third"] = q.values[2];
-        point["speed"] = Float(AsFloat(q.values[3]));
-        ojson flags = ojson::array();
-        for (size_t v = 4; v < count; ++v) flags.push_back(q.values[v]);
-        point["flags"] = std::move(flags);
-        points.push_back(std::move(point));
-    }
-    o["points"] = std::move(points);
-    return o;
-}
-
-ojson MarkerJson(const MarkerRecord& m, size_t index) {
-    ojson o;
-    o["index"] = index;
-    o["name"] = Text(m.sName);
-    o["parent"] = Text(m.sParent);
-    o["headValue"] = m.nUnknown1;
-    const std::array<double, 7> v = MarkerValues(m);
-    o["value"] = Double(v[0]);
-    o["position"] = ojson::array({Double(v[1]), Double(v[2]), Double(v[3])});
-    o["rotation"] = ojson::array({Double(v[4]), Double(v[5]), Double(v[6])});
-    o["hasKeyFrames"] = m.hasKeyFrames;
-    ojson frames = ojson::array();
-    for (const RawChunk& k : m.keyFrames) frames.push_back(Raw(k));
-    o["keyFrames"] = std::move(frames);
-    return o;
-}
-
-ojson GlowJson(const GlowRecord& g, size_t index) {
-    ojson o;
-    o["index"] = index;
-    o["name"] = Text(g.sName);
-    o["parent"] = Text(g.sParent);
-    o["values"] = ojson::array({g.nUnknown1, g.nLevel, g.nUnknown3});
-    o["lod"] = g.nLoD;
-    o["textureGroups"] = g.nTextureGroups;
-    o["texture"] = g.nTexture;
-    o["format"] = g.nUnknown;
-    o["vertices"] = Bulk(g.vertices.Bytes(), g.nNumVertices);
-    o["indexGroups"] = g.nIndexGroups;
-    o["type"] = g.nType;
-    o["value"] = g.nUnknown4;
-    o["triangles"] = Bulk(g.triangles.Bytes(), g.nNumIndexes);
-    return o;
-}
-
-ojson BoxJson(const BoundingBox& b) {
-    ojson o;
-    o["min"] = Triple(b.Min);
-    o["max"] = Triple(b.Max);
-    return o;
-}
-
-ojson SphereJson(const BoundingSphere& s) {
-    ojson o;
-    o["centre"] = ojson::array({Float(s.sphere[0]), Float(s.sphere[1]), Float(s.sphere[2])});
-    o["radius"] = Float(s.sphere[3]);
-    return o;
-}
-
-ojson TrianglesJson(const TriangleBlock& t) {
-    ojson o;
-    o["id"] = t.sTRISVNRM;
-    o["value"] = t.nValue;
-    o["vertices"] = Bulk(t.vertices.Bytes(), t.nNumVertices);
-    o["triangles"] = Bulk(t.triangles.Bytes(), t.nNumIndexes);
-    return o;
-}
-
-ojson ColdJson(const ColdRecord& c, size_t index) {
-    ojson o;
-    o["index"] = index;
-    o["name"] = Text(c.sName);
-    o["box"] = BoxJson(c.BBOX);
-    o["sphere"] = SphereJson(c.BSPH);
-    o["triangles"] = TrianglesJson(c.TRIS);
-    return o;
-}
-
-ojson BsrmJson(const BsrmRecord& b, size_t index) {
-    ojson o;
-    o["index"] = index;
-    o["name"] = Text(b.sName);
-    o["parent"] = Text(b.sParent);
-    o["values"] = ojson::array({b.nUnknown1, b.nUnknown2});
-    o["box"] = BoxJson(b.BBOX);
-    o["sphere"] = SphereJson(b.BSPH);
-    o["triangles"] = TrianglesJson(b.TRIS);
-    o["normals"] = TrianglesJson(b.VNRM);
-    ojson ssub;
-    ssub["value"] = b.SSUB.nValue;
-    ssub["flags"] = ojson::array({b.SSUB.nFlags[0], b.SSUB.nFlags[1], b.SSUB.nFlags[2]});
-    ssub["indexes"] = Bulk(b.SSUB.indexes.Bytes(), b.SSUB.indexes.size());
-    o["subsets"] = std::move(ssub);
-    return o;
-}
-
-ojson Stars(const std::vector<Star>& stars) {
-    std::vector<uint8_t> bytes;
-    for (const Star& s : stars) {
-        const auto* p = reinterpret_cast<const uint8_t*>(&s);
-        bytes.insert(bytes.end(), p, p + sizeof s);
-    }
-    return Bulk(bytes, stars.size());
-}
-
-template <typename T, typename F>
-ojson Table(const std::vector<T>& table, F&& one) {
-    ojson a = ojson::array();
-    for (size_t i = 0; i < table.size(); ++i) a.push_back(one(table[i], i));
-    return a;
-}
-
-}  // namespace
-
-ojson ModelToJson(const HodModel& m, const std::string& file) {
-    ojson doc;
-    doc["format"] = "tessary-hod-model";
-    doc["formatVersion"] = 1;
-    if (!file.empty()) doc["file"] = file;
-    doc["kind"] = m.kind == HodKind::Ship         ? "ship"
-                  : m.kind == HodKind::Background ? "background"
-                  : m.kind == HodKind::Lights     ? "lights"
-                                                  : "unknown";
-    doc["version"] = m.version.nVersion;
-    doc["name"] = Text(m.name.sName);
-    const StructureTables& s = m.structure;
-    if (s.hasINFO) {
-        doc["owner"] = Text(s.INFO.sName);
-        ojson warnings = ojson::array();
-        for (const std::string& w : s.INFO.warnings) warnings.push_back(Text(w));
-        doc["ownerWarnings"] = std::move(warnings);
-    } else {
-        doc["owner"] = nullptr;
-    }
-    if (!m.backgroundLight.sId.empty()) doc["backgroundLight"] = m.backgroundLight.nValue;
-
-    ojson materials = ojson::array(), elite = ojson::array();
-    for (size_t k = 0; k < m.materials.materials.size(); ++k)
-        if (!m.materials.materials[k].sSTAT.empty()) materials.push_back(MaterialJson(m.materials.materials[k], k));
-    for (size_t k = 0; k < m.materials.elite.size(); ++k)
-        if (!m.materials.elite[k].sSTAT.empty()) elite.push_back(EliteJson(m.materials.elite[k], k));
-    doc["materials"] = std::move(materials);
-    doc["eliteMaterials"] = std::move(elite);
-    doc["textures"] = Table(m.textures.LMIP, TextureJson);
-    doc["meshes"] = Table(m.meshes.MULT, MeshJson);
-    doc["goblinMeshes"] = Table(m.meshes.GOBG, GoblinJson);
-    doc["varyMeshes"] = Table(m.meshes.VARY, VaryJson);
-    doc["joints"] = Table(s.DTRM.HIER, JointJson);
-    doc["engineShapes"] = Table(s.DTRM.ETSH, ShapeJson);
-    doc["engineBurns"] = Table(s.DTRM.BURN, BurnJson);
-    doc["boundingPoints"] = Table(s.DTRM.BNDV, BndvJson);
-    ojson lightChunks = ojson::array(), lights = ojson::array(), dockChunks = ojson::array(), paths = ojson::array();
-    for (size_t k = 0; k < s.NAVL.size(); ++k) {
-        lightChunks.push_back({{"index", k}, {"value", s.NAVL[k].nUnknown1}, {"lightCount", s.NAVL[k].nNumNAVL}});
-        for (size_t i = 0; i < s.NAVL[k].lights.size(); ++i) lights.push_back(NavLightJson(s.NAVL[k].lights[i], k, i));
-    }
-    for (size_t k = 0; k < s.DOCK.size(); ++k) {
-        dockChunks.push_back({{"index", k}, {"pathCount", s.DOCK[k].nNumDockPaths}});
-        for (size_t i = 0; i < s.DOCK[k].paths.size(); ++i) paths.push_back(DockPathJson(s.DOCK[k].paths[i], k, i));
-    }
-    doc["navLightChunks"] = std::move(lightChunks);
-    doc["navLights"] = std::move(lights);
-    doc["dockChunks"] = std::move(dockChunks);
-    doc["dockPaths"] = std::move(paths);
-    doc["markers"] = Table(s.MRKR, MarkerJson);
-    doc["glowMeshes"] = Table(s.GLOW, GlowJson);
-    doc["collisionMeshes"] = Table(s.COLD, ColdJson);
-    doc["battleScarMeshes"] = Table(s.BSRM, BsrmJson);
-
-    doc["backgroundMeshes"] = Table(m.backgroundMeshes, [](const BMSHRecord& b, size_t i) {
-        ojson o = LevelJson(b);
-        o["index"] = i;
-        return o;
-    });
-    doc["backgroundLights"] = Table(m.lights, [](const LiteRecord& r, size_t i) {
-        ojson o;
-        o["index"] = i;
-        o["lights"] = Table(r.lights, [](const LiteLight& l, size_t) {
-            ojson x;
-            x["name"] = Text(l.sName);
-            x["kind"] = l.nType;
-            x["position"] = FloatList(l.Position);
-            x["colour"] = FloatList(l.Colour);
-            x["secondColour"] = FloatList(l.SecondColour);
-            x["values"] = ojson::array({l.nUnknown1, l.nUnknown2});
-            return x;
-        });
-        return o;
-    });
-    doc["starFields"] = Table(m.starFields, [](const StrfRecord& r, size_t i) {
-        return ojson{{"index", i}, {"version", r.nVersion}, {"stars", Stars(r.stars)}};
-    });
-    doc["starGroups"] = Table(m.starGroups, [](const BgsgRecord& r, size_t i) {
-        return ojson{{"index", i}, {"texture", Text(r.sTexture)}, {"stars", Stars(r.stars)}};
-    });
-    doc["unread"] = Table(m.unread, [](const RawChunk& c, size_t) { return Raw(c); });
-    ojson chunks = ojson::array();
-    for (const ChunkEntry& e : m.chunks) {
-        ojson c;
-        c["id"] = e.chunk.sId;
-        c["type"] = e.chunk.sType;
-        c["offset"] = e.chunk.start;
-        c["end"] = e.chunk.end;
-        c["parent"] = e.parent;
-        c["reader"] = std::string(e.reader);
-        c["failed"] = e.failed;
-        chunks.push_back(std::move(c));
-    }
-    doc["chunks"] = std::move(chunks);
-    doc["trailing"] = Bulk(m.trailing);
-    return doc;
-}
-
-// ---- A document's values made edits -------------------------------------------------
-
-namespace {
+// ---- A document's values read -----------------------------------------------------
 
 std::string Key(const std::string& path, std::string_view key) {
     std::string escaped;
@@ -686,6 +242,767 @@ void Same(const json& given, const ojson& actual, const std::string& path) {
                    "; this value is worked out from the file and cannot be changed.");
 }
 
+// ---- Records no edit changes ---------------------------------------------------------
+
+ojson GroupJson(const TextureGroupRecord& g) {
+    ojson o;
+    o["texture"] = g.nTexture;
+    o["material"] = g.nMaterial;
+    o["format"] = g.nUnknown;
+    o["vertices"] = Bulk(g.Vertices.Bytes(), g.nNumVertices);
+    ojson groups = ojson::array();
+    for (const IndexGroup& ig : g.indexGroups) {
+        ojson i;
+        i["type"] = ig.nType;
+        i["value"] = ig.nUnknown;
+        i["indexes"] = Bulk(ig.indexBytes, ig.nNumIndexes);
+        groups.push_back(std::move(i));
+    }
+    o["indexGroups"] = std::move(groups);
+    return o;
+}
+
+ojson LevelJson(const BMSHRecord& b) {
+    ojson o;
+    o["id"] = b.sBMSH;
+    o["value"] = b.nBMSHLength;
+    o["lod"] = b.nLoD;
+    ojson groups = ojson::array();
+    for (const TextureGroupRecord& g : b.groups) groups.push_back(GroupJson(g));
+    o["textureGroups"] = std::move(groups);
+    return o;
+}
+
+ojson TrianglesJson(const TriangleBlock& t) {
+    ojson o;
+    o["id"] = t.sTRISVNRM;
+    o["value"] = t.nValue;
+    o["vertices"] = Bulk(t.vertices.Bytes(), t.nNumVertices);
+    o["triangles"] = Bulk(t.triangles.Bytes(), t.nNumIndexes);
+    return o;
+}
+
+ojson EliteJson(const EliteSTATRecord& e, size_t index) {
+    ojson o;
+    o["index"] = index;
+    o["name"] = Text(e.sName);
+    o["type"] = Text(e.sType);
+    o["elementCount"] = e.nNumElements;
+    ojson elements = ojson::array();
+    for (const auto& s : e.shortElements) elements.push_back(Bulk(s));
+    for (const auto& l : e.longElements)
+        if (!l.empty()) elements.push_back(Bulk(l));
+    if (!e.longElement5.empty()) elements.push_back(Bulk(e.longElement5));
+    if (!e.longElement6.empty()) elements.push_back(Bulk(e.longElement6));
+    o["elements"] = std::move(elements);
+    return o;
+}
+
+ojson GoblinJson(const GOBGRecord& g, size_t index) {
+    ojson o;
+    o["index"] = index;
+    o["name"] = Text(g.sGOBGName);
+    o["joint"] = Text(g.sName);
+    o["value"] = g.nGOBGLength;
+    o["levelId"] = g.sLevelId + " " + g.sLevelType;
+    o["levelValue"] = g.nLevelValue;
+    o["lod"] = g.nLoD;
+    ojson groups = ojson::array();
+    for (const TextureGroupRecord& t : g.groups) groups.push_back(GroupJson(t));
+    o["textureGroups"] = std::move(groups);
+    return o;
+}
+
+ojson VaryJson(const VARYRecord& v, size_t index) {
+    ojson o;
+    o["index"] = index;
+    o["name"] = Text(v.sName);
+    o["parent"] = Text(v.sParent);
+    o["counts"] = ojson::array({v.nNumVertices, v.nNumWedges, v.nNumFaces, v.nNumCollapses, v.nNumSetUVS});
+    std::vector<uint8_t> bytes;
+    auto put = [&](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    };
+    for (const auto& x : v.Vertices) put(x.data(), sizeof x);
+    o["vertices"] = Bulk(bytes, v.Vertices.size());
+    bytes.clear();
+    for (const VaryWedge& w : v.Wedges) {
+        put(&w.nVertex, sizeof w.nVertex);
+        put(w.Normal.data(), sizeof w.Normal);
+        put(w.UV.data(), sizeof w.UV);
+        put(&w.nUnused, sizeof w.nUnused);
+    }
+    o["wedges"] = Bulk(bytes, v.Wedges.size());
+    bytes.clear();
+    for (const VaryFace& f : v.Faces) {
+        put(&f.nMaterial, sizeof f.nMaterial);
+        put(&f.nWedge1, sizeof f.nWedge1);
+        put(&f.nWedge2, sizeof f.nWedge2);
+        put(&f.nWedge3, sizeof f.nWedge3);
+        put(f.unused.data(), f.unused.size());
+    }
+    o["faces"] = Bulk(bytes, v.Faces.size());
+    o["rest"] = Bulk(v.rest);
+    return o;
+}
+
+ojson Stars(const std::vector<Star>& stars) {
+    std::vector<uint8_t> bytes;
+    for (const Star& s : stars) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&s);
+        bytes.insert(bytes.end(), p, p + sizeof s);
+    }
+    return Bulk(bytes, stars.size());
+}
+
+template <typename T, typename F>
+ojson Table(const std::vector<T>& table, F&& one) {
+    ojson a = ojson::array();
+    for (size_t i = 0; i < table.size(); ++i) a.push_back(one(table[i], i));
+    return a;
+}
+
+// ---- Fields -------------------------------------------------------------------------
+
+// A field's value as the document writes it, and a value of the document
+// taken for a field that holds `current`: one pair for each kind of value.
+// A number takes the range of its field's type; a list keeps its length,
+// but for a list of points.
+ojson Write(float f) { return Float(f); }
+ojson Write(double d) { return Double(d); }
+ojson Write(const std::string& bytes) { return Text(bytes); }
+ojson Write(const Coord& c) { return Triple(c); }
+ojson Write(const std::vector<Coord>& points) { return Points(points); }
+const ojson& Write(const ojson& o) { return o; }
+
+template <std::integral Int>
+ojson Write(Int n) {
+    return n;
+}
+
+template <typename List>
+ojson WriteList(const List& list) {
+    ojson a = ojson::array();
+    for (const auto& x : list) a.push_back(Write(x));
+    return a;
+}
+
+template <typename T, size_t N>
+ojson Write(const std::array<T, N>& list) {
+    return WriteList(list);
+}
+
+template <typename T>
+ojson Write(const std::vector<T>& list) {
+    return WriteList(list);
+}
+
+float Read(const json& v, const std::string& path, float) { return ToFloat(v, path); }
+double Read(const json& v, const std::string& path, double) { return ToDouble(v, path); }
+std::string Read(const json& v, const std::string& path, const std::string& current) { return ToText(v, path, current); }
+Coord Read(const json& v, const std::string& path, const Coord&) { return ToCoord(v, path); }
+std::vector<Coord> Read(const json& v, const std::string& path, const std::vector<Coord>&) { return ToPoints(v, path); }
+
+template <std::integral Int>
+    requires(!std::same_as<Int, bool>)
+Int Read(const json& v, const std::string& path, Int) {
+    return ToInt<Int>(v, path);
+}
+
+template <typename T, size_t N>
+std::array<T, N> Read(const json& v, const std::string& path, const std::array<T, N>& current) {
+    ListOf(v, path, N);
+    std::array<T, N> list = current;
+    for (size_t k = 0; k < N; ++k) list[k] = Read(v[k], At(path, k), current[k]);
+    return list;
+}
+
+template <typename T>
+std::vector<T> Read(const json& v, const std::string& path, const std::vector<T>& current) {
+    ListOf(v, path, current.size());
+    std::vector<T> list = current;
+    for (size_t k = 0; k < list.size(); ++k) list[k] = Read(v[k], At(path, k), current[k]);
+    return list;
+}
+
+// One field of a record of type R: its key in the document, how the
+// document writes it, and how a value of the document goes into a record.
+// A field without `read` is worked out from the file: a document gives it
+// as the model holds it, or not at all.
+template <typename R>
+struct Field {
+    const char* key;
+    std::function<ojson(const R&)> write;
+    std::function<void(R&, const json&, const std::string&)> read;
+    std::function<bool(const R&)> present;  // whether the record has the field; empty: every record
+};
+
+template <typename R>
+using Fields = std::vector<Field<R>>;
+
+// A field an edit changes: a member of the record, or a lambda that gives
+// a reference to one (`[](auto& r) -> auto& { return r.Coords.x; }`).
+template <typename R, typename Get>
+Field<R> Edited(const char* key, Get get) {
+    return {key, [get](const R& r) { return Write(std::invoke(get, r)); },
+            [get](R& r, const json& v, const std::string& path) {
+                auto& field = std::invoke(get, r);
+                field = Read(v, path, field);
+            },
+            nullptr};
+}
+
+// A field an edit changes that the record holds in another form: `get`
+// gives its value, `set` puts one in its place.
+template <typename R, typename Get, typename Set>
+Field<R> Edited(const char* key, Get get, Set set) {
+    return {key, [get](const R& r) { return Write(get(r)); },
+            [get, set](R& r, const json& v, const std::string& path) { set(r, Read(v, path, get(r))); }, nullptr};
+}
+
+// Several members of one type as one list.
+template <typename R, typename T, size_t N>
+Field<R> Members(const char* key, std::array<T R::*, N> members) {
+    return Edited<R>(
+        key,
+        [members](const R& r) {
+            std::array<T, N> values;
+            for (size_t k = 0; k < N; ++k) values[k] = r.*members[k];
+            return values;
+        },
+        [members](R& r, const std::array<T, N>& values) {
+            for (size_t k = 0; k < N; ++k) r.*members[k] = values[k];
+        });
+}
+
+// A value worked out from the file.
+template <typename R, typename Get>
+Field<R> Fixed(const char* key, Get get) {
+    return {key, [get](const R& r) { return Write(std::invoke(get, r)); }, nullptr, nullptr};
+}
+
+// A field only some records have.
+template <typename R>
+Field<R> When(Field<R> field, std::type_identity_t<std::function<bool(const R&)>> present) {
+    field.present = std::move(present);
+    return field;
+}
+
+template <typename R>
+const Field<R>* Find(const Fields<R>& fields, std::string_view key) {
+    for (const Field<R>& f : fields)
+        if (key == f.key) return &f;
+    return nullptr;
+}
+
+// The record's fields after those `o` holds.
+template <typename R>
+ojson WriteFields(const Fields<R>& fields, const R& r, ojson o = ojson::object()) {
+    for (const Field<R>& f : fields)
+        if (!f.present || f.present(r)) o[f.key] = f.write(r);
+    return o;
+}
+
+// The values of an object of the document taken into `r`; `record` names
+// such a record in a sentence ("a bounding box").
+template <typename R>
+void ReadFields(const Fields<R>& fields, R& r, const json& v, const std::string& path, const std::string& record) {
+    if (!v.is_object()) WrongType(path, v, "an object");
+    const ojson actual = WriteFields(fields, r);
+    for (const auto& [key, value] : v.items()) {
+        const std::string at = Key(path, key);
+        if (!actual.contains(key)) Fail(at, record + " has no field \"" + key + "\".");
+        const Field<R>& field = *Find(fields, key);
+        if (field.read)
+            field.read(r, value, at);
+        else
+            Same(value, actual.at(key), at);
+    }
+}
+
+// A record held in a record, as an object of its own.
+template <typename R, typename Sub>
+Field<R> Object(const char* key, Sub R::*member, const Fields<Sub>& fields, const char* record) {
+    return {key, [member, &fields](const R& r) { return WriteFields(fields, r.*member); },
+            [member, &fields, record](R& r, const json& v, const std::string& path) {
+                ReadFields(fields, r.*member, v, path, record);
+            },
+            nullptr};
+}
+
+// ---- The records' fields ------------------------------------------------------------
+
+template <typename R>
+Field<R> Name() {
+    return Edited<R>("name", [](auto& r) -> auto& { return r.sName; });
+}
+
+template <typename R>
+Field<R> Parent() {
+    return Edited<R>("parent", [](auto& r) -> auto& { return r.sParent; });
+}
+
+const Fields<HierJoint>& JointFields() {
+    static const Fields<HierJoint> fields = {
+        Name<HierJoint>(),
+        Parent<HierJoint>(),
+        Edited<HierJoint>("offset", &HierJoint::Offset),
+        Edited<HierJoint>("rotation", &HierJoint::Rotation),
+        Edited<HierJoint>("scale", &HierJoint::Scale),
+        Edited<HierJoint>("orientation", &HierJoint::Shear),
+        Edited<HierJoint>("byteData", &HierJoint::ByteData),
+    };
+    return fields;
+}
+
+const Fields<DetailEntry>& ShapeFields() {
+    static const Fields<DetailEntry> fields = {
+        Name<DetailEntry>(),
+        Parent<DetailEntry>(),
+        Edited<DetailEntry>("groups", &DetailEntry::groups),
+    };
+    return fields;
+}
+
+// An engine burn's or bounding points' fields: their value is a float in
+// one and a whole number in the other.
+template <typename Entry>
+const Fields<Entry>& PointListFields() {
+    static const Fields<Entry> fields = {
+        Name<Entry>(),
+        Parent<Entry>(),
+        Edited<Entry>("value", &Entry::nUnknown1),
+        Edited<Entry>("points", &Entry::Coords),
+    };
+    return fields;
+}
+
+const Fields<NavLight>& NavLightFields() {
+    static const Fields<NavLight> fields = {
+        Name<NavLight>(),
+        Edited<NavLight>("value", &NavLight::nUnknown2),
+        Edited<NavLight>("size", [](auto& l) -> auto& { return l.Coords.x; }),
+        Edited<NavLight>("phase", [](auto& l) -> auto& { return l.Coords.y; }),
+        Edited<NavLight>("frequency", [](auto& l) -> auto& { return l.Coords.z; }),
+        Edited<NavLight>("type", &NavLight::sType),
+        Edited<NavLight>("colour", &NavLight::Colour),
+        Fixed<NavLight>("colourInFile", &NavLight::ColourInFile),
+        Edited<NavLight>("distance", &NavLight::fUnknown3),
+        Edited<NavLight>("flags", &NavLight::nUnknown4),
+    };
+    return fields;
+}
+
+// A dock path's point, with the count of values its path gives a point.
+struct PointOf {
+    PathPoint point;
+    size_t values = 9;
+};
+
+// A point's value that holds a float's bits.
+Field<PointOf> FloatValue(const char* key, size_t k) {
+    return Edited<PointOf>(
+        key, [k](const PointOf& p) { return AsFloat(p.point.values[k]); },
+        [k](PointOf& p, float f) { p.point.values[k] = FloatBits(f); });
+}
+
+const Fields<PointOf>& PointFields() {
+    static const Fields<PointOf> fields = {
+        Edited<PointOf>("position", [](auto& p) -> auto& { return p.point.Position; }),
+        Edited<PointOf>("angle", [](auto& p) -> auto& { return p.point.Angle; }),
+        Edited<PointOf>("first", [](auto& p) -> auto& { return p.point.values[0]; }),
+        FloatValue("tolerance", 1),
+        Edited<PointOf>("third", [](auto& p) -> auto& { return p.point.values[2]; }),
+        FloatValue("speed", 3),
+        Edited<PointOf>(
+            "flags",
+            [](const PointOf& p) {
+                return std::vector<int32_t>(p.point.values.begin() + 4, p.point.values.begin() + static_cast<std::ptrdiff_t>(p.values));
+            },
+            [](PointOf& p, const std::vector<int32_t>& flags) { std::copy(flags.begin(), flags.end(), p.point.values.begin() + 4); }),
+    };
+    return fields;
+}
+
+// The points listed are the path's points: as many as the list holds, each
+// taking the fields it gives over the point of its place (or the last one).
+void ReadPoints(DockPath& d, const json& v, const std::string& path) {
+    if (!v.is_array()) WrongType(path, v, "a list");
+    if (v.size() > kMostPathPoints) Fail(path, "holds more points than a dock path can.");
+    const std::vector<PathPoint> old = d.points;
+    d.points.resize(v.size());
+    for (size_t k = 0; k < v.size(); ++k) {
+        PointOf point{k < old.size() ? old[k] : old.empty() ? PathPoint{} : old.back(), PointValues(d)};
+        ReadFields(PointFields(), point, v[k], At(path, k), "a dock path's point");
+        d.points[k] = point.point;
+    }
+}
+
+const Fields<DockPath>& DockPathFields() {
+    static const Fields<DockPath> fields = {
+        Name<DockPath>(),
+        Edited<DockPath>("attachedTo", &DockPath::sAttach),
+        Edited<DockPath>("canDock", &DockPath::sCanDockList),
+        Edited<DockPath>("shareList", &DockPath::sShareList),
+        Members<DockPath>("values", std::array{&DockPath::nUnknown1, &DockPath::nUnknown2, &DockPath::nUnknown3,
+                                               &DockPath::nUnknown4, &DockPath::nUnknown5, &DockPath::nUnknown6}),
+        {"points",
+         [](const DockPath& p) {
+             ojson points = ojson::array();
+             for (const PathPoint& q : p.points) points.push_back(WriteFields(PointFields(), PointOf{q, PointValues(p)}));
+             return points;
+         },
+         ReadPoints, nullptr},
+    };
+    return fields;
+}
+
+// Values of a marker's block (MarkerValues) from `first`: one as a number, more as a list.
+template <size_t N>
+Field<MarkerRecord> MarkerValue(const char* key, size_t first) {
+    return Edited<MarkerRecord>(
+        key,
+        [first](const MarkerRecord& m) {
+            const std::array<double, 7> all = MarkerValues(m);
+            std::array<double, N> values;
+            std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(first), N, values.begin());
+            if constexpr (N == 1)
+                return values[0];
+            else
+                return values;
+        },
+        [first](MarkerRecord& m, const auto& values) {
+            std::array<double, 7> all = MarkerValues(m);
+            if constexpr (N == 1)
+                all[first] = values;
+            else
+                std::copy_n(values.begin(), N, all.begin() + static_cast<std::ptrdiff_t>(first));
+            m.Block = MarkerBlock(all);
+        });
+}
+
+const Fields<MarkerRecord>& MarkerFields() {
+    static const Fields<MarkerRecord> fields = {
+        Name<MarkerRecord>(),
+        Parent<MarkerRecord>(),
+        Edited<MarkerRecord>("headValue", &MarkerRecord::nUnknown1),
+        MarkerValue<1>("value", 0),
+        MarkerValue<3>("position", 1),
+        MarkerValue<3>("rotation", 4),
+        Fixed<MarkerRecord>("hasKeyFrames", &MarkerRecord::hasKeyFrames),
+        Fixed<MarkerRecord>("keyFrames",
+                            [](const MarkerRecord& m) {
+                                ojson frames = ojson::array();
+                                for (const RawChunk& k : m.keyFrames) frames.push_back(Raw(k));
+                                return frames;
+                            }),
+    };
+    return fields;
+}
+
+// A material's layer; not `whole` for the last layer of a list that ends
+// early, which holds its first value only.
+struct LayerOf {
+    STATLayer layer;
+    bool whole = true;
+};
+
+const Fields<LayerOf>& LayerFields() {
+    auto whole = [](const LayerOf& l) { return l.whole; };
+    static const Fields<LayerOf> fields = {
+        Edited<LayerOf>("value", [](auto& l) -> auto& { return l.layer.nUnknown1; }),
+        When(Fixed<LayerOf>("size", [](const LayerOf& l) { return l.layer.nUnknown2; }), whole),
+        When(Edited<LayerOf>("texture", [](auto& l) -> auto& { return l.layer.nTextureIndex; }),
+             [](const LayerOf& l) { return l.whole && l.layer.hasTexture; }),
+        When(Edited<LayerOf>("values", [](auto& l) -> auto& { return l.layer.values; }),
+             [](const LayerOf& l) { return l.whole && !l.layer.hasTexture; }),
+        When(Edited<LayerOf>("name", [](auto& l) -> auto& { return l.layer.sName; }), whole),
+    };
+    return fields;
+}
+
+std::vector<LayerOf> LayersOf(const STATRecord& s) {
+    std::vector<LayerOf> layers;
+    for (size_t i = 0; i < s.layers.size(); ++i) layers.push_back({s.layers[i], s.layersComplete || i + 1 != s.layers.size()});
+    return layers;
+}
+
+const Fields<STATRecord>& MaterialFields() {
+    static const Fields<STATRecord> fields = {
+        Name<STATRecord>(),
+        Edited<STATRecord>("shader", &STATRecord::sType),
+        Edited<STATRecord>("value", &STATRecord::nUnknown1),
+        Fixed<STATRecord>("layerCount", &STATRecord::nNumLayers),
+        Fixed<STATRecord>("layersComplete", &STATRecord::layersComplete),
+        {"layers",
+         [](const STATRecord& s) {
+             ojson layers = ojson::array();
+             for (const LayerOf& l : LayersOf(s)) layers.push_back(WriteFields(LayerFields(), l));
+             return layers;
+         },
+         [](STATRecord& s, const json& v, const std::string& path) {
+             std::vector<LayerOf> layers = LayersOf(s);
+             ListOf(v, path, layers.size());
+             for (size_t k = 0; k < layers.size(); ++k) {
+                 ReadFields(LayerFields(), layers[k], v[k], At(path, k), "this layer");
+                 s.layers[k] = layers[k].layer;
+             }
+         },
+         nullptr},
+    };
+    return fields;
+}
+
+const Fields<LMIPRecord>& TextureFields() {
+    static const Fields<LMIPRecord> fields = {
+        Name<LMIPRecord>(),
+        Edited<LMIPRecord>("format", &LMIPRecord::sType),
+        Fixed<LMIPRecord>("levelCount", &LMIPRecord::nMIPLevels),
+        Fixed<LMIPRecord>("levels",
+                          [](const LMIPRecord& t) {
+                              ojson levels = ojson::array();
+                              for (const MIPLevel& l : t.MIP) {
+                                  ojson level;
+                                  level["width"] = l.nWidth;
+                                  level["height"] = l.nHeight;
+                                  level["data"] = Bulk(l.Data);
+                                  levels.push_back(std::move(level));
+                              }
+                              return levels;
+                          }),
+        When(Fixed<LMIPRecord>("unread", [](const LMIPRecord& t) { return Bulk(t.unread); }),
+             [](const LMIPRecord& t) { return !t.unread.empty(); }),
+    };
+    return fields;
+}
+
+const Fields<MULTRecord>& MeshFields() {
+    static const Fields<MULTRecord> fields = {
+        Edited<MULTRecord>("name", &MULTRecord::sMULTName),
+        Edited<MULTRecord>("joint", &MULTRecord::sName),
+        Fixed<MULTRecord>("value", &MULTRecord::nMULTLength),
+        Fixed<MULTRecord>("levels",
+                          [](const MULTRecord& m) {
+                              ojson levels = ojson::array();
+                              for (const BMSHRecord& b : m.BMSH) levels.push_back(LevelJson(b));
+                              return levels;
+                          }),
+    };
+    return fields;
+}
+
+const Fields<GlowRecord>& GlowFields() {
+    static const Fields<GlowRecord> fields = {
+        Name<GlowRecord>(),
+        Parent<GlowRecord>(),
+        Members<GlowRecord>("values", std::array{&GlowRecord::nUnknown1, &GlowRecord::nLevel, &GlowRecord::nUnknown3}),
+        Fixed<GlowRecord>("lod", &GlowRecord::nLoD),
+        Fixed<GlowRecord>("textureGroups", &GlowRecord::nTextureGroups),
+        Fixed<GlowRecord>("texture", &GlowRecord::nTexture),
+        Fixed<GlowRecord>("format", &GlowRecord::nUnknown),
+        Fixed<GlowRecord>("vertices", [](const GlowRecord& g) { return Bulk(g.vertices.Bytes(), g.nNumVertices); }),
+        Fixed<GlowRecord>("indexGroups", &GlowRecord::nIndexGroups),
+        Fixed<GlowRecord>("type", &GlowRecord::nType),
+        Fixed<GlowRecord>("value", &GlowRecord::nUnknown4),
+        Fixed<GlowRecord>("triangles", [](const GlowRecord& g) { return Bulk(g.triangles.Bytes(), g.nNumIndexes); }),
+    };
+    return fields;
+}
+
+const Fields<BoundingBox>& BoxFields() {
+    static const Fields<BoundingBox> fields = {
+        Edited<BoundingBox>("min", &BoundingBox::Min),
+        Edited<BoundingBox>("max", &BoundingBox::Max),
+    };
+    return fields;
+}
+
+const Fields<BoundingSphere>& SphereFields() {
+    static const Fields<BoundingSphere> fields = {
+        Edited<BoundingSphere>(
+            "centre", [](const BoundingSphere& s) { return Coord{s.sphere[0], s.sphere[1], s.sphere[2]}; },
+            [](BoundingSphere& s, const Coord& c) { s.sphere[0] = c.x, s.sphere[1] = c.y, s.sphere[2] = c.z; }),
+        Edited<BoundingSphere>("radius", [](auto& s) -> auto& { return s.sphere[3]; }),
+    };
+    return fields;
+}
+
+template <typename R>
+Field<R> Box() {
+    return Object<R>("box", &R::BBOX, BoxFields(), "a bounding box");
+}
+
+template <typename R>
+Field<R> Sphere() {
+    return Object<R>("sphere", &R::BSPH, SphereFields(), "a bounding sphere");
+}
+
+const Fields<ColdRecord>& ColdFields() {
+    static const Fields<ColdRecord> fields = {
+        Name<ColdRecord>(),
+        Box<ColdRecord>(),
+        Sphere<ColdRecord>(),
+        Fixed<ColdRecord>("triangles", [](const ColdRecord& c) { return TrianglesJson(c.TRIS); }),
+    };
+    return fields;
+}
+
+const Fields<BsrmRecord>& BsrmFields() {
+    static const Fields<BsrmRecord> fields = {
+        Name<BsrmRecord>(),
+        Parent<BsrmRecord>(),
+        Members<BsrmRecord>("values", std::array{&BsrmRecord::nUnknown1, &BsrmRecord::nUnknown2}),
+        Box<BsrmRecord>(),
+        Sphere<BsrmRecord>(),
+        Fixed<BsrmRecord>("triangles", [](const BsrmRecord& b) { return TrianglesJson(b.TRIS); }),
+        Fixed<BsrmRecord>("normals", [](const BsrmRecord& b) { return TrianglesJson(b.VNRM); }),
+        Fixed<BsrmRecord>("subsets",
+                          [](const BsrmRecord& b) {
+                              ojson ssub;
+                              ssub["value"] = b.SSUB.nValue;
+                              ssub["flags"] = ojson::array({b.SSUB.nFlags[0], b.SSUB.nFlags[1], b.SSUB.nFlags[2]});
+                              ssub["indexes"] = Bulk(b.SSUB.indexes.Bytes(), b.SSUB.indexes.size());
+                              return ssub;
+                          }),
+    };
+    return fields;
+}
+
+// Where a record stands in its section: its chunk (for navigation lights and
+// dock paths) and its index.
+struct Place {
+    size_t chunk = 0;
+    size_t index = 0;
+};
+
+// A record's document: its place, then its fields.
+template <typename R>
+ojson RecordJson(const Fields<R>& fields, const R& r, size_t index) {
+    ojson o;
+    o["index"] = index;
+    return WriteFields(fields, r, std::move(o));
+}
+
+template <typename R>
+ojson RecordJson(const Fields<R>& fields, const R& r, Place place) {
+    ojson o;
+    o["chunk"] = place.chunk;
+    o["index"] = place.index;
+    return WriteFields(fields, r, std::move(o));
+}
+
+// The records of a table, each as RecordJson writes it.
+template <typename R>
+auto Records(const Fields<R>& fields) {
+    return [&fields](const R& r, size_t index) { return RecordJson(fields, r, index); };
+}
+
+}  // namespace
+
+ojson ModelToJson(const HodModel& m, const std::string& file) {
+    ojson doc;
+    doc["format"] = "tessary-hod-model";
+    doc["formatVersion"] = 1;
+    if (!file.empty()) doc["file"] = file;
+    doc["kind"] = m.kind == HodKind::Ship         ? "ship"
+                  : m.kind == HodKind::Background ? "background"
+                  : m.kind == HodKind::Lights     ? "lights"
+                                                  : "unknown";
+    doc["version"] = m.version.nVersion;
+    doc["name"] = Text(m.name.sName);
+    const StructureTables& s = m.structure;
+    if (s.hasINFO) {
+        doc["owner"] = Text(s.INFO.sName);
+        ojson warnings = ojson::array();
+        for (const std::string& w : s.INFO.warnings) warnings.push_back(Text(w));
+        doc["ownerWarnings"] = std::move(warnings);
+    } else {
+        doc["owner"] = nullptr;
+    }
+    if (!m.backgroundLight.sId.empty()) doc["backgroundLight"] = m.backgroundLight.nValue;
+
+    ojson materials = ojson::array(), elite = ojson::array();
+    for (size_t k = 0; k < m.materials.materials.size(); ++k)
+        if (!m.materials.materials[k].sSTAT.empty()) materials.push_back(RecordJson(MaterialFields(), m.materials.materials[k], k));
+    for (size_t k = 0; k < m.materials.elite.size(); ++k)
+        if (!m.materials.elite[k].sSTAT.empty()) elite.push_back(EliteJson(m.materials.elite[k], k));
+    doc["materials"] = std::move(materials);
+    doc["eliteMaterials"] = std::move(elite);
+    doc["textures"] = Table(m.textures.LMIP, Records(TextureFields()));
+    doc["meshes"] = Table(m.meshes.MULT, Records(MeshFields()));
+    doc["goblinMeshes"] = Table(m.meshes.GOBG, GoblinJson);
+    doc["varyMeshes"] = Table(m.meshes.VARY, VaryJson);
+    doc["joints"] = Table(s.DTRM.HIER, Records(JointFields()));
+    doc["engineShapes"] = Table(s.DTRM.ETSH, Records(ShapeFields()));
+    doc["engineBurns"] = Table(s.DTRM.BURN, Records(PointListFields<BurnEntry>()));
+    doc["boundingPoints"] = Table(s.DTRM.BNDV, Records(PointListFields<BndvEntry>()));
+    ojson lightChunks = ojson::array(), lights = ojson::array(), dockChunks = ojson::array(), paths = ojson::array();
+    for (size_t k = 0; k < s.NAVL.size(); ++k) {
+        lightChunks.push_back({{"index", k}, {"value", s.NAVL[k].nUnknown1}, {"lightCount", s.NAVL[k].nNumNAVL}});
+        for (size_t i = 0; i < s.NAVL[k].lights.size(); ++i) lights.push_back(RecordJson(NavLightFields(), s.NAVL[k].lights[i], Place{k, i}));
+    }
+    for (size_t k = 0; k < s.DOCK.size(); ++k) {
+        dockChunks.push_back({{"index", k}, {"pathCount", s.DOCK[k].nNumDockPaths}});
+        for (size_t i = 0; i < s.DOCK[k].paths.size(); ++i) paths.push_back(RecordJson(DockPathFields(), s.DOCK[k].paths[i], Place{k, i}));
+    }
+    doc["navLightChunks"] = std::move(lightChunks);
+    doc["navLights"] = std::move(lights);
+    doc["dockChunks"] = std::move(dockChunks);
+    doc["dockPaths"] = std::move(paths);
+    doc["markers"] = Table(s.MRKR, Records(MarkerFields()));
+    doc["glowMeshes"] = Table(s.GLOW, Records(GlowFields()));
+    doc["collisionMeshes"] = Table(s.COLD, Records(ColdFields()));
+    doc["battleScarMeshes"] = Table(s.BSRM, Records(BsrmFields()));
+
+    doc["backgroundMeshes"] = Table(m.backgroundMeshes, [](const BMSHRecord& b, size_t i) {
+        ojson o = LevelJson(b);
+        o["index"] = i;
+        return o;
+    });
+    doc["backgroundLights"] = Table(m.lights, [](const LiteRecord& r, size_t i) {
+        ojson o;
+        o["index"] = i;
+        o["lights"] = Table(r.lights, [](const LiteLight& l, size_t) {
+            ojson x;
+            x["name"] = Text(l.sName);
+            x["kind"] = l.nType;
+            x["position"] = FloatList(l.Position);
+            x["colour"] = FloatList(l.Colour);
+            x["secondColour"] = FloatList(l.SecondColour);
+            x["values"] = ojson::array({l.nUnknown1, l.nUnknown2});
+            return x;
+        });
+        return o;
+    });
+    doc["starFields"] = Table(m.starFields, [](const StrfRecord& r, size_t i) {
+        return ojson{{"index", i}, {"version", r.nVersion}, {"stars", Stars(r.stars)}};
+    });
+    doc["starGroups"] = Table(m.starGroups, [](const BgsgRecord& r, size_t i) {
+        return ojson{{"index", i}, {"texture", Text(r.sTexture)}, {"stars", Stars(r.stars)}};
+    });
+    doc["unread"] = Table(m.unread, [](const RawChunk& c, size_t) { return Raw(c); });
+    ojson chunks = ojson::array();
+    for (const ChunkEntry& e : m.chunks) {
+        ojson c;
+        c["id"] = e.chunk.sId;
+        c["type"] = e.chunk.sType;
+        c["offset"] = e.chunk.start;
+        c["end"] = e.chunk.end;
+        c["parent"] = e.parent;
+        c["reader"] = std::string(e.reader);
+        c["failed"] = e.failed;
+        chunks.push_back(std::move(c));
+    }
+    doc["chunks"] = std::move(chunks);
+    doc["trailing"] = Bulk(m.trailing);
+    return doc;
+}
+
+// ---- A document's values made edits -------------------------------------------------
+
+namespace {
+
 // The edits of a document, made one by one on a copy of the model.
 class Edits {
 public:
@@ -713,11 +1030,6 @@ public:
 
 // Where a record of a document stands in its table: its "index" (and
 // "chunk"), or else its "name" (which only one record may have).
-struct Place {
-    size_t chunk = 0;
-    size_t index = 0;
-};
-
 template <typename NameOf>
 Place Locate(const json& item, const std::string& path, const char* what, const std::vector<size_t>& sizes,
              NameOf&& nameOf, bool chunked) {
@@ -743,7 +1055,7 @@ Place Locate(const json& item, const std::string& path, const char* what, const 
     int found = 0;
     for (size_t c = 0; c < sizes.size(); ++c)
         for (size_t i = 0; i < sizes[c]; ++i)
-            if (Cp1252ToUtf8(nameOf(c, i)) == name) {
+            if (nameOf(c, i) == name) {
                 if (found++ == 0) place = {c, i};
             }
     if (found == 0) Fail(Key(path, "name"), std::string("the model has no ") + what + " named \"" + name + "\".");
@@ -753,17 +1065,6 @@ Place Locate(const json& item, const std::string& path, const char* what, const 
     return place;
 }
 
-// One section of records the edits change field by field. `record` gives a
-// record's document as the model now holds it; `field` takes one field and
-// returns false when no edit changes that field.
-// How records of a section are added ("add": true) and taken out ("remove":
-// true), where the format allows it.
-struct Growth {
-    // Adds a record for the document's `item` and returns its place.
-    std::function<Place(const json& item, const std::string& path)> add;
-    std::function<void(Place, const std::string& path)> remove;
-};
-
 // Whether the item asks for `key` ("add", "remove"): true, false or absent.
 bool Asks(const json& item, const char* key, const std::string& path) {
     if (!item.contains(key)) return false;
@@ -771,44 +1072,105 @@ bool Asks(const json& item, const char* key, const std::string& path) {
     return item[key].get<bool>();
 }
 
-// One section of records the edits change field by field. `record` gives a
-// record's document as the model now holds it; `field` takes one field and
-// returns false when no edit changes that field. The items are taken in
-// order, each against the model as the ones before it left it.
-template <typename Sizes, typename NameOf, typename RecordJsonOf, typename Field>
-void Section(const json& doc, const char* key, const char* what, Sizes&& sizes, NameOf&& nameOf,
-             RecordJsonOf&& recordJson, Field&& field, bool chunked = false, const Growth* growth = nullptr) {
-    if (!doc.contains(key)) return;
-    const std::string path = Key("", key);
-    const json& list = doc[key];
+// One section of records the edits change field by field: each field the
+// document gives is taken into a copy of its record and made an edit by
+// `set`; a field no edit changes must hold the model's value.
+template <typename R>
+struct Section {
+    Section(const char* key, const char* what, const Fields<R>& fields) : key(key), what(what), fields(fields) {}
+
+    // The section's one table.
+    void Table(std::vector<R>& table) {
+        records = [&table](size_t) -> std::vector<R>& { return table; };
+    }
+    // A table in each of `count` chunks.
+    void Chunked(size_t count, std::function<std::vector<R>&(size_t)> table) {
+        chunks = count;
+        chunked = true;
+        records = std::move(table);
+    }
+
+    std::vector<size_t> Sizes() const {
+        std::vector<size_t> sizes;
+        for (size_t c = 0; c < chunks; ++c) sizes.push_back(records(c).size());
+        return sizes;
+    }
+    // The record at `p`; none when the document does not show it.
+    const R* Record(Place p) const {
+        const R& r = records(p.chunk)[p.index];
+        return shown && !shown(r) ? nullptr : &r;
+    }
+    ojson Json(Place p) const {
+        const R* r = Record(p);
+        if (!r) return ojson::object();
+        return chunked ? RecordJson(fields, *r, p) : RecordJson(fields, *r, p.index);
+    }
+
+    const char* key;   // the section in the document: "navLights"
+    const char* what;  // a record in a sentence: "navigation light"
+    const Fields<R>& fields;
+    std::function<std::vector<R>&(size_t chunk)> records;
+    size_t chunks = 1;
+    bool chunked = false;
+    std::function<bool(const R&)> shown;  // empty: every record
+    std::function<ModelEdit(Place, const R&)> set;
+    // How records are added ("add": true) and taken out ("remove": true),
+    // where the format allows it: `add` adds one for the document's item
+    // and returns its place.
+    std::function<Place(const json& item, const std::string& path)> add;
+    std::function<void(Place, const std::string& path)> remove;
+    // A field taken otherwise than into the record (a texture's "image"):
+    // true when it was.
+    std::function<bool(Place, const std::string& name, const json&, const std::string& path)> special;
+};
+
+// The items of the section's list, taken in order, each against the model
+// as the ones before it left it.
+template <typename R>
+void Take(Edits& e, const json& doc, const Section<R>& s) {
+    if (!doc.contains(s.key)) return;
+    const std::string path = Key("", s.key);
+    const json& list = doc[s.key];
     if (!list.is_array()) WrongType(path, list, "a list");
+    auto nameOf = [&](size_t c, size_t i) {
+        const R* r = s.Record({c, i});
+        return r ? Find(s.fields, "name")->write(*r).template get<std::string>() : std::string();
+    };
+    const char* what = s.what;
     for (size_t n = 0; n < list.size(); ++n) {
         const json& item = list[n];
         const std::string at = At(path, n);
         if (!item.is_object()) WrongType(at, item, "an object");
         const bool add = Asks(item, "add", at), remove = Asks(item, "remove", at);
-        if ((add || remove) && !growth)
+        if ((add || remove) && !s.add)
             Fail(Key(at, add ? "add" : "remove"), std::string("a ") + what + " cannot be " + (add ? "added" : "taken out") + ".");
         if (add && remove) Fail(at, "a record cannot be both added and taken out.");
         if (remove) {
-            const Place place = Locate(item, at, what, sizes(), nameOf, chunked);
+            const Place place = Locate(item, at, what, s.Sizes(), nameOf, s.chunked);
             for (const auto& [name, value] : item.items())
                 if (name != "index" && name != "chunk" && name != "name" && name != "remove")
                     Fail(Key(at, name), std::string("a ") + what + " taken out takes no other values.");
-            growth->remove(place, at);
+            s.remove(place, at);
             continue;
         }
         if (add && item.contains("index"))
             Fail(Key(at, "index"), std::string("a ") + what + " added goes after the others; it takes no index.");
-        const Place place = add ? growth->add(item, at) : Locate(item, at, what, sizes(), nameOf, chunked);
-        const ojson actual = recordJson(place);
+        const Place place = add ? s.add(item, at) : Locate(item, at, what, s.Sizes(), nameOf, s.chunked);
+        const ojson actual = s.Json(place);
         for (const auto& [name, value] : item.items()) {
             const std::string fieldPath = Key(at, name);
             if (name == "add" || name == "remove") continue;
-            if (!actual.contains(name) && !(name == "image" && std::string_view(key) == "textures"))
-                Fail(fieldPath, std::string("a ") + what + " has no field \"" + name + "\".");
+            if (s.special && s.special(place, name, value, fieldPath)) continue;
+            if (!actual.contains(name)) Fail(fieldPath, std::string("a ") + what + " has no field \"" + name + "\".");
             if (name == "index" || name == "chunk") continue;
-            if (!field(place, name, value, fieldPath)) Same(value, actual.at(name), fieldPath);
+            const Field<R>* field = Find(s.fields, name);
+            if (!field->read) {
+                Same(value, actual.at(name), fieldPath);
+                continue;
+            }
+            R next = *s.Record(place);
+            field->read(next, value, fieldPath);
+            e.Take(fieldPath, [&] { return s.set(place, next); });
         }
     }
 }
@@ -827,12 +1189,12 @@ std::string NameFor(const json& item, const std::string& path, const std::string
     return item.contains("name") ? ToText(item["name"], Key(path, "name"), current) : current;
 }
 
-std::vector<size_t> One(size_t n) { return {n}; }
-
 void Joints(Edits& e, const json& doc) {
     auto& joints = e.work.structure.DTRM.HIER;
-    Growth growth;
-    growth.add = [&](const json& item, const std::string& path) {
+    Section<HierJoint> s("joints", "joint", JointFields());
+    s.Table(joints);
+    s.set = [&](Place p, const HierJoint& j) { return SetJoint(e.work, p.index, j); };
+    s.add = [&](const json& item, const std::string& path) {
         // At the origin of its parent (the item's, or the root), unturned, of scale 1.
         HierJoint joint;
         joint.Scale = {1, 1, 1};
@@ -846,96 +1208,32 @@ void Joints(Edits& e, const json& doc) {
         e.Take(path, [&] { return AddJoint(e.work, joint); });
         return Place{0, joints.size() - 1};
     };
-    growth.remove = [&](Place p, const std::string& path) { e.Take(path, [&] { return RemoveJoint(e.work, p.index); }); };
-    Section(
-        doc, "joints", "joint", [&] { return One(joints.size()); },
-        [&](size_t, size_t i) { return joints[i].sName; }, [&](Place p) { return JointJson(joints[p.index], p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            HierJoint j = joints[p.index];
-            if (name == "name")
-                j.sName = ToText(v, path, j.sName);
-            else if (name == "parent")
-                j.sParent = ToText(v, path, j.sParent);
-            else if (name == "offset")
-                j.Offset = ToCoord(v, path);
-            else if (name == "rotation")
-                j.Rotation = ToCoord(v, path);
-            else if (name == "scale")
-                j.Scale = ToCoord(v, path);
-            else if (name == "orientation")
-                j.Shear = ToCoord(v, path);
-            else if (name == "byteData") {
-                ListOf(v, path, 3);
-                for (size_t k = 0; k < 3; ++k) j.ByteData[k] = ToInt<uint8_t>(v[k], At(path, k));
-            } else
-                return false;
-            e.Take(path, [&] { return SetJoint(e.work, p.index, j); });
-            return true;
-        },
-        false, &growth);
-}
-
-template <typename Entry>
-bool DetailNameField(Entry& entry, const std::string& name, const json& v, const std::string& path) {
-    if (name == "name")
-        entry.sName = ToText(v, path, entry.sName);
-    else if (name == "parent")
-        entry.sParent = ToText(v, path, entry.sParent);
-    else
-        return false;
-    return true;
+    s.remove = [&](Place p, const std::string& path) { e.Take(path, [&] { return RemoveJoint(e.work, p.index); }); };
+    Take(e, doc, s);
 }
 
 void Details(Edits& e, const json& doc) {
     auto& d = e.work.structure.DTRM;
-    Section(
-        doc, "engineShapes", "engine shape", [&] { return One(d.ETSH.size()); },
-        [&](size_t, size_t i) { return d.ETSH[i].sName; }, [&](Place p) { return ShapeJson(d.ETSH[p.index], p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            DetailEntry x = d.ETSH[p.index];
-            if (name == "groups") {
-                ListOf(v, path, x.groups.size());
-                for (size_t g = 0; g < x.groups.size(); ++g) x.groups[g] = ToPoints(v[g], At(path, g));
-            } else if (!DetailNameField(x, name, v, path)) {
-                return false;
-            }
-            e.Take(path, [&] { return SetEngineShape(e.work, p.index, x); });
-            return true;
-        });
-    Section(
-        doc, "engineBurns", "engine burn", [&] { return One(d.BURN.size()); },
-        [&](size_t, size_t i) { return d.BURN[i].sName; }, [&](Place p) { return BurnJson(d.BURN[p.index], p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            BurnEntry x = d.BURN[p.index];
-            if (name == "value")
-                x.nUnknown1 = ToFloat(v, path);
-            else if (name == "points")
-                x.Coords = ToPoints(v, path);
-            else if (!DetailNameField(x, name, v, path))
-                return false;
-            e.Take(path, [&] { return SetEngineBurn(e.work, p.index, x); });
-            return true;
-        });
-    Section(
-        doc, "boundingPoints", "bounding points record", [&] { return One(d.BNDV.size()); },
-        [&](size_t, size_t i) { return d.BNDV[i].sName; }, [&](Place p) { return BndvJson(d.BNDV[p.index], p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            BndvEntry x = d.BNDV[p.index];
-            if (name == "value")
-                x.nUnknown1 = ToInt<int32_t>(v, path);
-            else if (name == "points")
-                x.Coords = ToPoints(v, path);
-            else if (!DetailNameField(x, name, v, path))
-                return false;
-            e.Take(path, [&] { return SetBoundingPoints(e.work, p.index, x); });
-            return true;
-        });
+    Section<DetailEntry> shapes("engineShapes", "engine shape", ShapeFields());
+    shapes.Table(d.ETSH);
+    shapes.set = [&](Place p, const DetailEntry& x) { return SetEngineShape(e.work, p.index, x); };
+    Take(e, doc, shapes);
+    Section<BurnEntry> burns("engineBurns", "engine burn", PointListFields<BurnEntry>());
+    burns.Table(d.BURN);
+    burns.set = [&](Place p, const BurnEntry& x) { return SetEngineBurn(e.work, p.index, x); };
+    Take(e, doc, burns);
+    Section<BndvEntry> bounds("boundingPoints", "bounding points record", PointListFields<BndvEntry>());
+    bounds.Table(d.BNDV);
+    bounds.set = [&](Place p, const BndvEntry& x) { return SetBoundingPoints(e.work, p.index, x); };
+    Take(e, doc, bounds);
 }
 
 void NavLights(Edits& e, const json& doc) {
     auto& navl = e.work.structure.NAVL;
-    Growth growth;
-    growth.add = [&](const json& item, const std::string& path) {
+    Section<NavLight> s("navLights", "navigation light", NavLightFields());
+    s.Chunked(navl.size(), [&](size_t c) -> std::vector<NavLight>& { return navl[c].lights; });
+    s.set = [&](Place p, const NavLight& l) { return SetNavLight(e.work, p.chunk, p.index, l); };
+    s.add = [&](const json& item, const std::string& path) {
         const size_t chunk = ChunkFor(item, path, navl.size(), "NAVL");
         // A copy of the chunk's last light, or a white one.
         NavLight light;
@@ -946,76 +1244,18 @@ void NavLights(Edits& e, const json& doc) {
         e.Take(path, [&] { return AddNavLight(e.work, chunk, light); });
         return Place{chunk, navl[chunk].lights.size() - 1};
     };
-    growth.remove = [&](Place p, const std::string& path) {
+    s.remove = [&](Place p, const std::string& path) {
         e.Take(path, [&] { return RemoveNavLight(e.work, p.chunk, p.index); });
     };
-    Section(
-        doc, "navLights", "navigation light",
-        [&] {
-            std::vector<size_t> sizes;
-            for (const NavlRecord& r : navl) sizes.push_back(r.lights.size());
-            return sizes;
-        },
-        [&](size_t c, size_t i) { return navl[c].lights[i].sName; },
-        [&](Place p) { return NavLightJson(navl[p.chunk].lights[p.index], p.chunk, p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            NavLight l = navl[p.chunk].lights[p.index];
-            if (name == "name")
-                l.sName = ToText(v, path, l.sName);
-            else if (name == "value")
-                l.nUnknown2 = ToInt<int32_t>(v, path);
-            else if (name == "size")
-                l.Coords.x = ToFloat(v, path);
-            else if (name == "phase")
-                l.Coords.y = ToFloat(v, path);
-            else if (name == "frequency")
-                l.Coords.z = ToFloat(v, path);
-            else if (name == "type")
-                l.sType = ToText(v, path, l.sType);
-            else if (name == "colour") {
-                ListOf(v, path, 4);
-                for (size_t k = 0; k < 4; ++k) l.Colour[k] = ToFloat(v[k], At(path, k));
-            } else if (name == "distance")
-                l.fUnknown3 = ToFloat(v, path);
-            else if (name == "flags")
-                l.nUnknown4 = ToInt<int16_t>(v, path);
-            else
-                return false;
-            e.Take(path, [&] { return SetNavLight(e.work, p.chunk, p.index, l); });
-            return true;
-        },
-        true, &growth);
-}
-
-// A dock path's point from the document's object: the fields it holds over `point`.
-void DockPoint(PathPoint& point, size_t valueCount, const json& v, const std::string& path) {
-    if (!v.is_object()) WrongType(path, v, "an object");
-    for (const auto& [name, value] : v.items()) {
-        const std::string at = Key(path, name);
-        if (name == "position")
-            point.Position = ToCoord(value, at);
-        else if (name == "angle")
-            point.Angle = ToCoord(value, at);
-        else if (name == "first")
-            point.values[0] = ToInt<int32_t>(value, at);
-        else if (name == "tolerance")
-            point.values[1] = FloatBits(ToFloat(value, at));
-        else if (name == "third")
-            point.values[2] = ToInt<int32_t>(value, at);
-        else if (name == "speed")
-            point.values[3] = FloatBits(ToFloat(value, at));
-        else if (name == "flags") {
-            ListOf(value, at, valueCount - 4);
-            for (size_t k = 4; k < valueCount; ++k) point.values[k] = ToInt<int32_t>(value[k - 4], At(at, k - 4));
-        } else
-            Fail(at, "a dock path's point has no field \"" + name + "\".");
-    }
+    Take(e, doc, s);
 }
 
 void DockPaths(Edits& e, const json& doc) {
     auto& dock = e.work.structure.DOCK;
-    Growth growth;
-    growth.add = [&](const json& item, const std::string& path) {
+    Section<DockPath> s("dockPaths", "dock path", DockPathFields());
+    s.Chunked(dock.size(), [&](size_t c) -> std::vector<DockPath>& { return dock[c].paths; });
+    s.set = [&](Place p, const DockPath& d) { return SetDockPath(e.work, p.chunk, p.index, d); };
+    s.add = [&](const json& item, const std::string& path) {
         const size_t chunk = ChunkFor(item, path, dock.size(), "DOCK");
         // A copy of the chunk's last path, or one without points.
         DockPath added;
@@ -1025,55 +1265,18 @@ void DockPaths(Edits& e, const json& doc) {
         e.Take(path, [&] { return AddDockPath(e.work, chunk, added); });
         return Place{chunk, dock[chunk].paths.size() - 1};
     };
-    growth.remove = [&](Place p, const std::string& path) {
+    s.remove = [&](Place p, const std::string& path) {
         e.Take(path, [&] { return RemoveDockPath(e.work, p.chunk, p.index); });
     };
-    Section(
-        doc, "dockPaths", "dock path",
-        [&] {
-            std::vector<size_t> sizes;
-            for (const DockRecord& r : dock) sizes.push_back(r.paths.size());
-            return sizes;
-        },
-        [&](size_t c, size_t i) { return dock[c].paths[i].sName; },
-        [&](Place p) { return DockPathJson(dock[p.chunk].paths[p.index], p.chunk, p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            DockPath d = dock[p.chunk].paths[p.index];
-            if (name == "name")
-                d.sName = ToText(v, path, d.sName);
-            else if (name == "attachedTo")
-                d.sAttach = ToText(v, path, d.sAttach);
-            else if (name == "canDock")
-                d.sCanDockList = ToText(v, path, d.sCanDockList);
-            else if (name == "shareList")
-                d.sShareList = ToText(v, path, d.sShareList);
-            else if (name == "values") {
-                ListOf(v, path, 6);
-                int32_t* fields[] = {&d.nUnknown1, &d.nUnknown2, &d.nUnknown3, &d.nUnknown4, &d.nUnknown5, &d.nUnknown6};
-                for (size_t k = 0; k < 6; ++k) *fields[k] = ToInt<int32_t>(v[k], At(path, k));
-            } else if (name == "points") {
-                // The points listed are the path's points: as many as the list holds, each
-                // taking the fields it gives over the point of its place (or the last one).
-                if (!v.is_array()) WrongType(path, v, "a list");
-                if (v.size() > kMostPathPoints) Fail(path, "holds more points than a dock path can.");
-                const DockPath old = d;
-                d.points.resize(v.size());
-                for (size_t k = 0; k < v.size(); ++k) {
-                    if (k >= old.points.size()) d.points[k] = old.points.empty() ? PathPoint{} : old.points.back();
-                    DockPoint(d.points[k], PointValues(d), v[k], At(path, k));
-                }
-            } else
-                return false;
-            e.Take(path, [&] { return SetDockPath(e.work, p.chunk, p.index, d); });
-            return true;
-        },
-        true, &growth);
+    Take(e, doc, s);
 }
 
 void Markers(Edits& e, const json& doc) {
     auto& markers = e.work.structure.MRKR;
-    Growth growth;
-    growth.add = [&](const json& item, const std::string& path) {
+    Section<MarkerRecord> s("markers", "marker", MarkerFields());
+    s.Table(markers);
+    s.set = [&](Place p, const MarkerRecord& r) { return SetMarker(e.work, p.index, r); };
+    s.add = [&](const json& item, const std::string& path) {
         // A copy of the last marker (its key frames with it), or one under the root.
         MarkerRecord added;
         if (!e.work.structure.DTRM.HIER.empty()) added.sParent = e.work.structure.DTRM.HIER.front().sName;
@@ -1082,227 +1285,89 @@ void Markers(Edits& e, const json& doc) {
         e.Take(path, [&] { return AddMarker(e.work, added); });
         return Place{0, markers.size() - 1};
     };
-    growth.remove = [&](Place p, const std::string& path) { e.Take(path, [&] { return RemoveMarker(e.work, p.index); }); };
-    Section(
-        doc, "markers", "marker", [&] { return One(markers.size()); },
-        [&](size_t, size_t i) { return markers[i].sName; }, [&](Place p) { return MarkerJson(markers[p.index], p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            MarkerRecord r = markers[p.index];
-            std::array<double, 7> values = MarkerValues(r);
-            if (name == "name")
-                r.sName = ToText(v, path, r.sName);
-            else if (name == "parent")
-                r.sParent = ToText(v, path, r.sParent);
-            else if (name == "headValue")
-                r.nUnknown1 = ToInt<int32_t>(v, path);
-            else if (name == "value")
-                values[0] = ToDouble(v, path);
-            else if (name == "position" || name == "rotation") {
-                ListOf(v, path, 3);
-                const size_t first = name == "position" ? 1 : 4;
-                for (size_t k = 0; k < 3; ++k) values[first + k] = ToDouble(v[k], At(path, k));
-            } else
-                return false;
-            r.Block = MarkerBlock(values);
-            e.Take(path, [&] { return SetMarker(e.work, p.index, r); });
-            return true;
-        },
-        false, &growth);
+    s.remove = [&](Place p, const std::string& path) { e.Take(path, [&] { return RemoveMarker(e.work, p.index); }); };
+    Take(e, doc, s);
 }
 
 void Materials(Edits& e, const json& doc) {
-    auto& table = e.work.materials.materials;
-    std::vector<size_t> numbers;  // the materials' places in the table: NRML STAT ones only
-    for (size_t k = 0; k < table.size(); ++k)
-        if (!table[k].sSTAT.empty()) numbers.push_back(k);
-    Section(
-        doc, "materials", "material", [&] { return One(table.size()); },
-        [&](size_t, size_t i) { return table[i].sSTAT.empty() ? std::string() : table[i].sName; },
-        [&](Place p) { return table[p.index].sSTAT.empty() ? ojson::object() : MaterialJson(table[p.index], p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            STATRecord s = table[p.index];
-            if (name == "name")
-                s.sName = ToText(v, path, s.sName);
-            else if (name == "shader")
-                s.sType = ToText(v, path, s.sType);
-            else if (name == "value")
-                s.nUnknown1 = ToInt<int32_t>(v, path);
-            else if (name == "layers") {
-                ListOf(v, path, s.layers.size());
-                const ojson actual = MaterialJson(s, p.index)["layers"];
-                for (size_t k = 0; k < s.layers.size(); ++k) {
-                    const std::string at = At(path, k);
-                    if (!v[k].is_object()) WrongType(at, v[k], "an object");
-                    STATLayer& l = s.layers[k];
-                    for (const auto& [field, value] : v[k].items()) {
-                        const std::string fieldPath = Key(at, field);
-                        if (!actual[k].contains(field)) Fail(fieldPath, "this layer has no field \"" + field + "\".");
-                        if (field == "value")
-                            l.nUnknown1 = ToInt<int32_t>(value, fieldPath);
-                        else if (field == "texture")
-                            l.nTextureIndex = ToInt<int32_t>(value, fieldPath);
-                        else if (field == "name")
-                            l.sName = ToText(value, fieldPath, l.sName);
-                        else if (field == "values") {
-                            ListOf(value, fieldPath, l.values.size());
-                            for (size_t i = 0; i < l.values.size(); ++i) l.values[i] = ToFloat(value[i], At(fieldPath, i));
-                        } else
-                            Same(value, actual[k][field], fieldPath);
-                    }
-                }
-            } else
-                return false;
-            e.Take(path, [&] { return SetMaterial(e.work, p.index, s); });
-            return true;
-        });
+    Section<STATRecord> s("materials", "material", MaterialFields());
+    s.Table(e.work.materials.materials);
+    s.shown = [](const STATRecord& r) { return !r.sSTAT.empty(); };  // NRML STAT ones only
+    s.set = [&](Place p, const STATRecord& r) { return SetMaterial(e.work, p.index, r); };
+    Take(e, doc, s);
 }
 
 void Meshes(Edits& e, const json& doc, const std::filesystem::path& folder) {
     auto& textures = e.work.textures.LMIP;
-    Section(
-        doc, "textures", "texture", [&] { return One(textures.size()); },
-        [&](size_t, size_t i) { return textures[i].sName; },
-        [&](Place p) { return TextureJson(textures[p.index], p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            if (name == "name") {
-                const std::string text = ToText(v, path, textures[p.index].sName);
-                e.Take(path, [&] { return SetTextureName(e.work, p.index, text); });
-            } else if (name == "format") {
-                // Another format: the texture's own pixels encoded in it.
-                const std::string format = ToText(v, path, textures[p.index].sType);
-                if (format == textures[p.index].sType) return true;
-                std::string why;
-                const std::optional<TextureImage> pixels = DecodeTextureLevel(textures[p.index], 0, &why);
-                if (!pixels) Fail(path, "the texture's pixels cannot be read to be encoded anew: " + why + ".");
-                e.Take(path, [&] { return ReplaceTexture(e.work, p.index, *pixels, format); });
-            } else if (name == "image") {
-                if (!v.is_string()) WrongType(path, v, "the name of an image file");
-                const std::string text = v.get<std::string>();
-                const std::u8string utf8(text.begin(), text.end());
-                const std::filesystem::path file = folder / std::filesystem::path(utf8);
-                e.Take(path, [&] { return ReplaceTexture(e.work, p.index, ReadImageFile(file), textures[p.index].sType); });
-            } else {
-                return false;
-            }
-            return true;
-        });
-    auto& meshes = e.work.meshes.MULT;
-    Section(
-        doc, "meshes", "mesh", [&] { return One(meshes.size()); },
-        [&](size_t, size_t i) { return meshes[i].sMULTName; }, [&](Place p) { return MeshJson(meshes[p.index], p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            MULTRecord m = meshes[p.index];
-            if (name == "levels") {
-                // A level given an "obj" takes the mesh of that OBJ file; the rest must be the model's.
-                if (!v.is_array()) WrongType(path, v, "a list");
-                if (v.size() > m.BMSH.size())
-                    Fail(path, "the mesh has " + std::to_string(m.BMSH.size()) + " levels, not " + std::to_string(v.size()) + ".");
-                const ojson actual = MeshJson(m, p.index)["levels"];
-                for (size_t k = 0; k < v.size(); ++k) {
-                    const std::string at = At(path, k);
-                    if (!v[k].is_object()) WrongType(at, v[k], "an object");
-                    for (const auto& [field, value] : v[k].items()) {
-                        if (field != "obj") {
-                            if (!actual[k].contains(field)) Fail(Key(at, field), "a level has no field \"" + field + "\".");
-                            Same(value, actual[k][field], Key(at, field));
-                            continue;
-                        }
-                        if (!value.is_string()) WrongType(Key(at, field), value, "the name of an OBJ file");
-                        const std::string text = value.get<std::string>();
-                        const std::filesystem::path file = folder / std::filesystem::path(std::u8string(text.begin(), text.end()));
-                        e.Take(Key(at, field), [&] { return ReplaceMeshLevel(e.work, p.index, k, ReadObjMesh(file)); });
-                    }
-                }
-                return true;
-            }
-            if (name == "name")
-                m.sMULTName = ToText(v, path, m.sMULTName);
-            else if (name == "joint")
-                m.sName = ToText(v, path, m.sName);
-            else
-                return false;
-            e.Take(path, [&] { return SetMesh(e.work, p.index, m); });
-            return true;
-        });
-}
+    Section<LMIPRecord> t("textures", "texture", TextureFields());
+    t.Table(textures);
+    t.set = [&](Place p, const LMIPRecord& next) {
+        const LMIPRecord& old = textures[p.index];
+        if (next.sName != old.sName) return SetTextureName(e.work, p.index, next.sName);
+        if (next.sType == old.sType) return ModelEdit();
+        // Another format: the texture's own pixels encoded in it.
+        std::string why;
+        const std::optional<TextureImage> pixels = DecodeTextureLevel(old, 0, &why);
+        if (!pixels) throw EditError("the texture's pixels cannot be read to be encoded anew: " + why + ".");
+        return ReplaceTexture(e.work, p.index, *pixels, next.sType);
+    };
+    t.special = [&](Place p, const std::string& name, const json& v, const std::string& path) {
+        if (name != "image") return false;
+        if (!v.is_string()) WrongType(path, v, "the name of an image file");
+        const std::string text = v.get<std::string>();
+        const std::u8string utf8(text.begin(), text.end());
+        const std::filesystem::path file = folder / std::filesystem::path(utf8);
+        e.Take(path, [&] { return ReplaceTexture(e.work, p.index, ReadImageFile(file), textures[p.index].sType); });
+        return true;
+    };
+    Take(e, doc, t);
 
-// A bounding box's or sphere's fields over `box` and `sphere`.
-bool BoundsField(BoundingBox& box, BoundingSphere& sphere, const std::string& name, const json& v,
-                 const std::string& path) {
-    if (name == "box") {
-        if (!v.is_object()) WrongType(path, v, "an object");
-        for (const auto& [field, value] : v.items()) {
-            if (field == "min")
-                box.Min = ToCoord(value, Key(path, field));
-            else if (field == "max")
-                box.Max = ToCoord(value, Key(path, field));
-            else
-                Fail(Key(path, field), "a bounding box has no field \"" + field + "\".");
-        }
-        return true;
-    }
-    if (name == "sphere") {
-        if (!v.is_object()) WrongType(path, v, "an object");
-        for (const auto& [field, value] : v.items()) {
-            if (field == "centre") {
-                const Coord c = ToCoord(value, Key(path, field));
-                sphere.sphere[0] = c.x, sphere.sphere[1] = c.y, sphere.sphere[2] = c.z;
-            } else if (field == "radius") {
-                sphere.sphere[3] = ToFloat(value, Key(path, field));
-            } else {
-                Fail(Key(path, field), "a bounding sphere has no field \"" + field + "\".");
+    auto& meshes = e.work.meshes.MULT;
+    Section<MULTRecord> m("meshes", "mesh", MeshFields());
+    m.Table(meshes);
+    m.set = [&](Place p, const MULTRecord& next) { return SetMesh(e.work, p.index, next); };
+    m.special = [&](Place p, const std::string& name, const json& v, const std::string& path) {
+        if (name != "levels") return false;
+        // A level given an "obj" takes the mesh of that OBJ file; the rest must be the model's.
+        const MULTRecord mesh = meshes[p.index];
+        if (!v.is_array()) WrongType(path, v, "a list");
+        if (v.size() > mesh.BMSH.size())
+            Fail(path, "the mesh has " + std::to_string(mesh.BMSH.size()) + " levels, not " + std::to_string(v.size()) + ".");
+        const ojson actual = Find(MeshFields(), "levels")->write(mesh);
+        for (size_t k = 0; k < v.size(); ++k) {
+            const std::string at = At(path, k);
+            if (!v[k].is_object()) WrongType(at, v[k], "an object");
+            for (const auto& [field, value] : v[k].items()) {
+                if (field != "obj") {
+                    if (!actual[k].contains(field)) Fail(Key(at, field), "a level has no field \"" + field + "\".");
+                    Same(value, actual[k][field], Key(at, field));
+                    continue;
+                }
+                if (!value.is_string()) WrongType(Key(at, field), value, "the name of an OBJ file");
+                const std::string text = value.get<std::string>();
+                const std::filesystem::path file = folder / std::filesystem::path(std::u8string(text.begin(), text.end()));
+                e.Take(Key(at, field), [&] { return ReplaceMeshLevel(e.work, p.index, k, ReadObjMesh(file)); });
             }
         }
         return true;
-    }
-    return false;
+    };
+    Take(e, doc, m);
 }
 
 void Parts(Edits& e, const json& doc) {
     auto& s = e.work.structure;
-    Section(
-        doc, "glowMeshes", "glow mesh", [&] { return One(s.GLOW.size()); },
-        [&](size_t, size_t i) { return s.GLOW[i].sName; }, [&](Place p) { return GlowJson(s.GLOW[p.index], p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            GlowRecord g = s.GLOW[p.index];
-            if (name == "values") {
-                ListOf(v, path, 3);
-                g.nUnknown1 = ToInt<int32_t>(v[0], At(path, 0));
-                g.nLevel = ToInt<int32_t>(v[1], At(path, 1));
-                g.nUnknown3 = ToInt<int32_t>(v[2], At(path, 2));
-            } else if (!DetailNameField(g, name, v, path)) {
-                return false;
-            }
-            e.Take(path, [&] { return SetGlow(e.work, p.index, g); });
-            return true;
-        });
-    Section(
-        doc, "collisionMeshes", "collision mesh", [&] { return One(s.COLD.size()); },
-        [&](size_t, size_t i) { return s.COLD[i].sName; }, [&](Place p) { return ColdJson(s.COLD[p.index], p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            ColdRecord c = s.COLD[p.index];
-            if (name == "name")
-                c.sName = ToText(v, path, c.sName);
-            else if (!BoundsField(c.BBOX, c.BSPH, name, v, path))
-                return false;
-            e.Take(path, [&] { return SetCollision(e.work, p.index, c); });
-            return true;
-        });
-    Section(
-        doc, "battleScarMeshes", "battle-scar mesh", [&] { return One(s.BSRM.size()); },
-        [&](size_t, size_t i) { return s.BSRM[i].sName; }, [&](Place p) { return BsrmJson(s.BSRM[p.index], p.index); },
-        [&](Place p, const std::string& name, const json& v, const std::string& path) {
-            BsrmRecord b = s.BSRM[p.index];
-            if (name == "values") {
-                ListOf(v, path, 2);
-                b.nUnknown1 = ToInt<int32_t>(v[0], At(path, 0));
-                b.nUnknown2 = ToInt<int32_t>(v[1], At(path, 1));
-            } else if (!DetailNameField(b, name, v, path) && !BoundsField(b.BBOX, b.BSPH, name, v, path)) {
-                return false;
-            }
-            e.Take(path, [&] { return SetBattleScar(e.work, p.index, b); });
-            return true;
-        });
+    Section<GlowRecord> glow("glowMeshes", "glow mesh", GlowFields());
+    glow.Table(s.GLOW);
+    glow.set = [&](Place p, const GlowRecord& g) { return SetGlow(e.work, p.index, g); };
+    Take(e, doc, glow);
+    Section<ColdRecord> cold("collisionMeshes", "collision mesh", ColdFields());
+    cold.Table(s.COLD);
+    cold.set = [&](Place p, const ColdRecord& c) { return SetCollision(e.work, p.index, c); };
+    Take(e, doc, cold);
+    Section<BsrmRecord> bsrm("battleScarMeshes", "battle-scar mesh", BsrmFields());
+    bsrm.Table(s.BSRM);
+    bsrm.set = [&](Place p, const BsrmRecord& b) { return SetBattleScar(e.work, p.index, b); };
+    Take(e, doc, bsrm);
 }
 
 // The sections whose records no edit changes, and the top's values.

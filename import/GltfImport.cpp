@@ -16,6 +16,9 @@
 #include "export/GltfValues.h"
 #include "import/GltfScene.h"
 #include "import/ImportPasses.h"
+#include "import/SceneStructure.h"
+#include "import/SceneValues.h"
+#include "import/TriangleMatch.h"
 #include "load/LoadHOD.h"
 #include "model/ChunkOrder.h"
 #include "model/Geometry.h"
@@ -29,38 +32,6 @@ namespace tessary {
 namespace {
 
 using tinygltf::Value;
-
-// How near two values of the scene and the base must be to count as the same.
-constexpr double kSame = 1e-5;
-
-const Value* Extra(const Value* extras, const char* key) {
-    if (!extras || !extras->IsObject() || !extras->Has(key)) return nullptr;
-    return &extras->Get(key);
-}
-
-std::string ExtraText(const Value* extras, const char* key) {
-    const Value* v = Extra(extras, key);
-    return v && v->IsString() ? v->Get<std::string>() : std::string();
-}
-
-std::optional<double> ExtraNumber(const Value* extras, const char* key) {
-    const Value* v = Extra(extras, key);
-    if (!v || !v->IsNumber()) return std::nullopt;
-    return v->GetNumberAsDouble();
-}
-
-bool Near(double a, double b, double tolerance = kSame) {
-    return std::fabs(a - b) <= tolerance * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
-}
-
-// Blender gives a second object of a name ".001", ".002", ...: the name without it.
-std::string WithoutCopySuffix(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.size() - dot != 4) return name;
-    for (size_t i = dot + 1; i < name.size(); ++i)
-        if (name[i] < '0' || name[i] > '9') return name;
-    return name.substr(0, dot);
-}
 
 // "LOD2" -> 2; nothing for other names.
 std::optional<int32_t> LevelNodeNumber(const std::string& name) {
@@ -109,10 +80,12 @@ struct Found {
     std::vector<JointItem> joints;
     std::vector<MeshItem> meshes;
     std::vector<LightItem> lights;
-    std::set<int32_t> levels;  // the levels of detail the scene holds meshes of
+    std::set<int32_t> levels;  // the levels of detail the scene holds: its level nodes, its meshes' levels
     int top = -1;
     std::vector<std::pair<int, int>> markers;  // the export's marker nodes and their joints
-    std::vector<int> details;  // the export's dock paths, engine shapes and burns, bounding volumes
+    // The export's dock paths, engine shapes and burns, bounding volumes, and
+    // the joints they stand under (-1: none).
+    std::vector<std::pair<int, int>> details;
     // What stands under no joint: kept from the base where there is one, a
     // problem of the scene otherwise.
     std::vector<std::string> homeless;
@@ -129,7 +102,8 @@ bool IsIdentity(const Matrix4d& m) {
 }
 
 // The export's kinds of empties that are no joints: the records of the
-// structure, kept from the base (their points hang below them).
+// structure, read from their nodes (their points hang below them), and a
+// background's lights and stars, kept from the base.
 bool StructureKind(const std::string& kind) {
     return kind == "MRKR" || kind == "DOCK" || kind == "DOCK point" || kind == "ETSH" || kind == "BURN" ||
            kind == "BNDV" || kind == "LITE" || kind == "STRF" || kind == "BGSG";
@@ -182,6 +156,8 @@ private:
         const SceneNode& node = s_.nodes[static_cast<size_t>(n)];
         if (node.mesh < 0 && node.light < 0) {
             if (const auto level = LevelNodeNumber(node.name)) {
+                // The scene holds the level, whether any mesh is left in it or not.
+                f_.levels.insert(*level);
                 for (int c : node.children)
                     if (*level == 0)
                         Under(c, -1, 0, Identity());
@@ -251,7 +227,10 @@ private:
             if (joint < 0 && kind != "LITE" && kind != "STRF" && kind != "BGSG" && f_.top < 0)
                 f_.homeless.push_back("empty \"" + node.name + "\" (" + kind + ") stands under no joint");
             if (kind == "MRKR") f_.markers.emplace_back(n, joint);
-            if (kind == "DOCK" || kind == "ETSH" || kind == "BURN" || kind == "BNDV") f_.details.push_back(n);
+            if (kind == "DOCK" || kind == "ETSH" || kind == "BURN" || kind == "BNDV") f_.details.emplace_back(n, joint);
+            // A dock path's points are a chain below the path's node.
+            if (kind == "DOCK point")
+                problems_.push_back("empty \"" + node.name + "\" (a dock path's point) stands under no dock path");
             MarkSeen(n);
             return;
         }
@@ -310,125 +289,6 @@ private:
 
 // ---- The model
 
-// A triangle for the comparison with the base: its three corners' position,
-// normal and texture coordinates, starting at its smallest corner (its
-// turn kept), and the name of its material.
-struct Triangle {
-    std::array<float, 24> v{};
-    std::string material;
-    std::array<int64_t, 9> key{};  // Key(): its positions on a grid
-};
-
-// The key of a triangle: its positions alone (an editor turns texture
-// coordinates over and back, and keeps normals near only), on a grid coarser
-// than the differences an editor's float conversions leave, whose steps do
-// not fall on the round decimal values that models are made of.
-std::array<int64_t, 9> Key(const std::array<float, 24>& v) {
-    constexpr double kGrid = 1.0371e-3;
-    std::array<int64_t, 9> k{};
-    for (size_t c = 0; c < 3; ++c)
-        for (size_t i = 0; i < 3; ++i) k[c * 3 + i] = std::llround(v[c * 8 + i] / kGrid);
-    return k;
-}
-
-struct KeyHash {
-    size_t operator()(const std::pair<std::string, std::array<int64_t, 9>>& k) const {
-        size_t h = std::hash<std::string>{}(k.first);
-        for (int64_t x : k.second) h = (h ^ static_cast<size_t>(x)) * 0x100000001b3ull;
-        return h;
-    }
-};
-
-using Corner = std::array<float, 8>;
-
-Triangle MakeTriangle(const std::array<Corner, 3>& c, std::string material) {
-    size_t first = 0;
-    for (size_t k = 1; k < 3; ++k)
-        if (c[k] < c[first]) first = k;
-    Triangle t;
-    for (size_t k = 0; k < 3; ++k) std::copy(c[(first + k) % 3].begin(), c[(first + k) % 3].end(), t.v.begin() + 8 * k);
-    t.material = std::move(material);
-    t.key = Key(t.v);
-    return t;
-}
-
-// The triangles as the export and an editor keep them: normals of unit
-// length, none of no area, each set of corners once
-// (Blender keeps a triangle of the same corners once).
-std::vector<Triangle> AsKept(std::vector<Triangle> t) {
-    std::vector<Triangle> out;
-    for (Triangle& x : t) {
-        // Of no area (corners at one place or on one line): an editor gives
-        // such a triangle normals of its own.
-        const double u[3] = {double(x.v[8]) - x.v[0], double(x.v[9]) - x.v[1], double(x.v[10]) - x.v[2]};
-        const double w[3] = {double(x.v[16]) - x.v[0], double(x.v[17]) - x.v[1], double(x.v[18]) - x.v[2]};
-        const double c[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-        const double area = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-        const double sides = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-        if (!(area > 1e-6 * sides)) continue;
-        for (size_t c = 0; c < 3; ++c) {
-            float* n = x.v.data() + 8 * c + 3;
-            const double length = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
-            if (std::isfinite(length) && length > 1e-12)
-                for (size_t k = 0; k < 3; ++k) n[k] = static_cast<float>(n[k] / length);
-        }
-        out.push_back(std::move(x));
-    }
-    auto order = [](const Triangle& x, const Triangle& y) {
-        if (x.key != y.key) return x.key < y.key;
-        if (x.material != y.material) return x.material < y.material;
-        return x.v < y.v;
-    };
-    std::sort(out.begin(), out.end(), order);
-    out.erase(std::unique(out.begin(), out.end(),
-                          [](const Triangle& x, const Triangle& y) { return x.material == y.material && x.v == y.v; }),
-              out.end());
-    return out;
-}
-
-bool Zero(const float* normal) { return normal[0] == 0 && normal[1] == 0 && normal[2] == 0; }
-
-bool SameTriangles(std::vector<Triangle> a, std::vector<Triangle> b) {
-    a = AsKept(std::move(a));
-    b = AsKept(std::move(b));
-    if (a.size() != b.size()) return false;
-    // Each triangle of one side matched with one of the other among those of
-    // its place on the grid.
-    std::unordered_map<std::pair<std::string, std::array<int64_t, 9>>, std::vector<size_t>, KeyHash> buckets;
-    buckets.reserve(b.size());
-    for (size_t i = 0; i < b.size(); ++i) buckets[{b[i].material, b[i].key}].push_back(i);
-    std::vector<bool> used(b.size(), false);
-    size_t otherNormals = 0;
-    for (const Triangle& t : a) {
-        const auto it = buckets.find({t.material, t.key});
-        if (it == buckets.end()) return false;
-        // Of the triangles at the same places, the one whose normals are nearest.
-        size_t best = b.size();
-        double bestNormals = 0;
-        for (size_t i : it->second) {
-            if (used[i]) continue;
-            bool same = true;
-            double normals = 0;
-            for (size_t k = 0; k < 24 && same; ++k) {
-                if (k % 8 >= 3 && k % 8 < 6) {
-                    // The export gives a normal of length 0 its triangle's.
-                    if (!Zero(t.v.data() + k / 8 * 8 + 3) && !Zero(b[i].v.data() + k / 8 * 8 + 3))
-                        normals = std::max(normals, double(std::fabs(t.v[k] - b[i].v[k])));
-                    continue;
-                }
-                same = Near(t.v[k], b[i].v[k], 1e-4);
-            }
-            if (same && (best == b.size() || normals < bestNormals)) best = i, bestNormals = normals;
-        }
-        if (best == b.size()) return false;
-        used[best] = true;
-        if (bestNormals > 1e-2) ++otherNormals;
-    }
-    // Blender keeps a normal to about 1e-3, and gives a corner in a fan with a
-    // triangle of no area a normal of its own: a few such corners are no change.
-    return otherNormals <= std::max<size_t>(2, a.size() / 100);
-}
-
 class Importer {
 public:
     explicit Importer(const ImportRequest& request) : request_(request) {}
@@ -451,9 +311,11 @@ public:
         Joints();
         Materials();
         Meshes();
+        GobgMeshes();
+        VaryMeshes();
         Lights();
         Markers();
-        if (!base_) Details();
+        Structure();
         if (!problems_.empty()) throw ImportError(problems_);
         if (!base_) MakeMissingParts(*model_, log_);
         return {model_, log_};
@@ -558,16 +420,6 @@ private:
         log_.push_back("import: joints from the scene's nodes: " + std::to_string(found_.joints.size()) + " (" +
                        std::to_string(kept) + " as the base holds them, " + std::to_string(changed) + " moved, " +
                        std::to_string(added) + " new)");
-    }
-
-    static std::optional<Coord> CoordOf(const Value* v) {
-        if (!v || !v->IsArray() || v->ArrayLen() != 3) return std::nullopt;
-        float c[3];
-        for (int i = 0; i < 3; ++i) {
-            if (!v->Get(i).IsNumber()) return std::nullopt;
-            c[i] = static_cast<float>(v->Get(i).GetNumberAsDouble());
-        }
-        return Coord{c[0], c[1], c[2]};
     }
 
     // A joint's values from the export's extras (its record's fields); false
@@ -787,8 +639,8 @@ private:
         return material >= 0 && static_cast<size_t>(material) < m.size() ? m[static_cast<size_t>(material)].sName : std::string();
     }
 
-    std::vector<Triangle> TrianglesOf(const std::vector<GroupArrays>& groups) const {
-        std::vector<Triangle> out;
+    std::vector<MatchTriangle> TrianglesOf(const std::vector<GroupArrays>& groups) const {
+        std::vector<MatchTriangle> out;
         for (const GroupArrays& g : groups) {
             const std::string material = MaterialName(g.material);
             for (size_t k = 0; k + 2 < g.indices.size(); k += 3) {
@@ -805,9 +657,9 @@ private:
         return out;
     }
 
-    std::vector<Triangle> BaseTriangles(const MULTRecord& mult, const BMSHRecord& level) const {
+    std::vector<MatchTriangle> BaseTriangles(const std::vector<TextureGroupRecord>& level) const {
         std::vector<GroupArrays> groups;
-        for (const TextureGroupRecord& g : level.groups) {
+        for (const TextureGroupRecord& g : level) {
             GroupArrays a;
             a.material = g.nMaterial;
             for (size_t i = 0; i < g.Vertices.size(); ++i) {
@@ -820,7 +672,6 @@ private:
             a.indices = TriangleIndices(g, g.Vertices.size(), dropped);
             groups.push_back(std::move(a));
         }
-        (void)mult;
         return TrianglesOf(groups);
     }
 
@@ -868,7 +719,7 @@ private:
             auto work = [&] {
                 for (size_t k = next++; k < comparisons.size(); k = next++) {
                     Comparison& c = comparisons[k];
-                    c.same = SameTriangles(TrianglesOf(c.groups), BaseTriangles(mults[c.record], mults[c.record].BMSH[c.level]));
+                    c.same = SameTriangles(TrianglesOf(c.groups), BaseTriangles(mults[c.record].BMSH[c.level].groups));
                 }
             };
             const size_t n = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), comparisons.size());
@@ -936,6 +787,208 @@ private:
                        std::to_string(removed) + " left out");
     }
 
+    // ---- GOBG meshes: each one level of a mesh, matched with the base's by
+    // its name, joint and level (then by name and level: one moved to
+    // another joint). One the scene holds with the same triangles keeps its
+    // bytes; a changed one is rebuilt from its triangles; one the scene no
+    // longer holds at a level it holds is taken out.
+    void GobgMeshes() {
+        auto& table = model_->meshes.GOBG;
+        struct Item {
+            std::string name, joint;
+            const MeshItem* mesh;
+        };
+        std::vector<Item> items;
+        for (const MeshItem& m : found_.meshes) {
+            if (m.kind != "GOBG" || m.joint < 0) continue;
+            const SceneNode& node = scene_.nodes[static_cast<size_t>(m.node)];
+            std::string name = ExtraText(node.extras, "sGOBGName");
+            if (name.empty() || (node.name != name && WithoutCopySuffix(node.name) != name)) name = m.name;
+            const std::optional<std::string> cp = Utf8ToCp1252(name);
+            if (!cp) {
+                problems_.push_back("mesh node \"" + node.name + "\": its name has a character Windows-1252 lacks");
+                continue;
+            }
+            items.push_back({*cp, found_.joints[static_cast<size_t>(m.joint)].name, &m});
+        }
+        std::vector<bool> eligible, used(table.size(), false);
+        for (const GOBGRecord& r : table) eligible.push_back(found_.levels.count(r.nLoD) > 0);
+        if (items.empty() && std::find(eligible.begin(), eligible.end(), true) == eligible.end()) return;
+        std::vector<size_t> match(items.size(), table.size());
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t k = 0; k < items.size(); ++k)
+                for (size_t i = 0; i < table.size() && match[k] == table.size(); ++i)
+                    if (eligible[i] && !used[i] && table[i].sGOBGName == items[k].name && table[i].nLoD == items[k].mesh->lod &&
+                        (pass == 1 || table[i].sName == items[k].joint))
+                        match[k] = i, used[i] = true;
+        size_t kept = 0, rebuilt = 0, added = 0, removed = 0;
+        std::vector<GOBGRecord> made;
+        for (size_t k = 0; k < items.size(); ++k) {
+            const Item& item = items[k];
+            const std::vector<GroupArrays> groups = Groups(*item.mesh);
+            if (match[k] < table.size()) {
+                GOBGRecord& r = table[match[k]];
+                const bool samePlace = r.sName == item.joint;
+                if (samePlace && SameTriangles(TrianglesOf(groups), BaseTriangles(r.groups))) {
+                    ++kept;
+                    continue;
+                }
+                r.groups = MakeLevel(*model_, r.nLoD, groups).groups;
+                r.nTextureGroups = static_cast<int32_t>(r.groups.size());
+                if (!samePlace) r.sName = item.joint, r.nNameLength = static_cast<int32_t>(item.joint.size()), r.nameBytes = {};
+                ++rebuilt;
+                continue;
+            }
+            const Value* x = scene_.nodes[static_cast<size_t>(item.mesh->node)].extras;
+            GOBGRecord r;
+            r.sNRML = "NRML";
+            r.sGOBG = "GOBG";
+            r.nGOBGLength = SwapLong(1000);
+            r.sGOBGName = item.name;
+            r.nGOBGNameLength = static_cast<int32_t>(item.name.size());
+            r.sName = item.joint;
+            r.nNameLength = static_cast<int32_t>(item.joint.size());
+            r.sLevelId = Utf8ToCp1252(ExtraText(x, "sLevelId")).value_or("NRML");
+            r.sLevelType = Utf8ToCp1252(ExtraText(x, "sLevelType")).value_or("BMSH");
+            if (r.sLevelId.size() != 4) r.sLevelId = "NRML";
+            if (r.sLevelType.size() != 4) r.sLevelType = "BMSH";
+            r.nLevelValue = ExtraAs<int32_t>(x, "nLevelValue").value_or(SwapLong(1400));
+            r.nLoD = item.mesh->lod;
+            r.groups = MakeLevel(*model_, r.nLoD, groups).groups;
+            r.nTextureGroups = static_cast<int32_t>(r.groups.size());
+            r.offset = nextOffset_--;
+            made.push_back(std::move(r));
+        }
+        for (size_t i = table.size(); i-- > 0;)
+            if (eligible[i] && !used[i]) {
+                RemoveRecord(*model_, ChunkKind::GOBG, i);
+                ++removed;
+            }
+        for (GOBGRecord& r : made) {
+            table.push_back(std::move(r));
+            ListRecord(*model_, ChunkKind::GOBG, table.size() - 1, ChunkKind::HVMD);
+            ++added;
+        }
+        log_.push_back("import: GOBG meshes from the scene: " + std::to_string(items.size()) + " (" + std::to_string(kept) +
+                       " as the base holds them, " + std::to_string(rebuilt) + " rebuilt from their triangles, " +
+                       std::to_string(added) + " new, " + std::to_string(removed) + " taken out)");
+    }
+
+    // ---- VARY meshes (progressive meshes at level 0), matched with the
+    // base's by name and joint. One of the same triangles keeps its bytes;
+    // one changed, new or made without a base is made from its triangles at
+    // its full detail, without collapses (the scene holds none).
+    VARYRecord MakeVary(const std::string& name, const std::string& joint, const std::vector<GroupArrays>& groups) {
+        VARYRecord v;
+        v.sVARY = "VARY";
+        v.sName = name;
+        v.nNameLength = static_cast<int32_t>(name.size());
+        v.sParent = joint;
+        v.nParentLength = static_cast<int32_t>(joint.size());
+        v.offset = nextOffset_--;
+        std::map<std::array<float, 3>, int32_t> vertexOf;
+        for (const GroupArrays& g : groups) {
+            const int32_t first = static_cast<int32_t>(v.Wedges.size());
+            for (size_t i = 0; i < g.positions.size(); ++i) {
+                const auto [it, fresh] = vertexOf.try_emplace(g.positions[i], static_cast<int32_t>(v.Vertices.size()));
+                if (fresh) v.Vertices.push_back(g.positions[i]);
+                VaryWedge w;
+                w.nVertex = it->second;
+                w.Normal = i < g.normals.size() ? g.normals[i] : Vec3{0, 1, 0};
+                w.UV = i < g.uvs.size() ? g.uvs[i] : Vec2{0, 0};
+                w.nUnused = -1;
+                v.Wedges.push_back(w);
+            }
+            for (size_t k = 0; k + 2 < g.indices.size(); k += 3) {
+                VaryFace f;
+                f.nMaterial = g.material;
+                f.nWedge1 = first + static_cast<int32_t>(g.indices[k]);
+                f.nWedge2 = first + static_cast<int32_t>(g.indices[k + 1]);
+                f.nWedge3 = first + static_cast<int32_t>(g.indices[k + 2]);
+                v.Faces.push_back(f);
+            }
+        }
+        v.nNumVertices = static_cast<int32_t>(v.Vertices.size());
+        v.nNumWedges = static_cast<int32_t>(v.Wedges.size());
+        v.nNumFaces = static_cast<int32_t>(v.Faces.size());
+        return v;
+    }
+
+    // The base's VARY meshes' triangles, by record.
+    std::map<size_t, std::vector<MatchTriangle>> VaryTriangles() const {
+        std::map<size_t, std::vector<MatchTriangle>> out;
+        for (const MeshGeometry& m : MeshesAtLevel(*model_, 0, {})) {
+            if (m.kind != "VARY") continue;
+            std::vector<GroupArrays> groups;
+            for (const MeshPrimitive& p : m.primitives) {
+                GroupArrays a;
+                a.material = p.material;
+                a.positions = p.positions;
+                a.normals = p.normals;
+                a.uvs = p.uvs;
+                a.indices = p.indices;
+                groups.push_back(std::move(a));
+            }
+            out[m.record] = TrianglesOf(groups);
+        }
+        return out;
+    }
+
+    void VaryMeshes() {
+        auto& table = model_->meshes.VARY;
+        const bool inScene = found_.levels.count(0) > 0;
+        std::vector<const MeshItem*> items;
+        for (const MeshItem& m : found_.meshes)
+            if (m.kind == "VARY" && m.joint >= 0) items.push_back(&m);
+        if (items.empty() && (table.empty() || !inScene)) return;
+        std::vector<bool> used(table.size(), !inScene);
+        std::map<size_t, std::vector<MatchTriangle>> base = table.empty() ? decltype(base)() : VaryTriangles();
+        size_t kept = 0, rebuilt = 0, added = 0, removed = 0;
+        std::vector<VARYRecord> made;
+        for (const MeshItem* m : items) {
+            const SceneNode& node = scene_.nodes[static_cast<size_t>(m->node)];
+            std::string own = ExtraText(node.extras, "sName");
+            if (own.empty() || (node.name != own && WithoutCopySuffix(node.name) != own)) own = m->name;
+            const std::optional<std::string> name = Utf8ToCp1252(own);
+            if (!name) {
+                problems_.push_back("mesh node \"" + node.name + "\": its name has a character Windows-1252 lacks");
+                continue;
+            }
+            const std::string& joint = found_.joints[static_cast<size_t>(m->joint)].name;
+            const std::vector<GroupArrays> groups = Groups(*m);
+            size_t at = table.size();
+            for (size_t i = 0; i < table.size() && at == table.size(); ++i)
+                if (!used[i] && table[i].sName == *name && table[i].sParent == joint) at = i;
+            if (at < table.size()) {
+                used[at] = true;
+                if (SameTriangles(TrianglesOf(groups), base[at])) {
+                    ++kept;
+                } else {
+                    VARYRecord v = MakeVary(*name, joint, groups);
+                    v.offset = table[at].offset;
+                    table[at] = std::move(v);
+                    ++rebuilt;
+                }
+                continue;
+            }
+            made.push_back(MakeVary(*name, joint, groups));
+        }
+        for (size_t i = table.size(); i-- > 0;)
+            if (!used[i]) {
+                RemoveRecord(*model_, ChunkKind::VARY, i);
+                ++removed;
+            }
+        for (VARYRecord& v : made) {
+            table.push_back(std::move(v));
+            ListRecord(*model_, ChunkKind::VARY, table.size() - 1, ChunkKind::HVMD);
+            ++added;
+        }
+        log_.push_back("import: VARY meshes from the scene: " + std::to_string(items.size()) + " (" + std::to_string(kept) +
+                       " as the base holds them, " + std::to_string(rebuilt) +
+                       " made anew from their triangles without collapses, " + std::to_string(added) + " new, " +
+                       std::to_string(removed) + " taken out)");
+    }
+
     // ---- Markers
     // A marker of the base moved in the scene takes its new place; without
     // a base, the export's markers are made from their extras (and their key
@@ -993,100 +1046,31 @@ private:
                            std::to_string(moved) + " moved, " + std::to_string(made) + " made from their extras)");
     }
 
-    // ---- Dock paths, engine shapes and burns, bounding volumes, from the
-    // export's extras (a base keeps its own).
-    static std::vector<Coord> CoordsOf(const Value* v) {
-        std::vector<Coord> out;
-        if (!v || !v->IsArray()) return out;
-        for (size_t i = 0; i < v->ArrayLen(); ++i)
-            if (const auto c = CoordOf(&v->Get(static_cast<int>(i)))) out.push_back(*c);
-        return out;
-    }
-
-    template <typename Entry>
-    static Entry DetailOf(const Value* extras, const char* id) {
-        Entry e;
-        e.sId = id;
-        e.sName = Utf8ToCp1252(ExtraText(extras, "sName")).value_or(std::string());
-        e.nNameLength = static_cast<int32_t>(e.sName.size());
-        e.sParent = Utf8ToCp1252(ExtraText(extras, "sParent")).value_or(std::string());
-        e.nParentLength = static_cast<int32_t>(e.sParent.size());
-        e.Coords = CoordsOf(Extra(extras, "Coords"));
-        e.nNumCoords = static_cast<int32_t>(e.Coords.size());
-        e.offset = -1;
-        return e;
-    }
-
-    void Details() {
-        DtrmRecord& d = model_->structure.DTRM;
-        size_t paths = 0;
-        for (int n : found_.details) {
-            const Value* x = scene_.nodes[static_cast<size_t>(n)].extras;
-            const std::string kind = ExtraText(x, "hod");
-            if (kind == "ETSH") {
-                DetailEntry e = DetailOf<DetailEntry>(x, "ETSH");
-                if (const Value* groups = Extra(x, "groups"); groups && groups->IsArray())
-                    for (size_t g = 0; g < groups->ArrayLen(); ++g) {
-                        e.groups.push_back(CoordsOf(&groups->Get(static_cast<int>(g))));
-                        e.groupCounts.push_back(static_cast<int32_t>(e.groups.back().size()));
-                    }
-                if (!e.groups.empty()) e.Coords = e.groups.back(), e.nNumCoords = e.groupCounts.back();
-                d.ETSH.push_back(std::move(e));
-            } else if (kind == "BURN") {
-                BurnEntry e = DetailOf<BurnEntry>(x, "BURN");
-                e.nUnknown1 = static_cast<float>(ExtraNumber(x, "nUnknown1").value_or(0));
-                d.BURN.push_back(std::move(e));
-            } else if (kind == "BNDV") {
-                BndvEntry e = DetailOf<BndvEntry>(x, "BNDV");
-                e.nUnknown1 = static_cast<int32_t>(ExtraNumber(x, "nUnknown1").value_or(0));
-                d.BNDV.push_back(std::move(e));
-            } else if (kind == "DOCK") {
-                auto& docks = model_->structure.DOCK;
-                if (docks.empty()) {
-                    DockRecord r;
-                    r.sDOCK = "DOCK";
-                    r.offset = -1;
-                    docks.push_back(std::move(r));
-                }
-                DockPath path;
-                auto text = [&](const char* key, int32_t& count) {
-                    std::string t = Utf8ToCp1252(ExtraText(x, key)).value_or(std::string());
-                    count = static_cast<int32_t>(t.size() + 1);
-                    return t;
-                };
-                path.sName = text("sName", path.nNameLength);
-                path.sAttach = text("sAttach", path.nAttachLength);
-                path.sCanDockList = text("sCanDockList", path.nCanDockListLength);
-                path.sShareList = text("sShareList", path.nShareListLength);
-                int32_t* numbers[] = {&path.nUnknown1, &path.nUnknown2, &path.nUnknown3, &path.nUnknown4, &path.nUnknown5, &path.nUnknown6};
-                const char* keys[] = {"nUnknown1", "nUnknown2", "nUnknown3", "nUnknown4", "nUnknown5", "nUnknown6"};
-                for (size_t k = 0; k < 6; ++k) *numbers[k] = static_cast<int32_t>(ExtraNumber(x, keys[k]).value_or(0));
-                // The points: a chain of nodes, each below the one before.
-                for (int p = n;;) {
-                    int next = -1;
-                    for (int c : scene_.nodes[static_cast<size_t>(p)].children)
-                        if (ExtraText(scene_.nodes[static_cast<size_t>(c)].extras, "hod") == "DOCK point") next = c;
-                    if (next < 0) break;
-                    const Value* px = scene_.nodes[static_cast<size_t>(next)].extras;
-                    PathPoint point;
-                    point.Position = CoordOf(Extra(px, "Position")).value_or(Coord{});
-                    point.Angle = CoordOf(Extra(px, "Angle")).value_or(Coord{});
-                    if (const Value* v = Extra(px, "values"); v && v->IsArray())
-                        for (size_t k = 0; k < v->ArrayLen() && k < point.values.size(); ++k)
-                            point.values[k] = v->Get(static_cast<int>(k)).IsNumber() ? v->Get(static_cast<int>(k)).GetNumberAsInt() : 0;
-                    path.points.push_back(point);
-                    p = next;
-                }
-                path.nNumPathPoints = static_cast<int32_t>(path.points.size());
-                docks.front().paths.push_back(std::move(path));
-                docks.front().nNumDockPaths = static_cast<int32_t>(docks.front().paths.size());
-                ++paths;
-            }
+    // ---- Dock paths, engine shapes and burns, bounding volumes; the glow,
+    // collision and bounded meshes.
+    void Structure() {
+        std::vector<StructureNode> nodes;
+        auto jointName = [&](int joint) {
+            return joint >= 0 ? found_.joints[static_cast<size_t>(joint)].name : std::string();
+        };
+        for (const auto& [n, joint] : found_.details) {
+            StructureNode s;
+            s.node = n;
+            s.kind = ExtraText(scene_.nodes[static_cast<size_t>(n)].extras, "hod");
+            s.joint = jointName(joint);
+            nodes.push_back(std::move(s));
         }
-        if (!found_.details.empty())
-            log_.push_back("import: from the extras of the export's empties: " + std::to_string(paths) + " dock paths, " +
-                           std::to_string(d.ETSH.size()) + " engine shapes, " + std::to_string(d.BURN.size()) +
-                           " engine burns, " + std::to_string(d.BNDV.size()) + " bounding volumes");
+        for (const MeshItem& m : found_.meshes) {
+            if (m.kind != "GLOW" && m.kind != "COLD" && m.kind != "BSRM") continue;
+            StructureNode s;
+            s.node = m.node;
+            s.kind = m.kind;
+            s.joint = jointName(m.joint);
+            s.lod = m.lod;
+            s.toJoint = m.toJoint;
+            nodes.push_back(std::move(s));
+        }
+        StructureFromScene(scene_, nodes, found_.levels, base_ != nullptr, *model_, log_, problems_);
     }
 
     // A marker's key frames from the export's extras: each chunk's header and

@@ -10,13 +10,16 @@
 // or a name ending in "_LOD1" (and so on); materials to materials (their
 // diffuse texture from the base colour image, the glow texture from the
 // emissive one); KHR_lights_punctual lights to navigation lights on the
-// joint of their node.
+// joint of their node; the export's empties and meshes of their own to dock
+// paths, engine shapes and burns, bounding volumes, glow, collision and
+// bounded meshes (import/SceneStructure.h).
 //
 // The HOD file the scene came from (the one the export carries in the .glb,
 // or the one named as the base) keeps every record the scene did not
 // change as its bytes: a joint whose transform is the same within 1e-5, a
 // mesh level with the same triangles, a texture whose pixels equal its
-// decoded first level, a light of the same colour. What changed or is new
+// decoded first level, a light of the same colour, a record of the
+// structure with the same points or triangles. What changed or is new
 // is made from the scene: meshes rebuilt from their triangles, textures
 // encoded anew with their whole mip chain.
 

@@ -106,6 +106,9 @@ void Grow(std::pair<Vec3, Vec3>& box, const Vec3& v, bool& first) {
     for (size_t i = 0; i < 3; ++i) box.first[i] = std::min(box.first[i], v[i]), box.second[i] = std::max(box.second[i], v[i]);
 }
 
+
+}  // namespace
+
 std::array<float, 4> SphereAround(const std::pair<Vec3, Vec3>& box) {
     const auto& [lo, hi] = box;
     const float c[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
@@ -113,7 +116,14 @@ std::array<float, 4> SphereAround(const std::pair<Vec3, Vec3>& box) {
     return {c[0], c[1], c[2], std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])};
 }
 
-}  // namespace
+TriangleBlock MakeTriangleBlock(HodModel& model, const std::vector<Vec3>& corners, const char* id) {
+    PointTable table;
+    for (const Vec3& c : corners)
+        if (!table.Add(c))
+            throw HodError(std::string(id) + ": more than " + std::to_string(kMostGroupVertices) +
+                           " distinct points, more than its 16-bit corners reach", -1);
+    return Block(model, table, id);
+}
 
 Vec3d AnglesXYZ(const Quaternion& q) {
     const double x = q[0], y = q[1], z = q[2], w = q[3];

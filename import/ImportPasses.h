@@ -6,7 +6,9 @@
 // collision mesh, the owner), and the chunk list kept in step with the
 // records added or taken out.
 
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,14 @@ void EncodeInto(HodModel& model, LMIPRecord& texture, const TextureImage& pixels
 // the joint's orientation (its fourth triple) kept: the rotation is what
 // is left of `rotation` after it.
 void SetJointTransform(HierJoint& joint, const Vec3d& translation, const Quaternion& rotation, const Vec3d& scale);
+
+// A TRIS or VNRM block over the corners (three per triangle): each distinct
+// point once, the triangles over them; its bytes go into model.madeBytes.
+// Throws HodError past the points 16-bit corners reach.
+TriangleBlock MakeTriangleBlock(HodModel& model, const std::vector<Vec3>& corners, const char* id);
+
+// The sphere around a box (min, max): its centre and the half diagonal.
+std::array<float, 4> SphereAround(const std::pair<Vec3, Vec3>& box);
 
 // The angles about X, then Y, then Z (R = Rz * Ry * Rx) of a rotation.
 Vec3d AnglesXYZ(const Quaternion& q);

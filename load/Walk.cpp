@@ -319,7 +319,7 @@ void Walk::WalkHVMD(const Chunk& form, int entry) {
         if (ReadChunk(c, parent, row) && row.kind == ChunkKind::LMIP && texturesListed_ &&
             model_.textures.LMIP.size() > textures) {
             model_.textures.nNumLMIP = static_cast<int32_t>(model_.textures.LMIP.size());
-            ListTextures(ctx_, model_.textures, model_.materials, textures);
+            ListTextures(ctx_, model_.textures, textures);
             PassTextures(textures);
         }
     });
@@ -329,7 +329,7 @@ void Walk::WalkHVMD(const Chunk& form, int entry) {
 void Walk::EndTextures(int64_t nextOffset) {
     texturesListed_ = true;
     model_.textures.nNumLMIP = static_cast<int32_t>(model_.textures.LMIP.size());
-    ListTextures(ctx_, model_.textures, model_.materials);
+    ListTextures(ctx_, model_.textures);
     PassTextures(0);
     DebugPrint(ctx_, nextOffset + 1);
 }

@@ -169,7 +169,7 @@ void DockDetails(const DockPath& p, Writer& w) {
         for (size_t v = 0; v < count; ++v)
             raw += (raw.empty() ? "" : " | ") + (v == 1 || v == 3 ? w.Float(asFloat(q.values[v])) : std::to_string(q.values[v]));
         w.Row("Flags", flags, 1, "flags" + at);
-        w.Row("Values", raw, 1);
+        w.Row("Values", raw, 1, "values" + at);
     }
 }
 

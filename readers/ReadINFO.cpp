@@ -46,31 +46,19 @@ InfoRecord ReadINFO(LoadContext& ctx, const Chunk& form) {
     DebugPrint(ctx, "sINFO=", info.sINFO);
 
     // The exporting tool can leave warnings (counted texts) before the owner.
-    for (int64_t at = in.Offset(); at < in.Limit();) {
-        const std::optional<Chunk> c = ChunkInside(in, at, in.Limit());
-        if (!c) break;
-        const int64_t previous = EnterChunk(in, *c);
-        FormChunk inner;
-        inner.nLength = c->nLength;
-        inner.lengthAsRead = in.Limit() - (c->start + 8);
-        if (c->IsPlain("WARN")) {
+    ReadFormChunks(ctx, "ReadINFO", info.innerChunks, [&](const Chunk& c, FormChunk& inner) {
+        if (c.IsPlain("WARN")) {
             inner.kind = "WARN";
             inner.first = info.warnings.size();
             info.warnings.push_back(ReadCountedName32(in, inner.nCount, "WARN count"));
             inner.textBytes = in.JustRead(inner.nCount);
             DebugPrint(ctx, "WARN=", info.warnings.back());
-        } else if (c->IsPlain("OWNR")) {
+        } else if (c.IsPlain("OWNR")) {
             inner.kind = "OWNR";
-            ReadOWNR(ctx, *c, info);
-        } else {
-            LogSkipped(ctx, *c);
-            inner.chunk = {c->sId, c->nLength, c->sType, c->start, RestOfChunk(in, *c)};
+            ReadOWNR(ctx, c, info);
         }
-        if (!inner.kind.empty()) inner.rest = RestOfChunk(in, *c);
-        info.innerChunks.push_back(std::move(inner));
-        LeaveChunk(ctx, *c, previous, "ReadINFO", !c->IsPlain("WARN") && !c->IsPlain("OWNR"));
-        at = in.Offset();
-    }
+        return false;
+    });
     return info;
 }
 

@@ -83,9 +83,8 @@ void ReadTexture(LoadContext& ctx, LMIPRecord& t, int number) {
 
 }  // namespace
 
-void ListTextures(LoadContext& ctx, TextureTables& tt, const MaterialTables& materials, size_t from) {
+void ListTextures(LoadContext& ctx, TextureTables& tt, size_t from) {
     if (from >= tt.LMIP.size()) return;
-    const std::vector<std::string>& names = materials.textureNames;
 
     // Textures listed later go on from the group of the one before them.
     int16_t group = from == 0 ? 0 : tt.LMIP[from - 1].nGroup;

@@ -17,7 +17,7 @@ LMIPRecord ReadLMIP(LoadContext& ctx, const Chunk& chunk, int32_t number);
 // groups ("sDDSLongName" lines) and the texture-group table ("Group=" lines)
 // of the textures from number `from` (0-based) on; a texture listed later
 // goes on from the group of the one before it. Nothing when there is none.
-void ListTextures(LoadContext& ctx, TextureTables& textures, const MaterialTables& materials, size_t from = 0);
+void ListTextures(LoadContext& ctx, TextureTables& textures, size_t from = 0);
 
 // The byte count of one mip level. DXT levels are stored in 4 x 4 blocks of
 // 8 bytes (DXT1) or 16 bytes (every other DXT format), at least one block

@@ -45,36 +45,25 @@ void ReadKEYF(LoadContext& ctx, const Chunk& keyf, MarkerRecord& m) {
 
 MarkerRecord ReadMRKR(LoadContext& ctx, const Chunk& form, std::string_view label) {
     ReaderScope scope(ctx, "ReadMRKR");
-    HodStream& in = ctx.stream;
     MarkerRecord m;
     m.sHeaderId = form.sId;
     m.nLength = form.nLength;
     m.sType = form.sType;
     m.offset = form.start;
-    for (int64_t at = in.Offset(); at < in.Limit();) {
-        const std::optional<Chunk> c = ChunkInside(in, at, in.Limit());
-        if (!c) break;
-        const int64_t previous = EnterChunk(in, *c);
-        FormChunk inner;
-        inner.nLength = c->nLength;
-        inner.lengthAsRead = in.Limit() - (c->start + 8);
-        if (c->Is("NRML", "HEAD")) {
+    ReadFormChunks(ctx, "ReadMRKR", m.innerChunks, [&](const Chunk& c, FormChunk& inner) {
+        if (c.Is("NRML", "HEAD")) {
             inner.kind = "HEAD";
-            ReadHEAD(ctx, *c, m, label);
-        } else if (c->Is("FORM", "KEYF")) {
+            ReadHEAD(ctx, c, m, label);
+            return false;
+        }
+        if (c.Is("FORM", "KEYF")) {
             inner.kind = "KEYF";
             inner.first = m.keyFrames.size();
-            ReadKEYF(ctx, *c, m);
+            ReadKEYF(ctx, c, m);
             inner.count = m.keyFrames.size() - inner.first;
-        } else {
-            LogSkipped(ctx, *c);
-            inner.chunk = {c->sId, c->nLength, c->sType, c->start, RestOfChunk(in, *c)};
         }
-        if (!inner.kind.empty()) inner.rest = RestOfChunk(in, *c);
-        m.innerChunks.push_back(std::move(inner));
-        LeaveChunk(ctx, *c, previous, "ReadMRKR", !c->Is("NRML", "HEAD"));
-        at = in.Offset();
-    }
+        return true;
+    });
     return m;
 }
 

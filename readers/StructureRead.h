@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/HodStream.h"
 #include "readers/Chunks.h"
@@ -52,6 +53,35 @@ inline size_t TableSize(const HodStream& in, int64_t count, int64_t recordSize, 
     if (count <= 0) return 0;
     in.RequireRecords(count, recordSize, what);
     return static_cast<size_t>(count);
+}
+
+// The chunks inside a form (FORM INFO, FORM MRKR), each entered in turn, to
+// the form's end, kept in order in `chunks`. `read(chunk, inner)` reads a
+// chunk it knows, naming its kind in `inner`, and returns whether the bytes
+// its reader leaves in it go without a log line; a chunk it leaves unnamed
+// is logged as skipped and kept as it stands.
+template <typename Read>
+void ReadFormChunks(LoadContext& ctx, const char* reader, std::vector<FormChunk>& chunks, Read&& read) {
+    HodStream& in = ctx.stream;
+    for (int64_t at = in.Offset(); at < in.Limit();) {
+        const std::optional<Chunk> c = ChunkInside(in, at, in.Limit());
+        if (!c) break;
+        const int64_t previous = EnterChunk(in, *c);
+        FormChunk inner;
+        inner.nLength = c->nLength;
+        inner.lengthAsRead = in.Limit() - (c->start + 8);
+        const bool quiet = read(*c, inner);
+        const bool known = !inner.kind.empty();
+        if (known) {
+            inner.rest = RestOfChunk(in, *c);
+        } else {
+            LogSkipped(ctx, *c);
+            inner.chunk = {c->sId, c->nLength, c->sType, c->start, RestOfChunk(in, *c)};
+        }
+        chunks.push_back(std::move(inner));
+        LeaveChunk(ctx, *c, previous, reader, !known || quiet);
+        at = in.Offset();
+    }
 }
 
 template <typename Body>

@@ -7,15 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 
 #include "base/Text.h"
 #include "export/GltfExport.h"
 #include "import/GltfImport.h"
+#include "model/ChunkOrder.h"
 #include "model/Geometry.h"
+#include "model/Placements.h"
 #include "model/TextureEncode.h"
 #include "tests/TestSupport.h"
+#include "tests/test_import_fixtures.h"
 #include "writer/HodWriter.h"
 
 namespace tessary {
@@ -41,31 +46,16 @@ bool Blender(const std::string& source, const fs::path& target, const std::vecto
     return std::system((command + " >" + Quoted(log) + " 2>&1").c_str()) == 0 && fs::exists(target);
 }
 
-LoadOutcome LoadFile(const fs::path& path) {
-    RecordingSink sink;
-    LoadRequest request;
-    request.hodPath = path.string();
-    return LoadHOD(request, {}, sink);
-}
+using test::LoadFile;
 
-void WriteGlb(const HodModel& model, const fs::path& path) {
-    GltfOptions options;
-    options.rootName = path.stem().string();
-    options.allLevels = true;
-    std::ofstream(path, std::ios::binary) << GltfBinary(model, options);
-}
+void WriteGlb(const HodModel& model, const fs::path& path) { test::WriteText(path, test::Glb(model, path.stem().string(), true)); }
 
 // Every sample that walks to its end, imported into Blender and exported
 // again without a change, comes back byte for byte with its original as the base.
 TEST(ImportBlender, EverySampleComesBackThroughBlenderByteForByte) {
     TESSARY_REQUIRE_SAMPLES();
     TESSARY_REQUIRE_TOOL(test::HaveCommand("blender"), "blender");
-    std::vector<fs::path> samples;
-    for (const auto& dir : {test::SamplesDir(), test::SamplesDir() / "more", test::NewSamplesDir()}) {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir, ec))
-            if (e.path().extension() == ".hod") samples.push_back(e.path());
-    }
+    const std::vector<fs::path> samples = test::AllSamples();
     TempDir dir;
     // Four Blenders at a time.
     std::vector<std::future<std::string>> runs;
@@ -191,6 +181,82 @@ TEST(ImportBlender, EditsMadeInBlenderAreInTheFileAndNothingElse) {
             EXPECT_TRUE(std::equal(a.MIP[l].Data.begin(), a.MIP[l].Data.end(), b.MIP[l].Data.begin(), b.MIP[l].Data.end()))
                 << a.sName;
     }
+}
+
+// Edits of the structure made in Blender: a dock path's last point moved 5
+// from where it stood, an engine burn's and an engine shape's first point
+// moved. The file read back differs from the original only inside those
+// three chunks, where the points stand where Blender put them.
+TEST(ImportBlender, StructureEditsMadeInBlenderAreInTheFileAndNothingElse) {
+    TESSARY_REQUIRE_SAMPLES();
+    TESSARY_REQUIRE_TOOL(test::HaveCommand("blender"), "blender");
+    const fs::path path = test::SamplesDir() / "more" / "hgn_battleshipyard.hod";
+    if (!test::SampleThere(path)) return;
+    const LoadOutcome original = LoadFile(path);
+    ASSERT_TRUE(original.completed);
+    const HodModel& before = *original.model;
+    const DtrmRecord& d = before.structure.DTRM;
+    ASSERT_FALSE(before.structure.DOCK.empty());
+    ASSERT_FALSE(d.BURN.empty());
+    ASSERT_FALSE(d.ETSH.empty());
+    const DockPath& dock = before.structure.DOCK[0].paths.at(0);
+    ASSERT_GE(dock.points.size(), 2u);
+    const std::string lastPoint = Cp1252ToUtf8(dock.sName) + " point " + std::to_string(dock.points.size());
+
+    TempDir dir;
+    WriteGlb(before, dir / "ship.glb");
+    ASSERT_TRUE(Blender((dir / "ship.glb").string(), dir / "edited.glb",
+                        {"nudge:" + lastPoint + ":3,0,4", "move:" + Cp1252ToUtf8(d.BURN[0].sName) + " point 1:7,8,9",
+                         "move:" + Cp1252ToUtf8(d.ETSH[0].sName) + " point 1.1:4,5,6"},
+                        dir / "blender.log"))
+        << test::ReadFile(dir / "blender.log");
+    ImportRequest request;
+    request.gltfPath = dir / "edited.glb";
+    request.basePath = path;
+    const SavedHod saved = ImportGltfToHod(request, dir.path() / "out");
+    const LoadOutcome after = LoadFile(saved.path);
+    ASSERT_TRUE(after.completed) << after.Summary();
+    const HodModel& m = *after.model;
+
+    // Byte for byte outside the three chunks.
+    const Bytes &a = *before.fileBytes, &b = *m.fileBytes;
+    ASSERT_EQ(a.size(), b.size());
+    std::vector<std::pair<int64_t, int64_t>> changed;
+    for (const auto& [kind, index] : {std::pair{ChunkKind::DOCK, size_t{0}}, {ChunkKind::BURN, size_t{0}}, {ChunkKind::ETSH, size_t{0}}}) {
+        const int entry = EntryOf(before, kind, index);
+        ASSERT_GE(entry, 0);
+        changed.emplace_back(before.chunks[static_cast<size_t>(entry)].chunk.start, before.chunks[static_cast<size_t>(entry)].chunk.end);
+    }
+    size_t outside = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && std::none_of(changed.begin(), changed.end(), [&](const auto& r) {
+                return static_cast<int64_t>(i) >= r.first && static_cast<int64_t>(i) < r.second;
+            }))
+            ++outside;
+    EXPECT_EQ(outside, 0u);
+
+    // Inside them: the points where Blender put them, the others as they were.
+    const DockPath& moved = m.structure.DOCK[0].paths.at(0);
+    ASSERT_EQ(moved.points.size(), dock.points.size());
+    for (size_t p = 0; p < dock.points.size(); ++p) {
+        const Coord &x = dock.points[p].Position, &y = moved.points[p].Position;
+        EXPECT_TRUE(std::memcmp(&dock.points[p].Angle, &moved.points[p].Angle, sizeof(Coord)) == 0) << p;
+        if (p + 1 < dock.points.size())
+            EXPECT_TRUE(std::memcmp(&x, &y, sizeof x) == 0) << p;
+        else
+            EXPECT_NEAR(std::hypot(y.x - x.x, y.y - x.y, y.z - x.z), 5.0, 1e-3);
+    }
+    const BurnPoints burn = BurnPointsOf(m.structure.DTRM.BURN[0]), was = BurnPointsOf(d.BURN[0]);
+    ASSERT_EQ(burn.points.size(), was.points.size());
+    EXPECT_NEAR(burn.points[0].x, 7, 1e-4);
+    EXPECT_NEAR(burn.points[0].y, 8, 1e-4);
+    EXPECT_NEAR(burn.points[0].z, 9, 1e-4);
+    for (size_t p = 1; p < was.points.size(); ++p) EXPECT_TRUE(std::memcmp(&burn.points[p], &was.points[p], sizeof(Coord)) == 0) << p;
+    const DetailEntry& shape = m.structure.DTRM.ETSH[0];
+    ASSERT_EQ(shape.groups.size(), d.ETSH[0].groups.size());
+    EXPECT_NEAR(shape.groups[0][0].x, 4, 1e-4);
+    EXPECT_NEAR(shape.groups[0][0].y, 5, 1e-4);
+    EXPECT_NEAR(shape.groups[0][0].z, 6, 1e-4);
 }
 
 // A scene built from nothing by a Blender script becomes a ship file that

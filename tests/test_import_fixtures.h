@@ -1,8 +1,10 @@
 #pragma once
 
-// Small glTF scenes built in code for the import's tests: nodes, meshes,
-// materials with images, lights, written as .glb or .gltf.
+// What the import's tests share: the samples and their .glb files, and small
+// glTF scenes built in code (nodes, meshes, materials with images, lights),
+// written as .glb or .gltf.
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,12 +12,48 @@
 #include <string>
 #include <vector>
 
+#include "base/RecordingSink.h"
+#include "export/GltfExport.h"
 #include "export/GltfLibrary.h"
 #include "export/GltfValues.h"
 #include "export/PngFile.h"
+#include "load/LoadHOD.h"
 #include "model/TextureImage.h"
+#include "tests/TestSupport.h"
 
 namespace tessary::test {
+
+inline LoadOutcome LoadFile(const std::filesystem::path& path) {
+    RecordingSink sink;
+    LoadRequest request;
+    request.hodPath = path.string();
+    return LoadHOD(request, {}, sink);
+}
+
+// Every sample file (the samples, their harder ones, the new ones), in the order of their paths.
+inline std::vector<std::filesystem::path> AllSamples() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& dir : {SamplesDir(), SamplesDir() / "more", NewSamplesDir()}) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+            if (e.path().extension() == ".hod") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The .glb the export writes of the model: its top node named `name`, every
+// level of detail or level 0 alone.
+inline std::string Glb(const HodModel& model, const std::string& name, bool allLevels) {
+    GltfOptions options;
+    options.rootName = name;
+    options.allLevels = allLevels;
+    return GltfBinary(model, options);
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 class SceneBuilder {
 public:

@@ -58,7 +58,9 @@ TEST(BackgroundObj, OnlyTheChosenLevelAndWithoutTexturesNoMaterialFile) {
         ExportBackgroundMesh(r.h.ctx, mesh, 1, r.h.model.textures);
         EXPECT_EQ(FilesIn(r.dir.path()),
                   lod == 0 ? std::vector<std::string>{"fixture_background1_lod0.obj"} : std::vector<std::string>{});
-        if (lod == 0) EXPECT_EQ(r.File("fixture_background1_lod0.obj").at(6), "g group1");
+        if (lod == 0) {
+            EXPECT_EQ(r.File("fixture_background1_lod0.obj").at(6), "g group1");
+        }
     }
 }
 

@@ -80,7 +80,7 @@ inline TextureTables& ReadTextureChunks(ReaderHarness& h) {
         at = c.end;
     }
     tt.nNumLMIP = static_cast<int32_t>(tt.LMIP.size());
-    ListTextures(h.ctx, tt, h.model.materials);
+    ListTextures(h.ctx, tt);
     return tt;
 }
 

@@ -130,6 +130,12 @@ TEST(DetailEdits, EachRowEditsItsOwnField) {
          [](const HodModel& m) { return FloatOf(m.structure.DOCK[0].paths[0].points[0].values[1]) == 12.5f; }},
         {"a dock point's flags", Node(TreeNodeKind::DockPath), "Flags", "flags:0", "1 | 0 | 1 | 0 | 1",
          [](const HodModel& m) { return m.structure.DOCK[0].paths[0].points[0].values[8] == 1; }},
+        {"a dock point's values, floats and whole numbers", Node(TreeNodeKind::DockPath), "Values", "values:1",
+         "2 | 7.5 | -1 | 40 | 1 | 0 | 0 | 1 | 1",
+         [](const HodModel& m) {
+             const auto& v = m.structure.DOCK[0].paths[0].points[1].values;
+             return v[0] == 2 && FloatOf(v[1]) == 7.5f && v[2] == -1 && FloatOf(v[3]) == 40 && v[7] == 1;
+         }},
         {"a marker's position", Node(TreeNodeKind::Marker), "Position", "position", "1.25 | 0 | -8",
          [](const HodModel& m) { return MarkerValues(m.structure.MRKR[0])[3] == -8; }},
         {"an engine shape's point", Node(TreeNodeKind::EngineShape), "#2", "group:0:1", "7 | 7 | 7",
@@ -184,6 +190,9 @@ TEST(DetailEdits, TextsThatDoNotFitAreRefusedWithASentence) {
         {Node(TreeNodeKind::NavLight), "Colour", "colour", "1 | 1.5 | 0 | 1", "green value must lie between 0 and 1"},
         {Node(TreeNodeKind::NavLight), "Flags", "flags", "0x10000", "does not fit the flags: it takes 0 to 65535"},
         {Node(TreeNodeKind::DockPath), "Speed", "speed:0", "fast", "\"fast\" is not a number: the speed takes one number"},
+        {Node(TreeNodeKind::DockPath), "Values", "values:0", "1 | 5 | 0 | 50", "The point's list of values takes nine numbers"},
+        {Node(TreeNodeKind::DockPath), "Values", "values:0", "1.5 | 5 | 0 | 50 | 1 | 1 | 0 | 0 | 1", "1.5 does not fit value 1 of the point"},
+        {Node(TreeNodeKind::DockPath), "Values", "values:0", "1 | 1e39 | 0 | 50 | 1 | 1 | 0 | 0 | 1", "1e+39 is too large for the point's tolerance"},
         {Node(TreeNodeKind::Marker), "Parent", "parent", "Ro\x01ot", "a control character"},
         {Root(), "Layer 1 texture", "material:0.layer:0", "hull[9]", "The model has no texture \"hull[9]\""},
         {Root(), "Layer 1 texture", "material:0.layer:0", "2", "textures are numbered 0 to 1"},

@@ -13,12 +13,12 @@ QLabel* NoteOf(QWidget* editor) { return editor->property("refusalNote").value<Q
 
 }  // namespace
 
-DetailEditor::DetailEditor(Check check, Take take, QObject* parent)
-    : QStyledItemDelegate(parent), check_(std::move(check)), take_(std::move(take)) {}
+DetailEditor::DetailEditor(Check check, Take take, QObject* parent, int column)
+    : QStyledItemDelegate(parent), check_(std::move(check)), take_(std::move(take)), column_(column) {}
 
 QWidget* DetailEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
     // Values are edited, never the fields' names.
-    if (index.column() != 1) return nullptr;
+    if (index.column() != column_) return nullptr;
     auto* line = new QLineEdit(parent);
     line->setObjectName("txtDetailValue");
     line->setFrame(false);
@@ -74,7 +74,10 @@ void DetailEditor::Recheck(QWidget* editor) const {
     const int left = std::max(0, std::min(line->x(), area->width() - 200));
     note->setFixedWidth(std::max(120, area->width() - left - 4));
     note->adjustSize();
-    note->move(left, line->geometry().bottom() + 1);
+    // Under the line, or over it where the rows end too soon for it.
+    const int below = line->geometry().bottom() + 1;
+    const int above = line->geometry().top() - note->height() - 1;
+    note->move(left, below + note->height() > area->height() && above >= 0 ? above : below);
     note->raise();
     note->show();
 }

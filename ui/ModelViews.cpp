@@ -11,6 +11,7 @@
 #include "views/DetailEdits.h"
 #include "ui_frmHOD.h"
 #include "views/ModelLists.h"
+#include "views/RecordEdits.h"
 
 void ModelViews::Clear() {
     ui_.txtNoOfPolygons->clear();
@@ -18,16 +19,37 @@ void ModelViews::Clear() {
     ShowTree(nullptr, false);
     ui_.lstTextures->clear();
     ui_.lstMeshes->clear();
+    listModel_ = nullptr;
 }
 
 void ModelViews::ShowLists(const tessary::HodModel& model) {
     ui_.lstTextures->clear();
     ui_.lstMeshes->clear();
-    for (const tessary::TextureRow& row : tessary::TextureRows(model))
-        new QTreeWidgetItem(ui_.lstTextures, {FromCp1252(row.name), FromCp1252(row.type), FromCp1252(row.format),
-                                              FromCp1252(row.size)});
-    for (const tessary::MeshRow& row : tessary::MeshRows(model))
-        new QTreeWidgetItem(ui_.lstMeshes, {FromCp1252(row.name), FromCp1252(row.lod), FromCp1252(row.type)});
+    listModel_ = &model;
+    const std::vector<tessary::TextureRow> textures = tessary::TextureRows(model);
+    for (size_t t = 0; t < textures.size(); ++t) {
+        const tessary::TextureRow& row = textures[t];
+        auto* item = new QTreeWidgetItem(ui_.lstTextures, {FromCp1252(row.name), FromCp1252(row.type),
+                                                           FromCp1252(row.format), FromCp1252(row.size)});
+        // The texture's name in the file, of which the list shows the end.
+        if (t < model.textures.LMIP.size()) {
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+            item->setData(0, Qt::UserRole, qulonglong(t));
+            item->setData(0, DetailEditor::kEditTextRole, FromCp1252(model.textures.LMIP[t].sName));
+            item->setToolTip(0, FromCp1252(model.textures.LMIP[t].sName) + "\nF2 renames it");
+        }
+    }
+    for (const tessary::MeshRow& row : tessary::MeshRows(model)) {
+        auto* item = new QTreeWidgetItem(ui_.lstMeshes, {FromCp1252(row.name), FromCp1252(row.lod), FromCp1252(row.type)});
+        if (row.mult >= 0) {
+            const std::string& name = model.meshes.MULT[size_t(row.mult)].sMULTName;
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+            item->setData(0, Qt::UserRole, qulonglong(row.mult));
+            item->setData(0, DetailEditor::kEditTextRole, FromCp1252(name));
+            item->setToolTip(0, "The mesh " + FromCp1252(name) + " on the joint " + FromCp1252(row.name) +
+                                    "\nF2 renames the mesh");
+        }
+    }
     for (const tessary::LightRow& row : tessary::LightRows(model))
         new QTreeWidgetItem(ui_.lstMeshes, {FromCp1252(row.name), QString(), "Light (" + FromCp1252(row.kind) + ")"});
     ui_.lstTextures->header()->resizeSections(QHeaderView::ResizeToContents);
@@ -38,8 +60,10 @@ void ModelViews::ShowTree(const tessary::HodModel* model, bool shown) {
     QTreeWidget* tree = ui_.tvwHOD;
     tree->clear();
     entries_.clear();
+    treeModel_ = nullptr;
     ShowDetails(nullptr, nullptr, ".");
     if (!model || !shown) return;
+    treeModel_ = model;
     entries_ = tessary::HierarchyNodes(*model);
     // Each node under the node of its parent's key; one whose parent is not
     // in the tree at the top level.
@@ -50,6 +74,10 @@ void ModelViews::ShowTree(const tessary::HodModel* model, bool shown) {
         QTreeWidgetItem* item = parent != byKey.end() ? new QTreeWidgetItem(parent->second, {FromCp1252(node.text)})
                                                       : new QTreeWidgetItem(tree, {FromCp1252(node.text)});
         item->setData(0, Qt::UserRole, qulonglong(i));
+        if (entries_[i].kind == tessary::TreeNodeKind::Joint && entries_[i].index < model->structure.DTRM.HIER.size()) {
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+            item->setData(0, DetailEditor::kEditTextRole, FromCp1252(model->structure.DTRM.HIER[entries_[i].index].sName));
+        }
         byKey[node.key] = item;
     }
     // Marked expanded once every node is in, each on its own node.
@@ -140,20 +168,71 @@ QString ModelViews::Refusal(const QModelIndex& index, const QString& text) const
 
 void ModelViews::ShowTreeAgain(const tessary::HodModel* model, bool shown) {
     QTreeWidget* tree = ui_.tvwHOD;
-    // Each node's place in tree order: the edits keep the nodes and their order.
-    std::vector<bool> open;
+    auto keyOf = [this](const QTreeWidgetItem* item) {
+        const tessary::HierarchyNode* entry = EntryOf(item);
+        return entry ? entry->node.key : std::string();
+    };
+    // Each node's key and place in tree order: an edit that adds or takes out
+    // a node moves the places after it, one that renames a node its key.
+    std::unordered_map<std::string, bool> openByKey;
+    std::vector<bool> openByPlace;
+    std::string currentKey;
     int current = -1, place = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it, ++place) {
-        open.push_back((*it)->isExpanded());
-        if (*it == tree->currentItem()) current = place;
+        openByKey[keyOf(*it)] = (*it)->isExpanded();
+        openByPlace.push_back((*it)->isExpanded());
+        if (*it == tree->currentItem()) current = place, currentKey = keyOf(*it);
     }
     const int scrolled = tree->verticalScrollBar()->value();
     const QSignalBlocker quiet(tree);
     ShowTree(model, shown);
+    QTreeWidgetItem* chosen = nullptr;
+    QTreeWidgetItem* atPlace = nullptr;
     place = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it, ++place) {
-        if (size_t(place) < open.size()) (*it)->setExpanded(open[size_t(place)]);
-        if (place == current) tree->setCurrentItem(*it);
+        const std::string key = keyOf(*it);
+        if (const auto was = openByKey.find(key); was != openByKey.end())
+            (*it)->setExpanded(was->second);
+        else if (size_t(place) < openByPlace.size())
+            (*it)->setExpanded(openByPlace[size_t(place)]);
+        if (!currentKey.empty() && key == currentKey) chosen = *it;
+        if (place == current) atPlace = *it;
     }
+    if (!chosen) chosen = atPlace;
+    if (chosen) tree->setCurrentItem(chosen);
     tree->verticalScrollBar()->setValue(scrolled);
+}
+
+tessary::ModelEdit ModelViews::EditOfName(NameList list, const QModelIndex& index, const QString& text) const {
+    const QVariant at = index.siblingAtColumn(0).data(Qt::UserRole);
+    const tessary::HodModel* model = list == NameList::Tree ? treeModel_ : listModel_;
+    if (!model || !at.isValid()) throw tessary::EditError("This name cannot be changed here.");
+    const std::optional<std::string> name = tessary::Utf8ToCp1252(text.toStdString());
+    if (!name) throw tessary::EditError("The name holds a character that the file's 8-bit texts cannot hold.");
+    const size_t n = size_t(at.toULongLong());
+    switch (list) {
+        case NameList::Textures: return tessary::RenameTexture(*model, n, *name);
+        case NameList::Meshes: return tessary::RenameMesh(*model, n, *name);
+        case NameList::Tree: {
+            if (n >= entries_.size() || entries_[n].kind != tessary::TreeNodeKind::Joint)
+                throw tessary::EditError("Only a joint's name is changed in the tree; the others are in the details.");
+            return tessary::RenameJoint(*model, entries_[n].index, *name);
+        }
+    }
+    return {};
+}
+
+QString ModelViews::NameRefusal(NameList list, const QModelIndex& index, const QString& text) const {
+    try {
+        EditOfName(list, index, text);
+        return {};
+    } catch (const tessary::EditError& e) {
+        return FromCp1252(e.what());
+    }
+}
+
+int ModelViews::DockPointOfDetail(const QTreeWidgetItem* row) const {
+    const QVariant at = row ? row->data(1, Qt::UserRole) : QVariant();
+    if (!at.isValid() || at.toULongLong() >= detailRows_.size()) return -1;
+    return tessary::DockPointOfRow(detailRows_[size_t(at.toULongLong())].edit);
 }

@@ -45,11 +45,26 @@ public:
     QString Refusal(const QModelIndex& index, const QString& text) const;
 
     // The tree shown again from the model after an edit: the nodes open and
-    // the node chosen stay as they were (by their places in the tree).
+    // the node chosen stay as they were (by their keys; a node whose key
+    // changed, as a joint renamed, by its place in the tree).
     void ShowTreeAgain(const tessary::HodModel* model, bool shown);
+
+    // The names F2 edits in place: a texture's in the texture list, a MULT
+    // mesh's in the mesh list (the row shows its joint), a joint's in the tree.
+    enum class NameList { Textures, Meshes, Tree };
+    // The edit that `text` typed as the name at `index` of `list` makes
+    // (empty when it changes nothing); throws EditError when it cannot be taken.
+    tessary::ModelEdit EditOfName(NameList list, const QModelIndex& index, const QString& text) const;
+    QString NameRefusal(NameList list, const QModelIndex& index, const QString& text) const;
+
+    // The dock point (from 0) the details' row `row` belongs to; -1 for a row of none.
+    int DockPointOfDetail(const QTreeWidgetItem* row) const;
 
 private:
     Ui::frmHOD& ui_;
+    // The model the lists and the tree show.
+    const tessary::HodModel* listModel_ = nullptr;
+    const tessary::HodModel* treeModel_ = nullptr;
     std::vector<tessary::HierarchyNode> entries_;
     // The details shown: of which model and node, their rows.
     const tessary::HodModel* detailModel_ = nullptr;

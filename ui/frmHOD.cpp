@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -35,6 +37,7 @@
 #include "edit/ImageFile.h"
 #include "edit/MeshFile.h"
 #include "views/ModelLists.h"
+#include "views/RecordEdits.h"
 #include "import/GltfImport.h"
 #include "writer/HodWriter.h"
 #include "views/TextureFiles.h"
@@ -722,6 +725,28 @@ void frmHOD::SetUpEditing() {
     ui->tblDetails->setItemDelegate(editor);
     ui->tblDetails->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                     QAbstractItemView::SelectedClicked);
+    // A name of the texture list, the mesh list or the tree edited in place
+    // (F2, or Rename in the list's menu), checked as it is typed in the same way.
+    const std::pair<QTreeWidget*, ModelViews::NameList> names[] = {{ui->lstTextures, ModelViews::NameList::Textures},
+                                                                   {ui->lstMeshes, ModelViews::NameList::Meshes},
+                                                                   {ui->tvwHOD, ModelViews::NameList::Tree}};
+    for (const auto& [list, kind] : names) {
+        auto* editor = new DetailEditor(
+            [this, kind = kind](const QModelIndex& index, const QString& text) { return views_->NameRefusal(kind, index, text); },
+            [this, kind = kind](const QModelIndex& index, const QString& text) {
+                if (IsLoading() || !model_) return;
+                try {
+                    tessary::ModelEdit edit = views_->EditOfName(kind, index, text);
+                    if (!edit.Empty()) document_->Push(new EditCommand(*model_, std::move(edit)));
+                } catch (const tessary::EditError& e) {
+                    ui->barStatus->showMessage(FromCp1252(e.what()));
+                }
+            },
+            list, 0);
+        list->setItemDelegateForColumn(0, editor);
+        list->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    }
+    SetUpRecordCommands();
     connect(document_.get(), &ModelDocument::modelChanged, this, &frmHOD::ShowEditedModel);
     connect(ui->mnuFileSave, &QAction::triggered, this, [this] { SaveFile(); });
     connect(ui->mnuFileSaveAs, &QAction::triggered, this, [this] {
@@ -843,6 +868,48 @@ bool frmHOD::ReplaceTexture(int row, const QString& path, const QString& format)
     }
 }
 
+bool frmHOD::ReplaceTextureAsking(int row, const QString& path) {
+    if (IsLoading() || !model_ || row < 0 || size_t(row) >= model_->textures.LMIP.size()) return false;
+    const tessary::LMIPRecord& texture = model_->textures.LMIP[size_t(row)];
+    struct Format {
+        const char* format;
+        const char* words;
+    };
+    static const Format kFormats[] = {{"DXT1", "DXT1 (alpha only on or off)"},
+                                      {"DXT3", "DXT3 (alpha in 16 steps)"},
+                                      {"DXT5", "DXT5 (smooth alpha)"},
+                                      {"8888", "8888 (not compressed)"}};
+    QStringList items;
+    QStringList formats;
+    int current = 0;
+    const bool known = std::any_of(std::begin(kFormats), std::end(kFormats),
+                                   [&](const Format& f) { return texture.sType == f.format; });
+    if (!known) {
+        // What ReplaceTexture takes for a format it does not write.
+        items << "As the picture needs (DXT5 with alpha, DXT1 without)";
+        formats << QString();
+    }
+    for (const Format& f : kFormats) {
+        if (texture.sType == f.format) current = int(items.size());
+        items << QString(f.words) + (texture.sType == f.format ? ", as now" : "");
+        formats << f.format;
+    }
+    QInputDialog dialog(this);
+    dialog.setObjectName("dlgTextureFormat");
+    dialog.setWindowTitle("Replace " + FromCp1252(texture.sDDSLongName));
+    dialog.setLabelText("Encode " + QFileInfo(path).fileName() + " as:");
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(items[current]);
+    dialog.setOkButtonText("Replace");
+    if (dialog.exec() != QDialog::Accepted) {
+        ui->barStatus->showMessage("Not replaced: no format was chosen");
+        return false;
+    }
+    const int chosen = items.indexOf(dialog.textValue());
+    return ReplaceTexture(row, path, chosen < 0 ? QString() : formats[chosen]);
+}
+
 bool frmHOD::ExportTexture(int row, const QString& path) {
     if (IsLoading() || !model_ || row < 0) return false;
     try {
@@ -862,11 +929,29 @@ bool frmHOD::ReplaceMeshLevel(int row, const QString& path) {
     if (size_t(row) >= rows.size() || rows[size_t(row)].mult < 0) return false;
     const tessary::MeshRow& mesh = rows[size_t(row)];
     try {
-        const tessary::MeshData data = tessary::ReadObjMesh(ToFsPath(path));
+        const std::filesystem::path file = ToFsPath(path);
+        QString from = QDir::toNativeSeparators(path);
+        tessary::MeshData data;
+        if (path.endsWith(".glb", Qt::CaseInsensitive) || path.endsWith(".gltf", Qt::CaseInsensitive)) {
+            const std::vector<std::string> names = tessary::GltfMeshNames(file);
+            size_t choice = 0;
+            if (names.size() > 1) {
+                const std::optional<size_t> picked = PickGltfMesh(names, QFileInfo(path).fileName());
+                if (!picked) {
+                    ui->barStatus->showMessage("Not replaced: no mesh of " + QFileInfo(path).fileName() + " was chosen");
+                    return false;
+                }
+                choice = *picked;
+            }
+            data = tessary::ReadGltfMesh(file, choice);
+            from += ", mesh " + QString::fromStdString(names[choice]);
+        } else {
+            data = tessary::ReadObjMesh(file);
+        }
         tessary::ModelEdit edit = tessary::ReplaceMeshLevel(*model_, size_t(mesh.mult), size_t(mesh.level), data);
         document_->Push(new EditCommand(*model_, std::move(edit)));
         ui->barStatus->showMessage(QString("%1, LoD %2, replaced from %3 (%4 vertices, %5 triangles)")
-                                       .arg(FromCp1252(mesh.name), FromCp1252(mesh.lod), QDir::toNativeSeparators(path))
+                                       .arg(FromCp1252(mesh.name), FromCp1252(mesh.lod), from)
                                        .arg(data.positions.size())
                                        .arg(data.triangles.size()));
         return true;
@@ -876,6 +961,95 @@ bool frmHOD::ReplaceMeshLevel(int row, const QString& path) {
         ShowMessage(*ui, tessary::LoadMessage::Kind::Warning, why, QString());
         return false;
     }
+}
+
+std::optional<size_t> frmHOD::PickGltfMesh(const std::vector<std::string>& names, const QString& file) {
+    QInputDialog dialog(this);
+    dialog.setObjectName("dlgPickMesh");
+    dialog.setWindowTitle("Replace with a mesh of " + file);
+    dialog.setLabelText(QString("%1 holds %2 meshes. Which one replaces the level?").arg(file).arg(names.size()));
+    QStringList items;
+    for (const std::string& name : names) items << QString::fromStdString(name);
+    dialog.setComboBoxItems(items);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    dialog.setOkButtonText("Replace");
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    // By its row: two nodes may have one name.
+    if (auto* list = dialog.findChild<QListView*>(); list && list->currentIndex().isValid())
+        return size_t(list->currentIndex().row());
+    const int at = items.indexOf(dialog.textValue());
+    return at < 0 ? std::nullopt : std::optional<size_t>(size_t(at));
+}
+
+bool frmHOD::RunRecordCommand(const QString& text, int point) {
+    if (IsLoading() || !model_) return false;
+    const tessary::HierarchyNode* node = views_->EntryOf(ui->tvwHOD->currentItem());
+    if (!node) return false;
+    for (tessary::RecordCommand& c : tessary::RecordCommands(*model_, *node, point)) {
+        if (FromCp1252(c.text) != text) continue;
+        if (c.edit.Empty()) {
+            const QString why = FromCp1252(c.refusal);
+            ui->barStatus->showMessage("Not done: " + why);
+            return false;
+        }
+        const QString done = FromCp1252(c.edit.name);
+        document_->Push(new EditCommand(*model_, std::move(c.edit)));
+        if (!c.shows.empty()) views_->SelectTreeNode(FromCp1252(c.shows));
+        ui->barStatus->showMessage(done);
+        return true;
+    }
+    return false;
+}
+
+void frmHOD::SetUpRecordCommands() {
+    // The tree's menu and the details' menu: records added and taken out at
+    // the node chosen (and, in a dock path's details, at the point of the
+    // row), each command disabled with its reason where it cannot be done.
+    auto showMenu = [this](QTreeWidget* widget, const QPoint& at, int point, bool rename) {
+        if (!model_ || IsLoading()) return;
+        const tessary::HierarchyNode* node = views_->EntryOf(ui->tvwHOD->currentItem());
+        if (!node) return;
+        QMenu menu(this);
+        menu.setToolTipsVisible(true);
+        QAction* renameAction = nullptr;
+        QTreeWidgetItem* item = ui->tvwHOD->currentItem();
+        if (rename && (item->flags() & Qt::ItemIsEditable)) {
+            renameAction = menu.addAction("Re&name");
+            renameAction->setShortcut(QKeySequence(Qt::Key_F2));
+            menu.addSeparator();
+        }
+        QStringList texts;
+        for (const tessary::RecordCommand& c : tessary::RecordCommands(*model_, *node, point)) {
+            texts << FromCp1252(c.text);
+            QAction* action = menu.addAction(texts.back());
+            action->setData(int(texts.size() - 1));
+            if (!c.edit.Empty()) continue;
+            action->setEnabled(false);
+            action->setToolTip(FromCp1252(c.refusal));
+        }
+        if (menu.isEmpty()) return;
+        QAction* chosen = menu.exec(widget->viewport()->mapToGlobal(at));
+        if (!chosen) return;
+        if (chosen == renameAction)
+            ui->tvwHOD->editItem(item, 0);
+        else if (chosen->data().isValid())
+            RunRecordCommand(texts.value(chosen->data().toInt()), point);
+    };
+    ui->tvwHOD->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->tvwHOD, &QTreeWidget::customContextMenuRequested, this, [this, showMenu](const QPoint& at) {
+        QTreeWidgetItem* item = ui->tvwHOD->itemAt(at);
+        if (!item) return;
+        ui->tvwHOD->setCurrentItem(item);
+        showMenu(ui->tvwHOD, at, -1, true);
+    });
+    ui->tblDetails->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->tblDetails, &QTreeWidget::customContextMenuRequested, this, [this, showMenu](const QPoint& at) {
+        const tessary::HierarchyNode* node = views_->EntryOf(ui->tvwHOD->currentItem());
+        int point = -1;
+        if (QTreeWidgetItem* row = ui->tblDetails->itemAt(at); row && node && node->kind == tessary::TreeNodeKind::DockPath)
+            point = views_->DockPointOfDetail(row);
+        showMenu(ui->tblDetails, at, point, false);
+    });
 }
 
 void frmHOD::SetUpMeshCommands() {
@@ -891,10 +1065,16 @@ void frmHOD::SetUpMeshCommands() {
         QMenu menu(this);
         QAction* replace = menu.addAction("&Replace...");
         replace->setEnabled(ui->mnuFileSave->isEnabled() && rows[size_t(row)].mult >= 0);
-        if (menu.exec(list->viewport()->mapToGlobal(at)) != replace) return;
+        QAction* rename = menu.addAction("Re&name");
+        rename->setShortcut(QKeySequence(Qt::Key_F2));
+        rename->setEnabled(rows[size_t(row)].mult >= 0);
+        QAction* chosen = menu.exec(list->viewport()->mapToGlobal(at));
+        if (chosen == rename) list->editItem(item, 0);
+        if (chosen != replace) return;
         const QString file = QFileDialog::getOpenFileName(
             this, "Replace " + FromCp1252(rows[size_t(row)].name) + ", LoD " + FromCp1252(rows[size_t(row)].lod),
-            FromFsPath(OutputFolder()), "Wavefront OBJ (*.obj);;All Files (*.*)");
+            FromFsPath(OutputFolder()),
+            "Meshes (*.obj *.glb *.gltf);;Wavefront OBJ (*.obj);;glTF (*.glb *.gltf);;All Files (*.*)");
         if (!file.isEmpty()) ReplaceMeshLevel(row, file);
     });
 }
@@ -911,12 +1091,15 @@ void frmHOD::SetUpTextureCommands() {
         QAction* replace = menu.addAction("&Replace...");
         replace->setEnabled(ui->mnuFileSave->isEnabled());
         QAction* exportAs = menu.addAction("&Export...");
+        QAction* rename = menu.addAction("Re&name");
+        rename->setShortcut(QKeySequence(Qt::Key_F2));
         QAction* chosen = menu.exec(list->viewport()->mapToGlobal(at));
+        if (chosen == rename) list->editItem(item, 0);
         const QString name = FromCp1252(model_->textures.LMIP[size_t(row)].sDDSLongName);
         if (chosen == replace) {
             const QString file = QFileDialog::getOpenFileName(this, "Replace " + name, FromFsPath(OutputFolder()),
                                                               "Pictures (*.png *.tga *.dds);;All Files (*.*)");
-            if (!file.isEmpty()) ReplaceTexture(row, file);
+            if (!file.isEmpty()) ReplaceTextureAsking(row, file);
         } else if (chosen == exportAs) {
             const QString start = FromFsPath(OutputFolder() / tessary::TexturePngFileName(
                                                                     model_->textures.LMIP[size_t(row)].fileStem));

@@ -109,11 +109,23 @@ public:
     // format (or `format`), as one edit; written out as `path` (PNG, or DDS).
     // False when nothing was done; the status bar says why.
     bool ReplaceTexture(int row, const QString& path, const QString& format = {});
+    // The texture list's Replace... once the picture file is chosen: asks the
+    // format it is encoded in (the texture's own first), then ReplaceTexture.
+    // False when the user cancels or nothing was done.
+    bool ReplaceTextureAsking(int row, const QString& path);
     bool ExportTexture(int row, const QString& path);
     // The mesh list's Replace...: the level of row `row` (0-based, a MULT
-    // mesh's level) replaced by the mesh of the OBJ file at `path`, as one
-    // edit. False, with the reason in the status bar, when it is not taken.
+    // mesh's level) replaced by the mesh of the OBJ or glTF file at `path`
+    // (.glb, .gltf: its one mesh, or the one the user picks by its name of
+    // several), as one edit. False, with the reason in the status bar, when
+    // it is not taken.
     bool ReplaceMeshLevel(int row, const QString& path);
+    // A command of the tree's and the details' menus on the node chosen in
+    // the tree ("Add navigation light", "Remove dock point", ...;
+    // views/RecordEdits.h), at the dock path's point `point` (from 0, -1:
+    // none), as one edit. False, with the reason in the status bar, when it
+    // cannot be done.
+    bool RunRecordCommand(const QString& text, int point = -1);
 
 signals:
     void loadStarted();
@@ -146,6 +158,10 @@ private:
     void SetUpEditing();
     void SetUpTextureCommands();
     void SetUpMeshCommands();
+    void SetUpRecordCommands();
+    // The mesh of a glTF file of several that replaces a level, picked by its
+    // name in a list; none when the user cancels.
+    std::optional<size_t> PickGltfMesh(const std::vector<std::string>& names, const QString& file);
     // "Extract" runs the exports over the model shown, not reading the file again.
     bool ExportsFromModel() const;
     void ShowSaveState();

@@ -48,8 +48,9 @@ constexpr const char* kUsage =
     "FILE.hod as File > Open does, shows what the options ask for (the hierarchy, a page, a\n"
     "window size, texture row ROW counted from 1, the tree node called NAME, the Preview\n"
     "page's overlays (joints, navlights, dockpaths, markers, collision, glow or all, joined\n"
-    "by commas), a search of the log, TEXT typed into the value of the node's detail FIELD),\n"
-    "saves a picture of itself as OUT.png and ends.\n";
+    "by commas), a search of the log, TEXT typed into the value of the node's detail FIELD,\n"
+    "or ROW/FIELD for the FIELD under the detail ROW), saves a picture of itself as OUT.png\n"
+    "and ends.\n";
 
 int Usage(const char* message) {
     std::fprintf(stderr, "tessary: %s\n%s", message, kUsage);
@@ -84,10 +85,15 @@ struct ScreenshotRequest {
 // Opens the editor of the value of the chosen node's detail `field` and types
 // `text` into it, as the user would.
 void TypeIntoDetail(frmHOD& window, const QString& field, const QString& text) {
+    // "Point 2/Values": the row Values under the row Point 2.
+    const qsizetype slash = field.lastIndexOf('/');
+    const QString under = slash < 0 ? QString() : field.left(slash);
+    const QString name = slash < 0 ? field : field.mid(slash + 1);
     auto* table = window.findChild<QTreeWidget*>("tblDetails");
     for (QTreeWidgetItemIterator it(table); *it; ++it)
-        if ((*it)->text(0) == field) {
+        if ((*it)->text(0) == name && (under.isEmpty() || ((*it)->parent() && (*it)->parent()->text(0) == under))) {
             table->setCurrentItem(*it, 1);
+            table->scrollToItem(*it);
             table->editItem(*it, 1);
             if (auto* line = table->findChild<QLineEdit*>("txtDetailValue")) {
                 line->setText(text);

@@ -1,6 +1,8 @@
 #include "views/DetailEdits.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -24,6 +26,7 @@ std::string FieldWords(std::string_view key) {
     if (const size_t dot = key.rfind('.'); dot != std::string_view::npos) words = std::string(key.substr(dot + 1));
     if (words == "bytes") return "the byte data";
     if (words == "point" || words == "group") return "a point";
+    if (key.rfind("values:", 0) == 0) return "the point's list of values";
     return "the " + words;
 }
 
@@ -86,8 +89,9 @@ public:
 private:
     static std::string Count(size_t count) {
         static const char* const words[] = {"no number", "one number", "two numbers", "three numbers",
-                                            "four numbers", "five numbers", "six numbers"};
-        return count < 7 ? words[count] : std::to_string(count) + " numbers";
+                                            "four numbers", "five numbers", "six numbers", "seven numbers",
+                                            "eight numbers", "nine numbers", "ten numbers"};
+        return count < 11 ? words[count] : std::to_string(count) + " numbers";
     }
     std::vector<std::string_view> Parts(size_t count, const char* example) const {
         std::vector<std::string_view> parts;
@@ -155,6 +159,13 @@ NavLight LightWith(const NavLight& old, std::string_view field, std::string_view
         throw EditError("This row cannot be edited.");
     }
     return v;
+}
+
+// A number as typed back: whole ones without a fraction.
+std::string FormatWhole(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
 }
 
 int32_t FloatBits(float f) {
@@ -291,7 +302,25 @@ ModelEdit EditOfRow(const HodModel& model, const HierarchyNode& node, const Deta
                 else if (field == "angle") p.Angle = CoordOf(n);
                 else if (field == "tolerance") p.values[1] = FloatBits(n.Floats(1, "10")[0]);
                 else if (field == "speed") p.values[3] = FloatBits(n.Floats(1, "50")[0]);
-                else if (field == "flags") {
+                else if (field == "values") {
+                    // The second and fourth are floats (tolerance, speed), the others whole numbers.
+                    const char* example = values == 10 ? "1 | 5 | 0 | 50 | 1 | 1 | 0 | 0 | 1 | 0" : "1 | 5 | 0 | 50 | 1 | 1 | 0 | 0 | 1";
+                    const std::vector<double> r = n.Reals(values, example);
+                    for (size_t i = 0; i < values; ++i) {
+                        const std::string number = FormatWhole(r[i]);
+                        if (i == 1 || i == 3) {
+                            if (std::fabs(r[i]) > std::numeric_limits<float>::max())
+                                throw EditError(number + " is too large for the point's " + (i == 1 ? "tolerance" : "speed") + ".");
+                            p.values[i] = FloatBits(static_cast<float>(r[i]));
+                        } else {
+                            if (r[i] != std::floor(r[i]) || r[i] < INT32_MIN || r[i] > INT32_MAX)
+                                throw EditError(number + " does not fit value " + std::to_string(i + 1) +
+                                                " of the point: it takes a whole number from " + std::to_string(INT32_MIN) +
+                                                " to " + std::to_string(INT32_MAX) + ".");
+                            p.values[i] = static_cast<int32_t>(r[i]);
+                        }
+                    }
+                } else if (field == "flags") {
                     const std::vector<int64_t> f = n.Ints(values - 4, INT32_MIN, INT32_MAX, values == 10 ? "0 | 1 | 0 | 0 | 1 | 0" : "0 | 1 | 0 | 0 | 1");
                     for (size_t i = 4; i < values; ++i) p.values[i] = static_cast<int32_t>(f[i - 4]);
                 } else throw EditError("This row cannot be edited.");

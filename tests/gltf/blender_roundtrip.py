@@ -3,6 +3,7 @@
 # Run: blender -b --factory-startup --python-exit-code 1 --python blender_roundtrip.py -- IN.glb OUT.glb [EDIT ...]
 # Edits:
 #   move:NODE:X,Y,Z        the object's location (glTF axes: +Y up)
+#   nudge:NODE:X,Y,Z       the object moved by X, Y, Z from where it stands, in its parent's space
 #   colour:LIGHT:R,G,B     a light's colour
 #   delete:OBJECT          an object taken out of the scene, with its copies of other levels (OBJECT.001, ...)
 #   level:OBJECT:NEWNAME   a copy of a mesh object as NEWNAME (a name ending in _LOD3 adds a level)
@@ -81,6 +82,10 @@ for edit in edits:
     elif parts[0] == "move":
         x, y, z = numbers(parts[2])
         bpy.data.objects[parts[1]].location = (x, -z, y)  # glTF's +Y up is Blender's +Z
+    elif parts[0] == "nudge":
+        x, y, z = numbers(parts[2])
+        location = bpy.data.objects[parts[1]].location
+        bpy.data.objects[parts[1]].location = (location[0] + x, location[1] - z, location[2] + y)
     elif parts[0] == "colour":
         bpy.data.lights[parts[1]].color = numbers(parts[2])
     elif parts[0] == "delete":

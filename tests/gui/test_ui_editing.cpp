@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QInputDialog>
+#include <QMenu>
 #include <QtTest>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,44 +20,18 @@
 #include "preview/ModelView.h"
 #include "edit/ImageFile.h"
 #include "tests/gui/GuiSupport.h"
+#include "tests/gui/ShipFixtures.h"
 #include "export/GltfExport.h"
 #include "export/PngFile.h"
 #include "tests/test_core_fixtures.h"
+#include "tests/test_edit_fixtures.h"
+#include "tests/test_import_fixtures.h"
 #include "tests/test_textures_fixtures.h"
 #include "ui/EditCommands.h"
 
 using namespace tessary::test;
 
 namespace {
-
-HodBuilder OwnedShip(std::string_view owner = "Owner") {
-    HodBuilder b;
-    b.Start("Frigate");
-    OneTriangleHull(b, {0});
-    b.EndHVMD();
-    Dtrm(b, 2, [](HodBuilder& h) {
-        Joint(h, "Root", "");
-        Joint(h, "Hull", "Root", 0.5f);
-    });
-    Info(b, owner);
-    return b;
-}
-
-// A ship with one material whose texture (4 x 4, DXT5) the hull wears.
-HodBuilder TexturedShip() {
-    HodBuilder b;
-    b.Start("Frigate");
-    AddSTAT(b, "hw2Shader", "ship", {{5, 4, 0, "$diffuse"}});
-    AddSmallDXT5(b, "Hull[1]");
-    OneTriangleHull(b);
-    b.EndHVMD();
-    Dtrm(b, 2, [](HodBuilder& h) {
-        Joint(h, "Root", "");
-        Joint(h, "Hull", "Root", 0.5f);
-    });
-    Info(b, "Owner");
-    return b;
-}
 
 // A PNG file of `width` x `height` pixels of one colour.
 QString WritePng(const QTemporaryDir& dir, const QString& name, int width, int height, uint8_t red) {
@@ -159,7 +135,7 @@ private slots:
     // takes the mark away, redo puts it back.
     void undoAndRedoFollowTheCaption() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         frmHOD w;
         w.show();
         Open(w, path);
@@ -204,7 +180,7 @@ private slots:
     // is kept as FILE.hod.bak the first time only.
     void saveKeepsTheFileAsItWasOnceASession() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         const QByteArray original = Bytes(path);
         frmHOD w;
         w.show();
@@ -235,7 +211,7 @@ private slots:
     // read stays as it was.
     void saveAsMakesTheNewFileTheOpenOne() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         const QByteArray original = Bytes(path);
         frmHOD w;
         w.show();
@@ -254,7 +230,7 @@ private slots:
     // A file read only in part is not saved: what was not read would be lost.
     void aFileReadInPartIsNotSaved() {
         QTemporaryDir dir;
-        HodBuilder b = OwnedShip();
+        HodBuilder b = SmallShip();
         QByteArray bytes(reinterpret_cast<const char*>(b.Bytes().data()), qsizetype(b.Size()));
         bytes.chop(3);
         const QString path = dir.filePath("cut.hod");
@@ -276,7 +252,7 @@ private slots:
     // file follow; undo takes it back everywhere.
     void anEditInTheDetailsChangesThePreviewAndTheFile() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         frmHOD w;
         w.show();
         Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
@@ -328,7 +304,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, sentence);
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         frmHOD w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
@@ -428,8 +404,8 @@ private slots:
     // and goes on, Discard goes on without saving.
     void unsavedChangesAreAskedAbout() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
-        const QString other = WriteFixture(OwnedShip("Other"), dir, "other.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
+        const QString other = WriteFixture(SmallShip("Other"), dir, "other.hod");
         {
             frmHOD w;
             w.show();
@@ -476,7 +452,7 @@ private slots:
     // model shown stays.
     void aGltfSceneIsImportedAndSaved() {
         QTemporaryDir dir;
-        const QString hod = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString hod = WriteFixture(SmallShip(), dir, "frigate.hod");
         frmHOD w;
         w.show();
         Open(w, hod);
@@ -517,7 +493,7 @@ private slots:
     // edit, drawn at once, saved with the new triangles and undone whole.
     void aMeshLevelIsReplacedFromAnObjFile() {
         QTemporaryDir dir;
-        const QString path = WriteFixture(OwnedShip(), dir, "frigate.hod");
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
         const QString obj = dir.filePath("quad.obj");
         {
             QFile file(obj);
@@ -552,6 +528,241 @@ private slots:
         }
         QVERIFY(!w.ReplaceMeshLevel(0, bad));
         QCOMPARE(w.Model()->meshes.MULT[0].BMSH[0].groups[0].Vertices.size(), verticesBefore);
+    }
+
+    // Replace... takes a glTF file too: of several meshes the user picks one
+    // by its node's name; the level takes its triangles as one edit, undone
+    // whole. Cancelled, or a file that is not glTF, nothing changes.
+    void aMeshLevelIsReplacedFromAGltfMeshPickedByName() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(SmallShip(), dir, "frigate.hod");
+        SceneBuilder scene;
+        const int joint = scene.Node("Hull");
+        scene.Cube("Box", joint, 1);
+        scene.Mesh("Quad", joint, {0, 0, 1, 2, 0, 1, 2, 2, 1, 0, 2, 1}, {0, 1, 2, 0, 2, 3});
+        scene.gltf.nodes.back().name = "Panel";
+        const QString glb = dir.filePath("two.glb");
+        scene.Write(glb.toStdString());
+        frmHOD w;
+        w.show();
+        Open(w, path);
+        const auto vertices = [&] { return w.Model()->meshes.MULT.at(0).BMSH.at(0).groups.at(0).Vertices.size(); };
+        const size_t before = vertices();
+        QStringList offered;
+        {
+            auto pick = AnswerModal<QInputDialog>([&](QInputDialog* d) {
+                offered = d->comboBoxItems();
+                d->setTextValue("Panel (mesh Quad)");
+                d->accept();
+            });
+            QVERIFY(w.ReplaceMeshLevel(0, glb));
+            QVERIFY(pick.Answered());
+        }
+        QCOMPARE(offered, QStringList({"Box", "Panel (mesh Quad)"}));
+        QCOMPARE(vertices(), size_t(4));
+        QVERIFY2(w.StatusText().contains("two.glb, mesh Panel (mesh Quad) (4 vertices, 2 triangles)"), qPrintable(w.StatusText()));
+        Control<QAction>(w, "mnuEditUndo")->trigger();
+        QCOMPARE(vertices(), before);
+        QVERIFY(!Control<QAction>(w, "mnuEditUndo")->isEnabled());
+
+        {
+            auto cancel = AnswerModal<QInputDialog>([](QInputDialog* d) { d->reject(); });
+            QVERIFY(!w.ReplaceMeshLevel(0, glb));
+            QVERIFY(cancel.Answered());
+        }
+        QCOMPARE(vertices(), before);
+        const QString bad = dir.filePath("bad.glb");
+        {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a glTF file");
+        }
+        QVERIFY(!w.ReplaceMeshLevel(0, bad));
+        QVERIFY2(w.StatusText().startsWith("Not replaced: bad.glb: not a glTF file"), qPrintable(w.StatusText()));
+        QCOMPARE(vertices(), before);
+        QVERIFY(!w.windowTitle().endsWith("*"));
+    }
+
+    // Replace... asks the format the picture is encoded in: the texture's own
+    // first; another chosen is the texture's format after; cancelled, the
+    // texture stays as it is.
+    void aTextureIsReplacedInTheFormatChosen() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(TexturedShip(), dir, "frigate.hod");
+        const QString red = WritePng(dir, "red.png", 8, 8, 255);
+        frmHOD w;
+        w.show();
+        Open(w, path);
+        QString first;
+        QStringList offered;
+        {
+            auto choose = AnswerModal<QInputDialog>([&](QInputDialog* d) {
+                first = d->textValue();
+                offered = d->comboBoxItems();
+                d->setTextValue(offered.filter("8888").value(0));
+                d->accept();
+            });
+            QVERIFY(w.ReplaceTextureAsking(0, red));
+            QVERIFY(choose.Answered());
+        }
+        QVERIFY2(first.startsWith("DXT5") && first.endsWith(", as now"), qPrintable(first));
+        QCOMPARE(offered.size(), 4);
+        QCOMPARE(w.Model()->textures.LMIP[0].sType, std::string("8888"));
+        QCOMPARE(Control<QTreeWidget>(w, "lstTextures")->topLevelItem(0)->text(2), QString("TGA"));
+        QVERIFY(w.SaveFile());
+        std::shared_ptr<tessary::HodModel> saved;
+        QCOMPARE(TextureOf(path, saved).sType, std::string("8888"));
+
+        {
+            auto cancel = AnswerModal<QInputDialog>([](QInputDialog* d) { d->reject(); });
+            QVERIFY(!w.ReplaceTextureAsking(0, red));
+            QVERIFY(cancel.Answered());
+        }
+        QVERIFY(!w.windowTitle().endsWith("*"));
+    }
+
+    // The tree's commands add and take out navigation lights, dock paths and
+    // points, each one edit: the tree, its details and the saved file follow,
+    // undo takes it back; the node chosen stays chosen as nodes come and go.
+    // What cannot be done says why.
+    void recordsAreAddedAndTakenOutAtTheNodeChosen() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(EditableShip(), dir, "ship.hod");
+        const QByteArray original = Bytes(path);
+        frmHOD w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
+        Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
+        Open(w, path);
+        const auto& s = w.Model()->structure;
+        QVERIFY(w.SelectTreeNode("Gun"));
+        QVERIFY(!DetailRow(w, "Navigation light"));
+        QVERIFY(w.RunRecordCommand("Add navigation light"));
+        QCOMPARE(s.NAVL[0].lights.size(), size_t(2));
+        QVERIFY(DetailRow(w, "Navigation light"));
+        QCOMPARE(Action(w, "mnuEditUndo")->text(), QString("&Undo Add navigation light \"Gun\""));
+        // On a joint with a light, the command takes it out.
+        QVERIFY(!w.RunRecordCommand("Add navigation light"));
+        QVERIFY(w.RunRecordCommand("Remove navigation light"));
+        QCOMPARE(s.NAVL[0].lights.size(), size_t(1));
+
+        QVERIFY(w.SelectTreeNode("Path1"));
+        QVERIFY(w.RunRecordCommand("Add dock path"));
+        // The path added is the node chosen, its details shown.
+        QCOMPARE(Control<QTreeWidget>(w, "tvwHOD")->currentItem()->text(0), QString("path2 (dock path)"));
+        QCOMPARE(DetailRow(w, "Name")->text(1), QString("path2"));
+        QVERIFY(w.SelectTreeNode("Path1"));
+        QVERIFY(w.RunRecordCommand("Add dock point", 0));
+        QCOMPARE(s.DOCK[0].paths[0].points.size(), size_t(3));
+        QVERIFY(DetailRow(w, "Point 3"));
+
+        // The details' menu on a row of point 2 offers its commands; Remove
+        // dock point takes that point out.
+        auto* table = Control<QTreeWidget>(w, "tblDetails");
+        QStringList offered;
+        QTimer::singleShot(200, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) {
+                offered << a->text();
+                if (a->text() == "Remove dock point") menu->setActiveAction(a);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        emit table->customContextMenuRequested(table->visualItemRect(DetailRow(w, "Point 2")).center());
+        QCOMPARE(offered, QStringList({"Add dock point", "Remove dock point", "Add dock path", "Remove dock path"}));
+        QCOMPARE(s.DOCK[0].paths[0].points.size(), size_t(2));
+        QCOMPARE(s.DOCK[0].paths[0].points[1].Position.z, 100.0f);
+
+        QVERIFY(w.SaveFileAs(dir.filePath("saved.hod")));
+        tessary::RecordingSink sink;
+        tessary::LoadRequest request;
+        request.hodPath = dir.filePath("saved.hod").toStdString();
+        const tessary::LoadOutcome back = tessary::LoadHOD(request, {}, sink);
+        QCOMPARE(back.end, tessary::LoadEnd::EndOfFile);
+        QCOMPARE(back.model->structure.DOCK[0].paths.size(), size_t(2));
+        QCOMPARE(back.model->structure.DOCK[0].paths[1].sName, std::string("path2"));
+        // Undone to the file as read.
+        while (Action(w, "mnuEditUndo")->isEnabled()) Action(w, "mnuEditUndo")->trigger();
+        QVERIFY(w.SaveFileAs(dir.filePath("undone.hod")));
+        QCOMPARE(Bytes(dir.filePath("undone.hod")), original);
+        QVERIFY(!w.SelectTreeNode("path2"));
+
+        // A model without a list of navigation lights has none added.
+        Open(w, WriteFixture(SmallShip(), dir, "small.hod"));
+        QVERIFY(w.SelectTreeNode("Hull"));
+        QVERIFY(!w.RunRecordCommand("Add navigation light"));
+        QVERIFY2(w.StatusText().contains("The model has no list of navigation lights"), qPrintable(w.StatusText()));
+        QVERIFY(!w.windowTitle().endsWith("*"));
+    }
+
+    // F2 edits a texture's name in the texture list (the list shows the
+    // name a load works out of it), a mesh's in the mesh list and a joint's
+    // in the tree; a name that cannot be taken is refused as it is typed.
+    void namesAreChangedInTheListsAndTheTree() {
+        QTemporaryDir dir;
+        const QString path = WriteFixture(TexturedShip(), dir, "frigate.hod");
+        frmHOD w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
+        Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
+        Open(w, path);
+        // Opens the name's editor with F2 and types `text` into it.
+        auto rename = [&](QTreeWidget* list, QTreeWidgetItem* item, const QString& text) -> QLineEdit* {
+            list->setCurrentItem(item);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_F2);
+            auto* line = list->findChild<QLineEdit*>("txtDetailValue");
+            if (!line) return nullptr;
+            line->selectAll();
+            QTest::keyClicks(line, text);
+            return line;
+        };
+        auto* textures = Control<QTreeWidget>(w, "lstTextures");
+        auto* meshes = Control<QTreeWidget>(w, "lstMeshes");
+        auto* tree = Control<QTreeWidget>(w, "tvwHOD");
+
+        const QString shown = textures->topLevelItem(0)->text(0);
+        QLineEdit* line = rename(textures, textures->topLevelItem(0), "ship/plates.tga[2]");
+        QVERIFY(line);
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(textures->topLevelItem(0)->text(0), QString("plates[2]"));
+        QCOMPARE(w.Model()->textures.LMIP[0].sName, std::string("ship/plates.tga[2]"));
+        line = rename(textures, textures->topLevelItem(0), "");
+        QVERIFY(line);
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QVERIFY2(line->property("refusal").toString().contains("cannot be empty"), qPrintable(line->property("refusal").toString()));
+        QTest::keyClick(line, Qt::Key_Escape);
+        QTRY_VERIFY(!textures->findChild<QLineEdit*>("txtDetailValue"));
+
+        line = rename(meshes, meshes->topLevelItem(0), "hull_mesh");
+        QVERIFY(line);
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(w.Model()->meshes.MULT[0].sMULTName, std::string("hull_mesh"));
+        QVERIFY(meshes->topLevelItem(0)->toolTip(0).startsWith("The mesh hull_mesh on the joint Hull"));
+
+        QVERIFY(w.SelectTreeNode("Hull"));
+        line = rename(tree, tree->currentItem(), "Root");
+        QVERIFY(line);
+        QVERIFY(line->property("refusal").toString().contains("Another joint is named \"Root\""));
+        line->selectAll();
+        QTest::keyClicks(line, "Body");
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(tree->currentItem()->text(0), QString("Body"));
+        QCOMPARE(meshes->topLevelItem(0)->text(0), QString("Body"));  // the mesh's joint follows
+
+        QVERIFY(w.SaveFile());
+        tessary::RecordingSink sink;
+        tessary::LoadRequest request;
+        request.hodPath = path.toStdString();
+        const tessary::LoadOutcome back = tessary::LoadHOD(request, {}, sink);
+        QCOMPARE(back.model->textures.LMIP[0].sName, std::string("ship/plates.tga[2]"));
+        QCOMPARE(back.model->meshes.MULT[0].sMULTName, std::string("hull_mesh"));
+        QCOMPARE(back.model->meshes.MULT[0].sName, std::string("Body"));
+        for (int i = 0; i < 3; ++i) Action(w, "mnuEditUndo")->trigger();
+        QCOMPARE(textures->topLevelItem(0)->text(0), shown);
+        QCOMPARE(w.Model()->meshes.MULT[0].sName, std::string("Hull"));
+        QVERIFY(!Action(w, "mnuEditUndo")->isEnabled());
     }
 };
 

@@ -11,18 +11,13 @@
 #include <QtTest>
 
 #include "tests/gui/GuiSupport.h"
+#include "tests/gui/ShipFixtures.h"
 #include "tests/test_core_fixtures.h"
 #include "tests/test_structure_fixtures.h"
 
 using namespace tessary::test;
 
 namespace {
-
-HodBuilder HeadOnly(std::string_view modelName = "Test Model") {
-    HodBuilder b;
-    b.Start(modelName).EndHVMD();
-    return b;
-}
 
 // A BURN chunk that ends after its name and parent: its reader fails where
 // the chunk ends, reading the point count.

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include "tests/gui/GuiSupport.h"
+#include "tests/gui/ShipFixtures.h"
 #include "tests/test_core_fixtures.h"
 #include "tests/test_structure_fixtures.h"
 #include "tests/test_textures_fixtures.h"
@@ -31,31 +32,6 @@ QStringList Column(const QTreeWidget* list, int column) {
     QStringList texts;
     for (int i = 0; i < list->topLevelItemCount(); ++i) texts << list->topLevelItem(i)->text(column);
     return texts;
-}
-
-// The head of every HOD file and nothing after it: the walk reads the three
-// chunks and ends at the end of the file, which has no owner chunk.
-HodBuilder HeadOnly(std::string_view modelName = "Test Model") {
-    HodBuilder b;
-    b.Start(modelName).EndHVMD();
-    return b;
-}
-
-// A whole small ship: a material, a texture, one mesh of one level, two
-// joints and the owner.
-HodBuilder WholeShip() {
-    HodBuilder b;
-    b.Start("Frigate");
-    AddSTAT(b, "hw2Shader", "ship", {{5, 4, 0, "$diffuse"}});
-    AddSmallDXT5(b, "Hull[1]");
-    OneTriangleHull(b);
-    b.EndHVMD();
-    Dtrm(b, 2, [](HodBuilder& h) {
-        Joint(h, "Root", "");
-        Joint(h, "Hull", "Root", 0.5f);
-    });
-    Info(b, "Owner");
-    return b;
 }
 
 }  // namespace
@@ -338,7 +314,7 @@ void TestWindow::statusBarSaysWhatKindOfFileItIs() {
     QFETCH(QString, kind);
     QFETCH(QStringList, meshRows);
     QTemporaryDir dir;
-    const HodBuilder b = file == "ship" ? WholeShip() : file == "background" ? Background() : BackgroundLights();
+    const HodBuilder b = file == "ship" ? TexturedShip() : file == "background" ? Background() : BackgroundLights();
     const QString path = WriteFixture(b, dir);
     frmHOD w;
     w.show();
@@ -462,7 +438,7 @@ void TestWindow::rowsAndTreeFromTheModel() {
 
 void TestWindow::wholeFileFillsLogListsAndTree() {
     QTemporaryDir dir;
-    const QString path = WriteFixture(WholeShip(), dir, "frigate.hod");
+    const QString path = WriteFixture(TexturedShip(), dir, "frigate.hod");
     frmHOD w;
     w.show();
     Control<QCheckBox>(w, "chkShowHierarchy")->setChecked(true);
@@ -487,7 +463,7 @@ void TestWindow::wholeFileFillsLogListsAndTree() {
 
 void TestWindow::extractWritesWhatTheOptionsNowAskFor() {
     QTemporaryDir dir;
-    const QString path = WriteFixture(WholeShip(), dir, "frigate.hod");
+    const QString path = WriteFixture(TexturedShip(), dir, "frigate.hod");
     const QDir folder(dir.path());
     frmHOD w;
     w.show();
@@ -545,7 +521,7 @@ void TestWindow::extractWritesFromTheModelWithoutTheFile() {
     QTemporaryDir dir;
     QString path = dir.filePath("frigate.hod");
     if (sample.isEmpty()) {
-        WriteFixture(WholeShip(), dir, "frigate.hod");
+        WriteFixture(TexturedShip(), dir, "frigate.hod");
     } else {
         TESSARY_REQUIRE_SAMPLE(sample);
         path = dir.filePath(QFileInfo(sample).fileName());
@@ -601,7 +577,7 @@ void TestWindow::logTakesTheUsersDecimalSeparator() {
     QFETCH(QString, locale);
     QFETCH(QString, offsetLine);
     QTemporaryDir dir;
-    const QString path = WriteFixture(WholeShip(), dir);
+    const QString path = WriteFixture(TexturedShip(), dir);
     QLocale::setDefault(QLocale(locale));
     frmHOD w;
     Open(w, path);
