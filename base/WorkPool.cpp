@@ -32,8 +32,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back({group, tag, std::move(task)});
-            // A worker more while every one is busy, up to the most.
-            if (idle_ == 0 && workers_ < kMostWorkers && workers_ < limit_ && !failed_) {
+            // A worker more while the queued tasks outnumber the idle ones, up to the most.
+            if (idle_ < queue_.size() && workers_ < kMostWorkers && workers_ < limit_ && !failed_) {
                 try {
                     std::thread([this] { Work(); }).detach();
                     ++workers_;
@@ -120,7 +120,7 @@ private:
     // pool: each thread that allocates takes an arena of the C library's
     // allocator, tens of megabytes of address space, which a process under a
     // limit of its address space cannot spare for every core. They start as
-    // the tasks come, one while every other is busy.
+    // the tasks come, while the queued ones outnumber the idle workers.
     static constexpr unsigned kMostWorkers = 8;
 
     const unsigned limit_;
