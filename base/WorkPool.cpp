@@ -32,7 +32,16 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back({group, tag, std::move(task)});
-            if (!started_) Start();
+            // A worker more while the queued tasks outnumber the idle ones, up to the most.
+            if (idle_ < queue_.size() && workers_ < kMostWorkers && workers_ < limit_ && !failed_) {
+                try {
+                    std::thread([this] { Work(); }).detach();
+                    ++workers_;
+                    ++idle_;
+                } catch (...) {
+                    failed_ = true;  // these workers; the waiting threads run the rest
+                }
+            }
         }
         work_.notify_one();
     }
@@ -41,7 +50,7 @@ public:
     // when there are no workers); false when none is queued.
     bool Take(TaskGroup* group, uint64_t tag, std::function<void()>& task) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (workers_ == 0) tag = 0;
+        if (workers_ == 0) tag = 0;  // no one else runs them
         for (auto it = queue_.begin(); it != queue_.end(); ++it)
             if (it->group == group && (tag == 0 || it->tag == tag)) {
                 task = std::move(it->task);
@@ -89,23 +98,6 @@ private:
 
     WorkPoolImpl() : limit_(WorkPoolSize()) {}
 
-    // With mutex_ held. At most 8 workers, as many threads as the exports
-    // used before the pool: each thread that allocates takes an arena of the
-    // C library's allocator, tens of megabytes of address space, which a
-    // process under a limit of its address space cannot spare for every core.
-    void Start() {
-        started_ = true;
-        const unsigned workers = std::min(limit_, 8u);
-        for (unsigned i = 0; i < workers; ++i) {
-            try {
-                std::thread([this] { Work(); }).detach();
-                ++workers_;
-            } catch (...) {
-                break;  // fewer workers; the waiting threads run the rest
-            }
-        }
-    }
-
     void Work() {
         tCounted = 1;
         std::unique_lock<std::mutex> lock(mutex_);
@@ -114,21 +106,31 @@ private:
             Item item = std::move(queue_.front());
             queue_.pop_front();
             ++busy_;
+            --idle_;
             lock.unlock();
             RunTask(item.group, item.task);
             lock.lock();
             --busy_;
+            ++idle_;
             if (!queue_.empty()) work_.notify_one();
         }
     }
+
+    // At most 8 workers, as many threads as the exports used before the
+    // pool: each thread that allocates takes an arena of the C library's
+    // allocator, tens of megabytes of address space, which a process under a
+    // limit of its address space cannot spare for every core. They start as
+    // the tasks come, while the queued ones outnumber the idle workers.
+    static constexpr unsigned kMostWorkers = 8;
 
     const unsigned limit_;
     std::mutex mutex_;
     std::condition_variable work_;
     std::deque<Item> queue_;
     unsigned busy_ = 0;  // tasks running on workers, and places held
-    bool started_ = false;
     unsigned workers_ = 0;
+    unsigned idle_ = 0;  // workers not running a task
+    bool failed_ = false;  // a worker could not be started
 };
 
 TaskGroup::~TaskGroup() {

@@ -1,5 +1,6 @@
 #include "edit/MeshFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "base/Text.h"
 #include "import/GltfScene.h"
 #include "readers/MeshVertices.h"
 
@@ -138,6 +140,9 @@ std::vector<GltfChoice> GltfChoices(const Scene& scene) {
             const std::string& mesh = scene.gltf.meshes[m].name;
             choices.push_back({mesh.empty() ? "mesh " + std::to_string(m) : mesh, static_cast<int>(m)});
         }
+    // Nodes that all hold one mesh give one choice: their transforms are left out.
+    if (std::all_of(choices.begin(), choices.end(), [&](const GltfChoice& c) { return c.mesh == choices.front().mesh; }))
+        choices.resize(std::min<size_t>(choices.size(), 1));
     return choices;
 }
 
@@ -227,9 +232,9 @@ ModelEdit ReplaceMeshLevel(const HodModel& model, size_t mesh, size_t level, con
     if (mesh >= table.size()) throw EditError("The model has no mesh " + std::to_string(mesh + 1) + ".");
     const MULTRecord& old = table[mesh];
     if (level >= old.BMSH.size())
-        throw EditError("Mesh \"" + old.sMULTName + "\" has no level " + std::to_string(level) + ".");
+        throw EditError("Mesh \"" + Cp1252ToUtf8(old.sMULTName) + "\" has no level " + std::to_string(level) + ".");
     const BMSHRecord& oldLevel = old.BMSH[level];
-    if (oldLevel.groups.empty()) throw EditError("Level " + std::to_string(level) + " of mesh \"" + old.sMULTName + "\" has no texture group to follow.");
+    if (oldLevel.groups.empty()) throw EditError("Level " + std::to_string(level) + " of mesh \"" + Cp1252ToUtf8(old.sMULTName) + "\" has no texture group to follow.");
     const size_t n = data.positions.size();
     if (n == 0 || n > kMostVertices || data.normals.size() != n || data.uvs.size() != n)
         throw EditError("The mesh has " + std::to_string(n) + " vertices; a texture group holds 1 to 65,536, each with its normal and texture coordinates.");
@@ -281,7 +286,7 @@ ModelEdit ReplaceMeshLevel(const HodModel& model, size_t mesh, size_t level, con
     std::vector<SharedBytes> made = model.madeBytes;
     made.push_back(std::move(bytes));
     ModelEdit edit;
-    edit.name = "Replace level " + std::to_string(level) + " of mesh \"" + old.sMULTName + "\"";
+    edit.name = "Replace level " + std::to_string(level) + " of mesh \"" + Cp1252ToUtf8(old.sMULTName) + "\"";
     edit.changes.push_back({EditTarget::MadeBytes, 0, 0, std::move(made)});
     edit.changes.push_back({EditTarget::Mesh, mesh, 0, std::move(next)});
     return edit;

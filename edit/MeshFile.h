@@ -30,7 +30,8 @@ MeshData ReadObjMesh(const std::filesystem::path& path);
 // The meshes of a glTF file (.glb, or .gltf with its files) that a level can
 // take, as a user picks one: each node that holds a mesh, in the file's
 // order, by its name ("Hull", or "Hull (mesh Hull_mesh)" when its mesh is
-// named otherwise), then each mesh that no node holds, by its name. Throws
+// named otherwise), then each mesh that no node holds, by its name; one
+// choice when every node holds the same mesh. Throws
 // EditError when the file is not glTF, cannot be read or holds no mesh.
 std::vector<std::string> GltfMeshNames(const std::filesystem::path& path);
 

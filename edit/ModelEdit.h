@@ -21,7 +21,8 @@ namespace tessary {
 // records in place and returns the edit that puts the old ones back, so that
 // undoing every edit gives the model as read and the writer the file's bytes.
 
-// A value that does not fit its field, said in one plain sentence.
+// A value that does not fit its field, said in one plain sentence (UTF-8,
+// as the edits' names: the model's 8-bit names in them are converted).
 class EditError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

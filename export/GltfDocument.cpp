@@ -5,6 +5,7 @@
 
 #include "base/HodError.h"
 #include "base/Version.h"
+#include "base/WorkPool.h"
 #include "export/GltfBackground.h"
 
 namespace tessary::gltf {
@@ -105,8 +106,30 @@ int GltfDocument::AddAccessor(int view, int componentType, size_t count, int typ
     return AddGltfAccessor(gltf_, view, componentType, count, type);
 }
 
-std::optional<tinygltf::Primitive> GltfDocument::AddPrimitive(Part& part, const std::string& where,
-                                                             const std::function<int(int32_t)>& materialFor) {
+std::string PartWhere(const std::string& where, size_t k, size_t count) {
+    return count > 1 ? where + ", texture group " + std::to_string(k + 1) : where;
+}
+
+void PrepareParts(std::vector<std::vector<Part>>& meshes, const std::vector<std::string>& wheres) {
+    // Tasks pay off for many vertices only.
+    constexpr size_t kVerticesForTasks = 16384;
+    size_t vertices = 0;
+    for (const std::vector<Part>& parts : meshes)
+        for (const Part& p : parts) vertices += p.positions.size();
+    if (vertices < kVerticesForTasks) return;
+    TaskGroup tasks;
+    for (size_t i = 0; i < meshes.size(); ++i)
+        for (size_t k = 0; k < meshes[i].size(); ++k)
+            tasks.Run([&meshes, &wheres, i, k] {
+                Part& part = meshes[i][k];
+                part.prepared = std::make_shared<PreparedPart>(PreparePart(part, PartWhere(wheres[i], k, meshes[i].size())));
+            });
+    tasks.Wait();
+}
+
+PreparedPart PreparePart(Part& part, const std::string& where) {
+    PreparedPart out;
+    const auto Note = [&](std::string note) { out.notes.push_back(std::move(note)); };
     const size_t n = part.positions.size();
     // Triangles past the vertices or over a position that is not a number go.
     std::vector<uint32_t>& kept = part.indices;
@@ -125,7 +148,7 @@ std::optional<tinygltf::Primitive> GltfDocument::AddPrimitive(Part& part, const 
         Note("glTF: " + where + ": " + std::to_string(part.dropped) +
              (part.dropped == 1 ? " triangle" : " triangles") +
              " left out (corners past the vertices or positions that are not numbers)");
-    if (kept.empty()) return std::nullopt;
+    if (kept.empty()) return out;
 
     // Only the vertices the triangles use, in their order.
     std::vector<uint32_t> map(n, UINT32_MAX);
@@ -138,9 +161,10 @@ std::optional<tinygltf::Primitive> GltfDocument::AddPrimitive(Part& part, const 
     const bool hasNormals = part.normals.size() == n;
     const bool hasUvs = part.uvs.size() == n;
     const bool hasColours = part.colours.size() == n;
-    std::vector<Vec3> positions, normals;
-    std::vector<Vec2> uvs;
-    std::vector<std::array<float, 4>> colours;
+    std::vector<Vec3>& positions = out.positions;
+    std::vector<Vec3>& normals = out.normals;
+    std::vector<Vec2>& uvs = out.uvs;
+    std::vector<std::array<float, 4>>& colours = out.colours;
     if (count == n) {
         // Every vertex used, in place: the arrays as they are.
         positions = std::move(part.positions);
@@ -211,6 +235,30 @@ std::optional<tinygltf::Primitive> GltfDocument::AddPrimitive(Part& part, const 
                  " taken as 0");
     }
 
+    out.count = count;
+    out.hasNormals = hasNormals;
+    out.hasUvs = hasUvs;
+    out.hasColours = hasColours;
+    out.indices = std::move(kept);
+    out.material = part.material;
+    out.triangles = true;
+    return out;
+}
+
+std::optional<tinygltf::Primitive> GltfDocument::AddPrimitive(Part& part, const std::string& where,
+                                                             const std::function<int(int32_t)>& materialFor) {
+    if (!part.prepared) part.prepared = std::make_shared<PreparedPart>(PreparePart(part, where));
+    PreparedPart& prepared = *part.prepared;
+    for (std::string& note : prepared.notes) Note(std::move(note));
+    if (!prepared.triangles) return std::nullopt;
+    std::vector<Vec3>& positions = prepared.positions;
+    std::vector<Vec3>& normals = prepared.normals;
+    std::vector<Vec2>& uvs = prepared.uvs;
+    std::vector<std::array<float, 4>>& colours = prepared.colours;
+    std::vector<uint32_t>& kept = prepared.indices;
+    const uint32_t count = prepared.count;
+    const bool hasNormals = prepared.hasNormals, hasUvs = prepared.hasUvs, hasColours = prepared.hasColours;
+
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     // The arrays go into the binary chunk as they are, without a copy.
@@ -244,7 +292,8 @@ std::optional<tinygltf::Primitive> GltfDocument::AddPrimitive(Part& part, const 
         primitive.indices = AddAccessor(View(std::move(kept), kElementArrayBuffer),
                                         TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, corners, TINYGLTF_TYPE_SCALAR);
     }
-    if (part.material >= 0) primitive.material = materialFor(part.material);
+    if (prepared.material >= 0) primitive.material = materialFor(prepared.material);
+    part.prepared.reset();
     return primitive;
 }
 
@@ -253,8 +302,8 @@ bool GltfDocument::AddMesh(int node, const std::string& name, std::vector<Part>&
     tinygltf::Mesh mesh;
     mesh.name = name;
     for (size_t k = 0; k < parts.size(); ++k) {
-        const std::string part = parts.size() > 1 ? where + ", texture group " + std::to_string(k + 1) : where;
-        if (auto primitive = AddPrimitive(parts[k], part, materialFor)) mesh.primitives.push_back(std::move(*primitive));
+        if (auto primitive = AddPrimitive(parts[k], PartWhere(where, k, parts.size()), materialFor))
+            mesh.primitives.push_back(std::move(*primitive));
     }
     if (mesh.primitives.empty()) {
         Note("glTF: " + where + " has no triangles: written as an empty node");

@@ -28,6 +28,8 @@ constexpr int kElementArrayBuffer = 34963;  // a bufferView of indices
 
 bool Finite(const Vec3& v);
 
+struct PreparedPart;
+
 // One primitive's arrays before they are packed: positions, and normals,
 // texture coordinates and colours where there is one per position.
 struct Part {
@@ -38,7 +40,31 @@ struct Part {
     std::vector<uint32_t> indices;
     size_t dropped = 0;      // triangles already left out
     int32_t material = -1;   // the HOD material, -1 for none
+    std::shared_ptr<PreparedPart> prepared;  // made before it is added (PrepareParts), or when it is
 };
+
+// A part as its primitive holds it: the triangles kept, the vertices they
+// use, the normals and texture coordinates repaired, and the notes saying so.
+struct PreparedPart {
+    std::vector<Vec3> positions, normals;
+    std::vector<Vec2> uvs;
+    std::vector<std::array<float, 4>> colours;
+    std::vector<uint32_t> indices;
+    uint32_t count = 0;
+    bool hasNormals = false, hasUvs = false, hasColours = false;
+    bool triangles = false;  // false: none left
+    int32_t material = -1;
+    std::vector<std::string> notes;
+};
+PreparedPart PreparePart(Part& part, const std::string& where);
+
+// Where part `k` of `count` of a mesh stands, for the notes.
+std::string PartWhere(const std::string& where, size_t k, size_t count);
+
+// The parts of many meshes prepared side by side on the workers (when they
+// are many vertices), `wheres` naming each mesh; AddMesh() adds them in
+// their order.
+void PrepareParts(std::vector<std::vector<Part>>& meshes, const std::vector<std::string>& wheres);
 
 // A std::ostream's buffer that hands its bytes to an OutputFile.
 class OutputFileBuffer : public std::streambuf {

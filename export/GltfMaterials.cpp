@@ -149,7 +149,7 @@ int Builder::TextureFor(int lmip, const std::string& materialName) {
     // The PNG file's hash: an import that finds the same bytes knows the
     // pixels unchanged without decoding them.
     Value::Object extras = TextureExtras(t);
-    extras["pngFnv1a"] = Value(Fnv1a64(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png->data()), png->size())));
+    extras["pngFnv1a"] = Value(cache_.PngFnv1a(static_cast<size_t>(lmip)));
     return textures_[lmip] = AddImage(png, Cp1252ToUtf8(t.sDDSLongName), std::move(extras));
 }
 

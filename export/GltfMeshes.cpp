@@ -170,12 +170,21 @@ int Builder::PlacedChild(int parent, int joint, std::string name, Value::Object 
 
 void Builder::AddMeshes(int32_t lod, const std::function<int(int, std::string, Value::Object)>& nodeAt) {
     std::vector<MeshGeometry> meshes = MeshesAtLevel(model_, lod, joints_);
-    for (MeshGeometry& m : meshes) {
-        const std::string name = Cp1252ToUtf8(m.name);
-        const int node = nodeAt(m.joint, name, MeshExtras(model_, m));
-        std::vector<Part> parts;
-        for (MeshPrimitive& p : m.primitives) parts.push_back(FromPrimitive(std::move(p)));
-        AddMesh(node, name, parts, m.kind + " mesh " + m.name + " (level " + std::to_string(lod) + ")");
+    // The meshes' parts prepared side by side, then added in their order.
+    std::vector<Value::Object> extras;
+    std::vector<std::vector<Part>> parts(meshes.size());
+    std::vector<std::string> wheres;
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        MeshGeometry& m = meshes[i];
+        extras.push_back(MeshExtras(model_, m));
+        wheres.push_back(m.kind + " mesh " + m.name + " (level " + std::to_string(lod) + ")");
+        for (MeshPrimitive& p : m.primitives) parts[i].push_back(FromPrimitive(std::move(p)));
+    }
+    PrepareParts(parts, wheres);
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const std::string name = Cp1252ToUtf8(meshes[i].name);
+        const int node = nodeAt(meshes[i].joint, name, std::move(extras[i]));
+        AddMesh(node, name, parts[i], wheres[i]);
     }
     for (const GlowRecord& g : model_.structure.GLOW) {
         if (GlowLevel(g) != lod) continue;

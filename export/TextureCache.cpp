@@ -1,13 +1,18 @@
 #include "export/TextureCache.h"
 
+#include "export/GltfValues.h"
 #include "export/PngFile.h"
 
 #include <algorithm>
+#include <span>
 
 namespace tessary {
 
 namespace {
 constexpr unsigned PngBit(bool alpha) { return alpha ? 4u : 2u; }
+std::span<const uint8_t> AsBytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 // The tags of the tasks: what is made of a texture, a blend of a second texture.
 constexpr uint64_t TextureTag(size_t number) { return uint64_t{number} + 1; }
 constexpr uint64_t BlendTag(size_t second) { return (uint64_t{1} << 48) + second; }
@@ -80,6 +85,19 @@ std::shared_ptr<const std::string> TextureCache::Png(const LMIPRecord& texture, 
     return png;
 }
 
+std::string TextureCache::PngFnv1a(size_t number) {
+    std::shared_ptr<const std::string> png;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Entry& e = At(number);
+        if (!e.fnv1a.empty() || !e.png[0]) return e.fnv1a;
+        png = e.png[0];
+    }
+    std::string fnv1a = gltf::Fnv1a64(AsBytes(*png));
+    std::lock_guard<std::mutex> lock(mutex_);
+    return At(number).fnv1a = std::move(fnv1a);
+}
+
 void TextureCache::Decode(const LMIPRecord& texture, size_t number) {
     std::string why;
     std::optional<TextureImage> image;
@@ -144,6 +162,7 @@ void TextureCache::RunImages(size_t number, const std::vector<unsigned>& tasks) 
 
 void TextureCache::Encode(size_t number, unsigned bits) {
     std::shared_ptr<const std::string> png;
+    std::string fnv1a;
     try {
         const TextureImage* image;
         {
@@ -151,15 +170,16 @@ void TextureCache::Encode(size_t number, unsigned bits) {
             image = &*At(number).image;
         }
         png = std::make_shared<const std::string>(EncodePng(*image, (bits & kAlphaPng) != 0));
+        if (keep_ && (bits & kOpaquePng)) fnv1a = gltf::Fnv1a64(AsBytes(*png));
     } catch (...) {
-        // made again, and reported, when it is asked for
+        png.reset();  // made again, and reported, when it is asked for
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Entry& e = At(number);
         if (png) {
             if (bits & kAlphaPng) e.png[1] = png;
-            if (bits & kOpaquePng) e.png[0] = png;
+            if (bits & kOpaquePng) e.png[0] = png, e.fnv1a = std::move(fnv1a);
         }
         e.pending &= ~bits;
     }

@@ -42,6 +42,11 @@ public:
     // bytes for an opaque image); null when it cannot be decoded.
     std::shared_ptr<const std::string> Png(const LMIPRecord& texture, size_t number, bool alpha);
 
+    // The FNV-1a hash (64 bits, in hex) of the texture's PNG image without
+    // alpha, which Png() made: made beside it on a worker when the cache
+    // keeps its images (for the glTF), else here.
+    std::string PngFnv1a(size_t number);
+
     // Starts decoding the textures numbered in `withAlpha` and `withoutAlpha`
     // and making their PNG images (with alpha for the files, without for the
     // glTF) on the workers, when there is enough work for them, and returns:
@@ -75,6 +80,7 @@ private:
         std::optional<TextureImage> image;
         std::string why;
         std::shared_ptr<const std::string> png[2];  // without alpha, with it
+        std::string fnv1a;                          // of png[0], when made
         unsigned pending = 0;  // being made, or asked for
         unsigned asked = 0;    // of the images pending: those a task makes once the pixels are there
     };

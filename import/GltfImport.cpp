@@ -93,11 +93,13 @@ struct Found {
 
 Matrix4d Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 
-// Within what an editor's float conversions leave of the export's identity.
-bool IsIdentity(const Matrix4d& m) {
+// Within what an editor's float conversions leave of the export's identity:
+// its float arithmetic over the joints above leaves offsets of the order of
+// the joint's distance from the origin (`reach`).
+bool IsIdentity(const Matrix4d& m, double reach) {
     const Matrix4d i = Identity();
     for (size_t k = 0; k < 16; ++k)
-        if (std::fabs(m[k] - i[k]) > kSame) return false;
+        if (std::fabs(m[k] - i[k]) > (k >= 12 && k < 15 ? kSame * std::max(1.0, reach) : kSame)) return false;
     return true;
 }
 
@@ -202,7 +204,7 @@ private:
         m.lod = suffixLevel ? *suffixLevel : lod;
         m.node = n;
         m.toJoint = toJoint;
-        m.identity = IsIdentity(toJoint);
+        m.identity = IsIdentity(toJoint, joint >= 0 ? Reach(joint) : 0.0);
         return m;
     }
 
@@ -254,9 +256,17 @@ private:
         j.parent = joint;
         j.node = n;
         f_.joints.push_back(std::move(j));
+        jointWorld_.push_back(Multiply(joint >= 0 ? jointWorld_[static_cast<size_t>(joint)] : Identity(),
+                                       Multiply(toJoint, LocalMatrix(node))));
         const int me = static_cast<int>(f_.joints.size() - 1);
         if (node.light >= 0) f_.lights.push_back({me, node.light, n});
         for (int c : node.children) Under(c, me, lod, Identity());
+    }
+
+    // How far joint `j` stands from the origin in the scene.
+    double Reach(int j) const {
+        const Matrix4d& w = jointWorld_[static_cast<size_t>(j)];
+        return std::sqrt(w[12] * w[12] + w[13] * w[13] + w[14] * w[14]);
     }
 
     void MarkSeen(int n) {
@@ -285,6 +295,7 @@ private:
     Found f_;
     std::set<int> seen_;
     std::vector<MeshItem> pendingJoint_;
+    std::vector<Matrix4d> jointWorld_;  // each joint's place in the scene
 };
 
 // ---- The model

@@ -579,6 +579,12 @@ private:
         return out;
     }
 
+    // The same triangles over positions alone: as they stand (the export's
+    // own file), or as SameTriangles finds them.
+    static bool SameCorners(const std::vector<Vec3>& scene, const std::vector<Vec3>& base) {
+        return scene == base || SameTriangles(Plain(scene), Plain(base));
+    }
+
     static std::vector<Vec3> Corners(const TriangleBlock& b) {
         std::vector<Vec3> out;
         for (const Triangle16 t : b.triangles) {
@@ -719,6 +725,11 @@ private:
                     }
                     scene.push_back(MakeTriangle(c, {}));
                 }
+                // The export's own file holds them in the same order.
+                if (scene.size() == base.size() &&
+                    std::equal(scene.begin(), scene.end(), base.begin(),
+                               [](const MatchTriangle& x, const MatchTriangle& y) { return x.v == y.v; }))
+                    return true;
                 return SameTriangles(std::move(scene), std::move(base));
             },
             [&](GlowRecord& g, const StructureNode& n, const SceneTriangles& t) {
@@ -752,7 +763,7 @@ private:
         MeshKind<ColdRecord>(
             nodes, m_.structure.COLD, ChunkKind::COLD, "collision meshes", [](const ColdRecord&) { return true; },
             [](const ColdRecord& c) { return c.sName; }, name,
-            [&](const ColdRecord& c, const StructureNode&, const SceneTriangles& t) { return SameTriangles(Plain(t.corners), Plain(Corners(c.TRIS))); },
+            [&](const ColdRecord& c, const StructureNode&, const SceneTriangles& t) { return SameCorners(t.corners, Corners(c.TRIS)); },
             [&](ColdRecord& c, const StructureNode& n, const SceneTriangles& t) {
                 TriangleBlock b = Block(t.corners, "TRIS", "collision mesh node \"" + NodeOf(n).name + "\"");
                 b.sNRML = c.TRIS.sNRML;
@@ -798,7 +809,7 @@ private:
             nodes, m_.structure.BSRM, ChunkKind::BSRM, "bounded meshes", [](const BsrmRecord&) { return true; },
             [](const BsrmRecord& b) { return b.sParent; },
             [&](const StructureNode& n) { return RecordName(n, "sName", " bounds"); },
-            [&](const BsrmRecord& b, const StructureNode&, const SceneTriangles& t) { return SameTriangles(Plain(t.corners), Plain(Corners(b.TRIS))); },
+            [&](const BsrmRecord& b, const StructureNode&, const SceneTriangles& t) { return SameCorners(t.corners, Corners(b.TRIS)); },
             [&](BsrmRecord& b, const StructureNode& n, const SceneTriangles& t) {
                 rebuild(b, n, t);
                 SetText(b.sParent, b.nParentLength, b.parentBytes, Parent(n, "sParent"), 0);

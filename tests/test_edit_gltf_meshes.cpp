@@ -81,6 +81,13 @@ TEST(EditGltfMeshes, AGltfFileOfSeveralMeshesIsPickedFromByName) {
     EXPECT_EQ(GltfMeshNames(dir / "two.gltf"), (std::vector<std::string>{"Box", "Panel (mesh Quad)"}));
     EXPECT_EQ(ReadGltfMesh(dir / "two.gltf", 0).triangles.size(), 12u);
     EXPECT_EQ(ReadGltfMesh(dir / "two.gltf", 1).positions.size(), 4u);
+    // Two nodes of one mesh are one choice: the nodes' transforms are left out.
+    test::SceneBuilder shared;
+    shared.Mesh("Quad", shared.Node("Root"), kGltfQuad, kGltfQuadTriangles);
+    shared.Node("Copy");
+    shared.gltf.nodes.back().mesh = 0;
+    shared.Write(dir / "shared.glb");
+    EXPECT_EQ(GltfMeshNames(dir / "shared.glb"), std::vector<std::string>{"Quad"});
 }
 
 TEST(EditGltfMeshes, AGltfMeshThatCannotBeTakenIsRefused) {

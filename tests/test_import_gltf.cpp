@@ -18,6 +18,7 @@
 #include "model/TextureEncode.h"
 #include "tests/TestSupport.h"
 #include "tests/test_import_fixtures.h"
+#include "tests/test_meshes_fixtures.h"
 #include "tests/test_structure_fixtures.h"
 #include "writer/HodWriter.h"
 
@@ -360,20 +361,63 @@ TEST(ImportEdits, StructureEditsAreInTheFileAndNothingElseChanged) {
               result.log.end());
 }
 
+// The material "Paint" with its texture: a 4 x 4 8888 texture of one colour.
+void WritePaint(test::HodBuilder& b) {
+    b.Typed("NRML", "STAT", [](test::HodBuilder& m) {
+        m.Long(0).Name("Paint").Name("ship").Long(1);
+        m.Long(5).Long(4).Long(0).Name("$diffuse");
+    });
+    b.Chunk("LMIP", [](test::HodBuilder& c) {
+        c.Name("x/paint.psd[0]").Id("8888").Long(1).Long(4).Long(4);
+        for (int i = 0; i < 16; ++i) c.Byte(10).Byte(20).Byte(30).Byte(255);
+    });
+}
+
+// Blender gives a mesh under a joint far from the origin a translation of
+// the order of 1e-5 times that distance (its float arithmetic over the
+// joints above): such a mesh keeps its bytes, one moved further is rebuilt.
+// The fixture: a mesh "Hull" of two triangles on a joint "Far" 1000 from the origin.
+TEST(ImportEdits, AMeshWithinItsJointsFloatErrorKeepsItsBytes) {
+    test::HodBuilder b;
+    b.Start();
+    WritePaint(b);
+    test::TexGroup quad{0, 0x1B, {}, {{0x202, {0, 1, 2, 2, 1, 3}}}};
+    for (int v = 0; v < 4; ++v) quad.vertices.push_back({float(v & 1), float(v >> 1), 0.25f, 0, 0, 1, float(v & 1), float(v >> 1)});
+    test::WriteMULT(b, "Far", {{0, {quad}}}, "Hull");
+    b.EndHVMD();
+    test::Dtrm(b, 2, [](test::HodBuilder& h) {
+        test::Joint(h, "Root", "");
+        test::Joint(h, "Far", "Root", 1000);
+    });
+    test::Info(b, "Owner");
+    TempDir dir;
+    b.WriteTo(dir / "far.hod");
+    const LoadOutcome original = LoadFile(dir / "far.hod");
+    ASSERT_TRUE(original.completed) << original.Summary();
+    for (const double times : {0.5, 5.0}) {
+        SCOPED_TRACE(times);
+        SceneBuilder out;
+        out.gltf = test::ParseGlb(Glb(*original.model, "far", true));
+        for (tinygltf::Node& n : out.gltf.nodes)
+            if (n.name == "Hull") n.translation = {times * 1e-5 * 1000, 0, 0};
+        out.Write(dir / "scene.glb");
+        ImportRequest request;
+        request.gltfPath = dir / "scene.glb";
+        const ImportResult result = ImportGltf(request);
+        EXPECT_EQ(WriteHOD(*result.model).bytes == *original.model->fileBytes, times < 1);
+        EXPECT_EQ(std::count(result.log.begin(), result.log.end(),
+                             "import: mesh levels: 1 as the base holds them, 0 rebuilt from their triangles, 0 new, 0 left out"),
+                  times < 1 ? 1 : 0);
+    }
+}
+
 // A ship of one joint "Root" with a material "Paint" and a VARY mesh "Skin":
 // two faces over four vertices, and one collapse (8 bytes the reader keeps as
 // they stand).
 test::HodBuilder VaryShip() {
     test::HodBuilder b;
     b.Start();
-    b.Typed("NRML", "STAT", [](test::HodBuilder& m) {
-        m.Long(0).Name("Paint").Name("ship").Long(1);
-        m.Long(5).Long(4).Long(0).Name("$diffuse");
-    });
-    b.Chunk("LMIP", [](test::HodBuilder& c) {  // a 4 x 4 8888 texture of one colour
-        c.Name("x/paint.psd[0]").Id("8888").Long(1).Long(4).Long(4);
-        for (int i = 0; i < 16; ++i) c.Byte(10).Byte(20).Byte(30).Byte(255);
-    });
+    WritePaint(b);
     b.Chunk("VARY", [](test::HodBuilder& c) {
         c.Name("Skin").Name("Root");
         c.Long(4).Long(4).Long(2).Long(1).Long(0);  // vertices, wedges, faces, collapses, SetUVS

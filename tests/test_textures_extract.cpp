@@ -430,6 +430,56 @@ TEST(ExtractTexture, FailedExtractionIsReportedAndTheWalkGoesOn) {
     }
 }
 
+// Enough textures for their images to be made on the workers, one of them
+// undecodable: each one's lines and files come in the textures' order, as
+// one thread writing them would leave them, and the one that fails is
+// logged once, in its place, the others written whole.
+TEST(ExtractTexture, ImagesMadeOnTheWorkersAreLoggedAndWrittenInTheTexturesOrder) {
+    HodBuilder b;
+    b.Start();
+    std::vector<std::string> expectedLines, expectedFiles;
+    for (int k = 0; k < 16; ++k) {
+        const std::string stem = "t" + std::to_string(k) + "[0]";
+        if (k == 9) {
+            AddLMIP(b, "x/" + stem.substr(0, stem.size() - 3) + ".abc[0]", "DXT5", {{0, 64, 4096}});
+            expectedLines.push_back("Cannot write " + stem + ".png: a level of 0 x 64 cannot be drawn");
+            expectedFiles.push_back(stem + ".DDS");
+            continue;
+        }
+        // 64 x 64 in 4 x 4 blocks of 16 bytes, each texture its own pixels.
+        AddLMIP(b, "x/" + stem.substr(0, stem.size() - 3) + ".abc[0]", "DXT5",
+                {{64, 64, 4096, static_cast<uint8_t>(0x10 + k)}});
+        expectedLines.push_back("Extracted " + stem + ".png (64 x 64)");
+        expectedFiles.push_back(stem + ".DDS");
+        expectedFiles.push_back(stem + ".png");
+    }
+    test::EndModel(b);
+    TempDir dir;
+    LoadOptions options;
+    options.extractTextures = true;
+    options.textureFormat = TextureFileFormat::Both;
+    options.extractGltf = true;  // the images stay for the glTF too
+    const test::Loaded l = LoadWithOutputDir(b, dir, dir.path(), options);
+
+    EXPECT_EQ(l.outcome.end, LoadEnd::EndOfFile) << l.outcome.error;
+    std::vector<std::string> lines;
+    for (const std::string& line : l.sink.log)
+        if (line.rfind("Extracted t", 0) == 0 || line.rfind("Cannot write", 0) == 0) lines.push_back(line);
+    EXPECT_EQ(lines, expectedLines);
+    std::vector<std::string> written;
+    for (const fs::path& p : l.outcome.written)
+        if (p.extension() != ".glb") written.push_back(p.filename().string());
+    EXPECT_EQ(written, expectedFiles);
+    // Each PNG file holds its texture's pixels.
+    for (size_t k = 0; k < 16; ++k) {
+        if (k == 9) continue;
+        const auto png = test::DecodePng(test::ReadFile(dir.path() / ("t" + std::to_string(k) + "[0].png")));
+        const auto pixels = DecodeTextureLevel(l.outcome.model->textures.LMIP.at(k), 0);
+        ASSERT_TRUE(png && pixels) << k;
+        EXPECT_EQ(png->rgba, pixels->rgba) << k;
+    }
+}
+
 // ---- Real files ----
 
 bool HaveImageMagick() { return test::HaveCommand("convert") && test::HaveCommand("identify"); }

@@ -4,6 +4,7 @@
 #include <QUndoCommand>
 
 #include "base/Text.h"
+#include "ui/WindowText.h"
 #include "edit/ModelEdit.h"
 #include "model/HodModel.h"
 
@@ -14,7 +15,7 @@
 class EditCommand : public QUndoCommand {
 public:
     EditCommand(tessary::HodModel& model, tessary::ModelEdit edit)
-        : QUndoCommand(QString::fromStdString(tessary::Cp1252ToUtf8(edit.name))), model_(model), edit_(std::move(edit)) {}
+        : QUndoCommand(FromEditText(edit.name)), model_(model), edit_(std::move(edit)) {}
 
     void redo() override { edit_ = tessary::ApplyEdit(model_, edit_); }
     void undo() override { edit_ = tessary::ApplyEdit(model_, edit_); }

@@ -162,7 +162,7 @@ QString ModelViews::Refusal(const QModelIndex& index, const QString& text) const
         EditOfValue(index, text);
         return {};
     } catch (const tessary::EditError& e) {
-        return FromCp1252(e.what());
+        return FromEditText(e.what());
     }
 }
 
@@ -179,7 +179,7 @@ void ModelViews::ShowTreeAgain(const tessary::HodModel* model, bool shown) {
     std::string currentKey;
     int current = -1, place = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it, ++place) {
-        openByKey[keyOf(*it)] = (*it)->isExpanded();
+        if (const std::string key = keyOf(*it); !key.empty()) openByKey[key] = (*it)->isExpanded();
         openByPlace.push_back((*it)->isExpanded());
         if (*it == tree->currentItem()) current = place, currentKey = keyOf(*it);
     }
@@ -191,7 +191,7 @@ void ModelViews::ShowTreeAgain(const tessary::HodModel* model, bool shown) {
     place = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it, ++place) {
         const std::string key = keyOf(*it);
-        if (const auto was = openByKey.find(key); was != openByKey.end())
+        if (const auto was = key.empty() ? openByKey.end() : openByKey.find(key); was != openByKey.end())
             (*it)->setExpanded(was->second);
         else if (size_t(place) < openByPlace.size())
             (*it)->setExpanded(openByPlace[size_t(place)]);
@@ -227,7 +227,7 @@ QString ModelViews::NameRefusal(NameList list, const QModelIndex& index, const Q
         EditOfName(list, index, text);
         return {};
     } catch (const tessary::EditError& e) {
-        return FromCp1252(e.what());
+        return FromEditText(e.what());
     }
 }
 

@@ -15,6 +15,10 @@
 // Names and log lines are kept as the 8-bit bytes read (Windows-1252).
 inline QString FromCp1252(std::string_view bytes) { return QString::fromStdString(tessary::Cp1252ToUtf8(bytes)); }
 
+// The edits' sentences and names (edit/ModelEdit.h) are UTF-8: the model's
+// names in them are converted from the file's 8-bit text already.
+inline QString FromEditText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
 // Paths are in the file system's encoding.
 inline QString FromPath(std::string_view path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));

@@ -718,7 +718,7 @@ void frmHOD::SetUpEditing() {
                 tessary::ModelEdit edit = views_->EditOfValue(index, text);
                 if (!edit.Empty()) document_->Push(new EditCommand(*model_, std::move(edit)));
             } catch (const tessary::EditError& e) {
-                ui->barStatus->showMessage(FromCp1252(e.what()));
+                ui->barStatus->showMessage(FromEditText(e.what()));
             }
         },
         ui->tblDetails);
@@ -739,7 +739,7 @@ void frmHOD::SetUpEditing() {
                     tessary::ModelEdit edit = views_->EditOfName(kind, index, text);
                     if (!edit.Empty()) document_->Push(new EditCommand(*model_, std::move(edit)));
                 } catch (const tessary::EditError& e) {
-                    ui->barStatus->showMessage(FromCp1252(e.what()));
+                    ui->barStatus->showMessage(FromEditText(e.what()));
                 }
             },
             list, 0);
@@ -861,7 +861,7 @@ bool frmHOD::ReplaceTexture(int row, const QString& path, const QString& format)
                                        .arg(picture.height));
         return true;
     } catch (const tessary::EditError& e) {
-        const QString why = FromCp1252(e.what());
+        const QString why = FromEditText(e.what());
         ui->barStatus->showMessage("Not replaced: " + why);
         ShowMessage(*ui, tessary::LoadMessage::Kind::Warning, why, QString());
         return false;
@@ -956,7 +956,7 @@ bool frmHOD::ReplaceMeshLevel(int row, const QString& path) {
                                        .arg(data.triangles.size()));
         return true;
     } catch (const tessary::EditError& e) {
-        const QString why = FromCp1252(e.what());
+        const QString why = FromEditText(e.what());
         ui->barStatus->showMessage("Not replaced: " + why);
         ShowMessage(*ui, tessary::LoadMessage::Kind::Warning, why, QString());
         return false;
@@ -988,11 +988,11 @@ bool frmHOD::RunRecordCommand(const QString& text, int point) {
     for (tessary::RecordCommand& c : tessary::RecordCommands(*model_, *node, point)) {
         if (FromCp1252(c.text) != text) continue;
         if (c.edit.Empty()) {
-            const QString why = FromCp1252(c.refusal);
+            const QString why = FromEditText(c.refusal);
             ui->barStatus->showMessage("Not done: " + why);
             return false;
         }
-        const QString done = FromCp1252(c.edit.name);
+        const QString done = FromEditText(c.edit.name);
         document_->Push(new EditCommand(*model_, std::move(c.edit)));
         if (!c.shows.empty()) views_->SelectTreeNode(FromCp1252(c.shows));
         ui->barStatus->showMessage(done);
@@ -1025,7 +1025,7 @@ void frmHOD::SetUpRecordCommands() {
             action->setData(int(texts.size() - 1));
             if (!c.edit.Empty()) continue;
             action->setEnabled(false);
-            action->setToolTip(FromCp1252(c.refusal));
+            action->setToolTip(FromEditText(c.refusal));
         }
         if (menu.isEmpty()) return;
         QAction* chosen = menu.exec(widget->viewport()->mapToGlobal(at));

@@ -46,7 +46,7 @@ public:
             double v = 0;
             const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), v);
             if (error != std::errc() || end != plain.data() + plain.size() || plain.empty())
-                throw EditError("\"" + std::string(part) + "\" is not a number: " + FieldWords(key_) + " takes " +
+                throw EditError("\"" + Cp1252ToUtf8(part) + "\" is not a number: " + FieldWords(key_) + " takes " +
                                 Count(count) + ", as " + example + ".");
             values.push_back(v);
         }
@@ -57,7 +57,7 @@ public:
         const std::vector<double> reals = Reals(count, example);
         for (size_t i = 0; i < reals.size(); ++i) {
             if (reals[i] > std::numeric_limits<float>::max() || reals[i] < -std::numeric_limits<float>::max())
-                throw EditError(std::string(Parts(count, example)[i]) + " is too large for " + FieldWords(key_) + ".");
+                throw EditError(Cp1252ToUtf8(Parts(count, example)[i]) + " is too large for " + FieldWords(key_) + ".");
             values.push_back(static_cast<float>(reals[i]));
         }
         return values;
@@ -75,11 +75,11 @@ public:
             uint64_t v = 0;
             const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
             if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
-                throw EditError("\"" + std::string(part) + "\" is not a whole number: " + FieldWords(key_) +
+                throw EditError("\"" + Cp1252ToUtf8(part) + "\" is not a whole number: " + FieldWords(key_) +
                                 " takes " + Count(count) + ", as " + example + ".");
             const int64_t n = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
             if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) || n < low || n > high)
-                throw EditError(std::string(part) + " does not fit " + FieldWords(key_) + ": it takes " +
+                throw EditError(Cp1252ToUtf8(part) + " does not fit " + FieldWords(key_) + ": it takes " +
                                 std::to_string(low) + " to " + std::to_string(high) + ".");
             values.push_back(n);
         }
@@ -106,7 +106,7 @@ private:
             std::string field = FieldWords(key_);
             field[0] = static_cast<char>(field[0] - 'a' + 'A');
             throw EditError(field + " takes " + Count(count) + " parted by \"|\", as " + example +
-                            "; \"" + std::string(text_) + "\" holds " + std::to_string(parts.size()) + ".");
+                            "; \"" + Cp1252ToUtf8(text_) + "\" holds " + std::to_string(parts.size()) + ".");
         }
         return parts;
     }
@@ -224,10 +224,10 @@ ModelEdit MaterialEdit(const HodModel& model, const std::string& key, std::strin
             int64_t number = -1;
             const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
             if (error != std::errc() || end != name.data() + name.size())
-                throw EditError("The model has no texture \"" + std::string(name) +
+                throw EditError("The model has no texture \"" + Cp1252ToUtf8(name) +
                                 "\": a layer takes the name of one of its textures, or its number from 0.");
             if (number < 0 || number > INT32_MAX)
-                throw EditError(std::string(name) + " is no texture's number: the model's textures are numbered 0 to " +
+                throw EditError(Cp1252ToUtf8(name) + " is no texture's number: the model's textures are numbered 0 to " +
                                 std::to_string(static_cast<int64_t>(textures.size()) - 1) + ".");
             found = static_cast<size_t>(number);
         }

@@ -659,8 +659,9 @@ private slots:
         // The details' menu on a row of point 2 offers its commands; Remove
         // dock point takes that point out.
         auto* table = Control<QTreeWidget>(w, "tblDetails");
+        auto* tree = Control<QTreeWidget>(w, "tvwHOD");
         QStringList offered;
-        QTimer::singleShot(200, [&] {
+        QTimer::singleShot(200, &w, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu) return;
             for (QAction* a : menu->actions()) {
@@ -688,9 +689,22 @@ private slots:
         QCOMPARE(Bytes(dir.filePath("undone.hod")), original);
         QVERIFY(!w.SelectTreeNode("path2"));
 
-        // A model without a list of navigation lights has none added.
+        // A model without a list of navigation lights has none added: the
+        // tree's menu shows the command disabled, with its reason.
         Open(w, WriteFixture(SmallShip(), dir, "small.hod"));
         QVERIFY(w.SelectTreeNode("Hull"));
+        QStringList shown;
+        QTimer::singleShot(200, &w, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) shown << a->text() + (a->isEnabled() ? "" : " (disabled: " + a->toolTip() + ")");
+            menu->close();
+        });
+        emit tree->customContextMenuRequested(tree->visualItemRect(tree->currentItem()).center());
+        QCOMPARE(shown, QStringList({"Re&name",
+                                     "Add navigation light (disabled: The model has no list of navigation lights (NAVL chunk) to add one to.)",
+                                     "Add dock path (disabled: The model has no list of dock paths (DOCK chunk) to add one to.)"}));
         QVERIFY(!w.RunRecordCommand("Add navigation light"));
         QVERIFY2(w.StatusText().contains("The model has no list of navigation lights"), qPrintable(w.StatusText()));
         QVERIFY(!w.windowTitle().endsWith("*"));
@@ -715,7 +729,7 @@ private slots:
             auto* line = list->findChild<QLineEdit*>("txtDetailValue");
             if (!line) return nullptr;
             line->selectAll();
-            QTest::keyClicks(line, text);
+            line->insert(text);  // as typed or pasted: the key clicks of the test take no letter past ASCII
             return line;
         };
         auto* textures = Control<QTreeWidget>(w, "lstTextures");
@@ -746,10 +760,19 @@ private slots:
         QVERIFY(line);
         QVERIFY(line->property("refusal").toString().contains("Another joint is named \"Root\""));
         line->selectAll();
-        QTest::keyClicks(line, "Body");
+        const QString body = QString::fromUtf8("Corps\u00e9");  // "\xE9" in the file's 8-bit text
+        line->insert(body);
         QTest::keyClick(line, Qt::Key_Return);
-        QTRY_COMPARE(tree->currentItem()->text(0), QString("Body"));
-        QCOMPARE(meshes->topLevelItem(0)->text(0), QString("Body"));  // the mesh's joint follows
+        QTRY_COMPARE(tree->currentItem()->text(0), body);
+        QCOMPARE(meshes->topLevelItem(0)->text(0), body);  // the mesh's joint follows
+        QCOMPARE(Action(w, "mnuEditUndo")->text(), QString("&Undo Joint \"Hull\": name"));
+        // The sentences and the edits' names show the file's names as they are.
+        line = rename(tree, tree->topLevelItem(0), body);  // the root, shown by the model's name
+        QVERIFY(line);
+        QVERIFY2(line->property("refusal").toString().contains("Another joint is named \"" + body + "\""),
+                 qPrintable(line->property("refusal").toString()));
+        QTest::keyClick(line, Qt::Key_Escape);
+        QTRY_VERIFY(!tree->findChild<QLineEdit*>("txtDetailValue"));
 
         QVERIFY(w.SaveFile());
         tessary::RecordingSink sink;
@@ -758,7 +781,7 @@ private slots:
         const tessary::LoadOutcome back = tessary::LoadHOD(request, {}, sink);
         QCOMPARE(back.model->textures.LMIP[0].sName, std::string("ship/plates.tga[2]"));
         QCOMPARE(back.model->meshes.MULT[0].sMULTName, std::string("hull_mesh"));
-        QCOMPARE(back.model->meshes.MULT[0].sName, std::string("Body"));
+        QCOMPARE(back.model->meshes.MULT[0].sName, std::string("Corps\xE9"));
         for (int i = 0; i < 3; ++i) Action(w, "mnuEditUndo")->trigger();
         QCOMPARE(textures->topLevelItem(0)->text(0), shown);
         QCOMPARE(w.Model()->meshes.MULT[0].sName, std::string("Hull"));
