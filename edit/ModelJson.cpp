@@ -1029,6 +1029,12 @@ public:
     std::filesystem::path folder;  // the document's: image and OBJ files are named relative to it
 };
 
+// "a joint", "an engine burn": the kind of record a message is about.
+std::string ANamed(std::string_view what) {
+    const bool vowel = !what.empty() && std::string_view("aeiou").find(what.front()) != std::string_view::npos;
+    return std::string(vowel ? "an " : "a ") + std::string(what);
+}
+
 // Where a record of a document stands in its table: its "index" (and
 // "chunk"), or else its "name" (which only one record may have).
 template <typename NameOf>
@@ -1044,13 +1050,13 @@ Place Locate(const json& item, const std::string& path, const char* what, const 
     if (item.contains("index")) {
         const auto index = ToInt<int64_t>(item["index"], Key(path, "index"));
         if (chunked && !item.contains("chunk") && sizes.size() != 1)
-            Fail(path, std::string("a ") + what + " given by its index needs its \"chunk\" too.");
+            Fail(path, ANamed(what) + " given by its index needs its \"chunk\" too.");
         if (index < 0 || sizes.empty() || static_cast<size_t>(index) >= sizes[place.chunk])
             Fail(Key(path, "index"), std::string("the model has no ") + what + " " + std::to_string(index) + ".");
         place.index = static_cast<size_t>(index);
         return place;
     }
-    if (!item.contains("name")) Fail(path, std::string("a ") + what + " is found by its \"index\" or its \"name\"; this one has neither.");
+    if (!item.contains("name")) Fail(path, ANamed(what) + " is found by its \"index\" or its \"name\"; this one has neither.");
     if (!item["name"].is_string()) WrongType(Key(path, "name"), item["name"], "a text");
     const std::string name = item["name"].get<std::string>();
     int found = 0;
@@ -1140,25 +1146,25 @@ void Take(Edits& e, const json& list, const std::string& path, const Section<R>&
         if (!item.is_object()) WrongType(at, item, "an object");
         const bool add = Asks(item, "add", at), remove = Asks(item, "remove", at);
         if ((add || remove) && !s.add)
-            Fail(Key(at, add ? "add" : "remove"), std::string("a ") + what + " cannot be " + (add ? "added" : "taken out") + ".");
+            Fail(Key(at, add ? "add" : "remove"), ANamed(what) + " cannot be " + (add ? "added" : "taken out") + ".");
         if (add && remove) Fail(at, "a record cannot be both added and taken out.");
         if (remove) {
             const Place place = Locate(item, at, what, s.Sizes(), nameOf, s.chunked);
             for (const auto& [name, value] : item.items())
                 if (name != "index" && name != "chunk" && name != "name" && name != "remove")
-                    Fail(Key(at, name), std::string("a ") + what + " taken out takes no other values.");
+                    Fail(Key(at, name), ANamed(what) + " taken out takes no other values.");
             s.remove(place, at);
             continue;
         }
         if (add && item.contains("index"))
-            Fail(Key(at, "index"), std::string("a ") + what + " added goes after the others; it takes no index.");
+            Fail(Key(at, "index"), ANamed(what) + " added goes after the others; it takes no index.");
         const Place place = add ? s.add(item, at) : Locate(item, at, what, s.Sizes(), nameOf, s.chunked);
         const ojson actual = s.Json(place);
         for (const auto& [name, value] : item.items()) {
             const std::string fieldPath = Key(at, name);
             if (name == "add" || name == "remove") continue;
             if (s.special && s.special(place, name, value, fieldPath)) continue;
-            if (!actual.contains(name)) Fail(fieldPath, std::string("a ") + what + " has no field \"" + name + "\".");
+            if (!actual.contains(name)) Fail(fieldPath, ANamed(what) + " has no field \"" + name + "\".");
             if (name == "index" || name == "chunk") continue;
             const Field<R>* field = Find(s.fields, name);
             if (!field->read) {

@@ -283,7 +283,7 @@ TEST(EditJson, ABadDocumentIsRefusedNamingItsPathAndNothingChanges) {
         {R"({"joints": [{"add": true, "parent": "Gun"}]})", "/joints/0", "needs its \"name\""},
         {R"({"joints": [{"add": true, "name": "Gun"}]})", "/joints/0", "Another joint is named \"Gun\""},
         {R"({"joints": [{"name": "nl1", "remove": true}]})", "/joints/0", "hangs from it"},
-        {R"({"engineBurns": [{"add": true, "name": "Extra"}]})", "/engineBurns/0/add", "cannot be added"},
+        {R"({"engineBurns": [{"add": true, "name": "Extra"}]})", "/engineBurns/0/add", "an engine burn cannot be added"},
         {R"({"markers": [{"add": "yes"}]})", "/markers/0/add", "takes true or false"},
         {R"({"markers": [{"name": "marker1", "remove": true, "position": [0, 0, 0]}]})", "/markers/0/position",
          "takes no other values"},
