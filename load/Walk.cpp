@@ -6,6 +6,7 @@
 #include "base/DebugLog.h"
 #include "base/HodError.h"
 #include "base/LoadContext.h"
+#include "base/LogOrder.h"
 #include "base/NumberFormat.h"
 #include "load/HierarchyRuns.h"
 #include "model/ChunkKinds.h"
@@ -50,6 +51,10 @@ public:
           runs_(ctx, ctx.stream) {}
 
     void Run();
+    // A step of the pass that ended on another thread failed.
+    void PassFailed(const char* step, int64_t offset, const std::string& what) {
+        Failed(step, offset, what, false, true);
+    }
 
 private:
     // Runs `body` on a chunk inside its extent, as the entry of `kind`; an
@@ -65,7 +70,9 @@ private:
     template <typename Body>
     void Step(Body&& body, int64_t offset = -1);
     // `ofPass`: a step of the pass beside the walk failed, not a reader.
+    // Logged and counted in the log's order (base/LogOrder.h).
     void Failed(const char* reader, int64_t offset, const std::string& what, bool inCutChunk, bool ofPass = false);
+    void Count(const char* reader, int64_t offset, const std::string& what, bool inCutChunk, bool ofPass);
 
     // The children of a form, each handed to `child` with the form's entry.
     template <typename Child>
@@ -188,6 +195,11 @@ void Walk::Step(Body&& body, int64_t offset) {
 }
 
 void Walk::Failed(const char* reader, int64_t offset, const std::string& what, bool inCutChunk, bool ofPass) {
+    // After the failures of the exports still running before it.
+    InLogOrder(ctx_, [=, this] { Count(reader, offset, what, inCutChunk, ofPass); });
+}
+
+void Walk::Count(const char* reader, int64_t offset, const std::string& what, bool inCutChunk, bool ofPass) {
     DebugPrintLine(ctx_, ErrorReport(reader, offset, what));
     if (inCutChunk) {
         if (cutReader_.empty()) cutReader_ = reader;
@@ -227,6 +239,7 @@ void Walk::Children(const Chunk& form, int entry, Child&& child) {
         child(*c, entry);
         at = std::min(c->end, end);
         in_.Seek(at + 1);
+        FlushLog(ctx_);
         ctx_.sink.SetProgress(at, size_);
         ctx_.sink.ProcessEvents();
     }
@@ -266,6 +279,7 @@ void Walk::Run() {
         }
         at = std::min(c->end, size_);
         in_.Seek(at + 1);
+        FlushLog(ctx_);
         ctx_.sink.SetProgress(at, size_);
         ctx_.sink.ProcessEvents();
     }
@@ -277,6 +291,7 @@ void Walk::Run() {
     // The whole model as one file, from what was read (after FORM INFO).
     SetKind();
     if (!cancelled_) Step([&] { pass_.Finish(); }, walkedTo_);
+    pass_.Settle();
     Finish();
 }
 
@@ -533,13 +548,18 @@ LoadOutcome WalkHOD(const LoadRequest& request, const LoadOptions& options, Load
             sink.SetStatusText(request.hodPath);
             sink.ResetProgress();
 
-            beside.Begin(ctx, *outcome.model);
-            Walk(ctx, *outcome.model, outcome, request.cancel, beside).Run();
+            Walk walk(ctx, *outcome.model, outcome, request.cancel, beside);
+            beside.Begin(ctx, *outcome.model, [&walk](const char* step, int64_t offset, const std::string& what) {
+                walk.PassFailed(step, offset, what);
+            });
+            walk.Run();
             if (outcome.completed) DebugPrint(ctx, "EOF");
             debugFile.Close();
         });
     } catch (const HodError& e) {
-        // The file could not be read, or the debug file not written.
+        // The file could not be read, or the debug file not written. What
+        // the pass still holds of the log goes with the walk.
+        beside.End();
         const int64_t offset = e.offset() >= 0 ? e.offset() : stream.Offset();
         outcome.completed = false;
         if (outcome.end == LoadEnd::NotStarted || outcome.end == LoadEnd::EndOfFile)
