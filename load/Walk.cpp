@@ -83,6 +83,9 @@ private:
     void TopLevel(const Chunk& c);
     void Skip(const Chunk& c, int parent);
     void WalkHVMD(const Chunk& form, int entry);
+    // Room in the mesh tables for the form's meshes, so that the records read
+    // before stay in place (the exports' tasks hold them) while more are read.
+    void ReserveMeshes(const Chunk& form, ChunkPlace place);
     void EndTextures(int64_t nextOffset);
     // The pass's steps for the textures from number `from` on.
     void PassTextures(size_t from);
@@ -323,9 +326,36 @@ void Walk::TopLevel(const Chunk& c) {
 
 // FORM HVMD: materials, textures, then the meshes. After the last texture the
 // textures are listed and grouped, and their files written.
+void Walk::ReserveMeshes(const Chunk& form, ChunkPlace place) {
+    // At most a table's worth of records ahead: a file of many tiny chunks asks for no more.
+    constexpr size_t kAhead = size_t{1} << 14;
+    size_t counts[4] = {};
+    const int64_t end = std::min(form.end, size_);
+    for (int64_t at = form.Payload(); at < end;) {
+        const std::optional<Chunk> c = ChunkInside(in_, at, end);
+        if (!c || c->end <= at) break;
+        if (const ChunkKindRow* row = RowFor(*c, place)) {
+            switch (row->kind) {
+                case ChunkKind::MULT: ++counts[0]; break;
+                case ChunkKind::GOBG: ++counts[1]; break;
+                case ChunkKind::VARY: ++counts[2]; break;
+                case ChunkKind::BMSH: ++counts[3]; break;
+                default: break;
+            }
+        }
+        at = c->end;
+    }
+    const auto reserve = [&](auto& table, size_t count) { table.reserve(table.size() + std::min(count, kAhead)); };
+    reserve(model_.meshes.MULT, counts[0]);
+    reserve(model_.meshes.GOBG, counts[1]);
+    reserve(model_.meshes.VARY, counts[2]);
+    reserve(model_.backgroundMeshes, counts[3]);
+}
+
 void Walk::WalkHVMD(const Chunk& form, int entry) {
     DebugPrint(ctx_, form.sId, " Length=", form.Length());
     DebugPrint(ctx_, form.sType);
+    ReserveMeshes(form, kInHVMD);
     Children(form, entry, [&](const Chunk& c, int parent) {
         const ChunkKindRow& row = RowFor(c, kInHVMD) ? *RowFor(c, kInHVMD) : RowOf(ChunkKind::Unread);
         if (!InTextureRun(row.kind) && !texturesListed_) EndTextures(c.start);
@@ -358,6 +388,7 @@ void Walk::PassTextures(size_t from) {
 void Walk::WalkBGMS(const Chunk& form, int entry) {
     DebugPrint(ctx_, form.sId, " Length=", form.Length());
     DebugPrint(ctx_, form.sType);
+    ReserveMeshes(form, kInBGMS);
     Children(form, entry, [&](const Chunk& c, int parent) {
         ReadChunk(c, parent, RowFor(c, kInBGMS) ? *RowFor(c, kInBGMS) : RowOf(ChunkKind::Unread));
     });
