@@ -72,6 +72,11 @@ void ExportPass::Hand(TaskGroup& group, std::function<void(LoadContext&)> write,
     const int64_t at = offset >= 0 ? offset : ctx_.stream.Offset();
     try {
         group.Run([this, task, write = std::move(write), at] {
+            // Ended however the task ends, so that the log goes on after it.
+            struct Ending {
+                LogPart& part;
+                ~Ending() { part.End(); }
+            } ending{*task->part};
             LoadContext& ctx = task->ctx;
             try {
                 AsHodError([&] { write(ctx); });
@@ -81,7 +86,6 @@ void ExportPass::Hand(TaskGroup& group, std::function<void(LoadContext&)> write,
                     failed(reader, where, what);
                 });
             }
-            task->part->End();
         });
     } catch (...) {
         task->part->End();
