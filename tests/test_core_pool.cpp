@@ -100,6 +100,9 @@ TEST(WorkPool, AWaitForOneTagEndsWhenAWorkerRunsAnotherTagsTask) {
 // that load a file in a child process): its tasks run on workers of its own
 // and end, several times over, without waiting on the parent's workers.
 TEST(WorkPool, AForkedChildRunsItsTasks) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer starts no thread in a child of a process with threads";
+#endif
     {
         // One worker, waiting for tasks when the process forks: the child
         // starts others beside the one it does not have.
