@@ -166,9 +166,9 @@ TEST(ExportsOverTheModel, AnExportThatFailsIsTheLoadsFailure) {
 
 // A model whose first texture takes long to write (a 1024 x 1024 PNG of
 // varied pixels), whose second fails (an 8888 texture too wide for a TGA
-// file's head) and whose meshes follow: a MULT mesh, a GOBG mesh whose
-// texture-group entry is outside the table (its export fails) and another
-// MULT mesh. `hullEnd` gets the end of the first mesh.
+// file's head) and whose meshes follow: a MULT mesh, one that its reader
+// cannot read, a GOBG mesh whose texture-group entry is outside the table
+// (its export fails) and another MULT mesh. `hullEnd` gets the end of the first mesh.
 test::HodBuilder SlowAndFailingExports(int64_t* hullEnd = nullptr) {
     test::HodBuilder b;
     b.Start();
@@ -188,6 +188,12 @@ test::HodBuilder SlowAndFailingExports(int64_t* hullEnd = nullptr) {
         0, 0x1B, {{0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 1, 0}, {0, 1, 0, 0, 0, 1, 0, 1}}, {{0, {0, 1, 2}}}};
     test::WriteMULT(b, "Hull", {{0, {triangle}}});
     if (hullEnd) *hullEnd = static_cast<int64_t>(b.Size());
+    // A mesh whose reader fails at once, while the textures' files are still written.
+    b.Typed("NRML", "MULT", [](test::HodBuilder& c) {
+        c.LongBE(1234);  // nMULTLength
+        c.Name("mult name").Name("Cut");
+        c.Long(1);  // nNumBMSH: none follows
+    });
     test::TexGroup outside = triangle;
     outside.nTexture = 50;
     test::WriteGOBG(b, "Broken", 0, {outside});
@@ -237,12 +243,13 @@ TEST(ExportsBesideTheWalk, LogAndFilesStandInTheWalksOrder) {
         RecordingSink sink;
         const LoadOutcome l = LoadHOD(request, FilesAndDebugFile(), sink);
 
-        // The first failure in the log's order is the load's, the textures' before the meshes'.
+        // The first failure in the log's order is the load's: the texture's,
+        // though the mesh reader's after it came first.
         EXPECT_EQ(l.end, LoadEnd::Failed);
-        EXPECT_EQ(l.failedChunks, 2);
+        EXPECT_EQ(l.failedChunks, 3);
         EXPECT_EQ(l.errorReader, "ExtractTexture");
         EXPECT_NE(l.error.find("too large for a TGA file"), std::string::npos) << l.error;
-        EXPECT_NE(l.error.find("(and 1 more)"), std::string::npos) << l.error;
+        EXPECT_NE(l.error.find("(and 2 more)"), std::string::npos) << l.error;
         ASSERT_FALSE(sink.log.empty());
         EXPECT_EQ(sink.log.back(), "Not read completely: " + l.error);
 
@@ -252,6 +259,8 @@ TEST(ExportsBesideTheWalk, LogAndFilesStandInTheWalksOrder) {
             "ExtractTexture failed: texture wide[0] of 32768 x 1 is too large for a TGA file (at most 32767 each way)",
             "Extracted small[0].png (4 x 4)",
             "MULT Length=1234",
+            "MULT Length=1234",
+            "ReadMULT failed: nNumBMSH=1 records of 24 bytes do not fit in the 0 bytes left",
             "GOBG Length=4321",
             "ReadGOBG failed: texture-group entry 48 is outside the texture-group table of 3 entries",
             "MULT Length=1234"};
@@ -268,8 +277,8 @@ TEST(ExportsBesideTheWalk, LogAndFilesStandInTheWalksOrder) {
                                                    "small[0].png",
                                                    "fixture_Hull_1_lod0.mtl",
                                                    "fixture_Hull_1_lod0.obj",
-                                                   "fixture_Tail_2_lod0.mtl",
-                                                   "fixture_Tail_2_lod0.obj",
+                                                   "fixture_Tail_3_lod0.mtl",
+                                                   "fixture_Tail_3_lod0.obj",
                                                    "fixture.glb",
                                                    "fixture_debug.txt"};
         EXPECT_EQ(written, expected);
