@@ -362,4 +362,10 @@ void WriteGlb(const GlbDocument& glb, std::ostream& out) {
     if (!WriteGlbStreaming(glb, out)) throw HodError("the glTF writer failed", -1);
 }
 
+void WriteGlb(const GlbDocument& glb, OutputFile& file) {
+    OutputFileBuffer buffer(file);
+    std::ostream out(&buffer);
+    WriteGlb(glb, out);
+}
+
 }  // namespace tessary::gltf

@@ -153,5 +153,7 @@ private:
 
 // The document as .glb bytes.
 void WriteGlb(const GlbDocument& glb, std::ostream& out);
+// The same into `file` (not committed).
+void WriteGlb(const GlbDocument& glb, OutputFile& file);
 
 }  // namespace tessary::gltf
