@@ -10,18 +10,6 @@
 
 namespace tessary::gltf {
 
-std::streamsize OutputFileBuffer::xsputn(const char* s, std::streamsize n) {
-    file_.Write(std::string_view(s, static_cast<size_t>(n)));
-    return n;
-}
-
-OutputFileBuffer::int_type OutputFileBuffer::overflow(int_type c) {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    file_.Write(std::string_view(&ch, 1));
-    return c;
-}
-
 GltfDocument::GltfDocument(GltfReport& report) : report_(report) {
     gltf_.buffers.emplace_back();
     gltf_.asset.version = "2.0";
@@ -363,9 +351,7 @@ void WriteGlb(const GlbDocument& glb, std::ostream& out) {
 }
 
 void WriteGlb(const GlbDocument& glb, OutputFile& file) {
-    OutputFileBuffer buffer(file);
-    std::ostream out(&buffer);
-    WriteGlb(glb, out);
+    if (!WriteGlbStreaming(glb, file)) throw HodError("the glTF writer failed", -1);
 }
 
 }  // namespace tessary::gltf

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,19 +64,6 @@ std::string PartWhere(const std::string& where, size_t k, size_t count);
 // are many vertices), `wheres` naming each mesh; AddMesh() adds them in
 // their order.
 void PrepareParts(std::vector<std::vector<Part>>& meshes, const std::vector<std::string>& wheres);
-
-// A std::ostream's buffer that hands its bytes to an OutputFile.
-class OutputFileBuffer : public std::streambuf {
-public:
-    explicit OutputFileBuffer(OutputFile& file) : file_(file) {}
-
-protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override;
-    int_type overflow(int_type c) override;
-
-private:
-    OutputFile& file_;
-};
 
 // The glTF document: nodes with their extras, the binary buffer, accessors,
 // meshes and images, and what it left out for the log.

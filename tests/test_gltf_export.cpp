@@ -8,8 +8,12 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 
+#include "base/OutputFile.h"
 #include "base/Text.h"
+#include "export/GltfBackground.h"
+#include "export/GltfDocument.h"
 #include "export/PngFile.h"
 #include "model/Geometry.h"
 #include "model/TextureImage.h"
@@ -457,6 +461,64 @@ TEST(GltfExport, WrittenAtTheEndOfTheLoad) {
     EXPECT_FALSE(refused.outcome.started);
     EXPECT_EQ(refused.outcome.error, "\"LoD to Extract\" text \"one\" is not a number");
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// The .glb writer makes the bytes tinygltf's own writer makes, into a stream
+// and into a file (the binary chunk in pieces), whether an array's text is
+// made in one range of elements or in several side by side.
+TEST(GltfExport, LongArraysWrittenAsTinygltfWritesThem) {
+    for (const int count : {1, 128, 129, 1000}) {
+        SCOPED_TRACE(count);
+        tinygltf::Model m;
+        m.asset.version = "2.0";
+        m.buffers.emplace_back();
+        std::vector<unsigned char>& bin = m.buffers[0].data;
+        for (int i = 0; i < count; ++i) {
+            tinygltf::Node node;
+            node.name = "joint " + std::to_string(i);
+            node.translation = {i * 0.5, -1.0 / (i + 1), 2};
+            node.extras = tinygltf::Value(tinygltf::Value::Object{{"n", tinygltf::Value(i)}});
+            if (i + 1 < count) node.children = {i + 1};
+            node.mesh = i;
+            m.nodes.push_back(std::move(node));
+            tinygltf::BufferView view;
+            view.buffer = 0;
+            view.byteOffset = bin.size();
+            view.byteLength = 12;
+            view.target = gltf::kArrayBuffer;
+            m.bufferViews.push_back(view);
+            for (int k = 0; k < 12; ++k) bin.push_back(static_cast<unsigned char>(i + k));
+            const int accessor = AddGltfAccessor(m, i, TINYGLTF_COMPONENT_TYPE_FLOAT, 1, TINYGLTF_TYPE_VEC3);
+            tinygltf::Mesh mesh;
+            mesh.name = "mesh " + std::to_string(i);
+            tinygltf::Primitive primitive;
+            primitive.attributes["POSITION"] = accessor;
+            mesh.primitives.push_back(primitive);
+            m.meshes.push_back(std::move(mesh));
+        }
+        bin.push_back(7);  // a chunk padded to 4 bytes
+        tinygltf::Scene scene;
+        scene.nodes = {0};
+        m.scenes.push_back(scene);
+        m.defaultScene = 0;
+
+        std::ostringstream theirs;
+        tinygltf::Model copy = m;
+        tinygltf::TinyGLTF().WriteGltfSceneToStream(&copy, theirs, false, true);
+        std::ostringstream ours;
+        ASSERT_TRUE(gltf::WriteGlbStreaming(m, ours));
+        EXPECT_EQ(ours.str(), theirs.str());
+
+        TempDir dir;
+        gltf::GlbDocument glb;
+        glb.gltf = m;
+        const std::string_view bytes(reinterpret_cast<const char*>(m.buffers[0].data.data()), m.buffers[0].data.size());
+        glb.bin = {bytes.substr(0, 5), bytes.substr(5)};
+        OutputFile file(dir / "pieces.glb");
+        ASSERT_TRUE(gltf::WriteGlbStreaming(glb, file));
+        file.Commit();
+        EXPECT_EQ(ReadFile(dir / "pieces.glb"), theirs.str());
+    }
 }
 
 // The PNG files and the .glb's images of every sample, made from one decode
