@@ -94,6 +94,19 @@ int GltfDocument::AddAccessor(int view, int componentType, size_t count, int typ
     return AddGltfAccessor(gltf_, view, componentType, count, type);
 }
 
+void SideBySide(size_t count, size_t perTask, const std::function<void(size_t)>& make) {
+    if (count <= perTask) {
+        for (size_t i = 0; i < count; ++i) make(i);
+        return;
+    }
+    TaskGroup tasks;
+    for (size_t from = 0; from < count; from += perTask)
+        tasks.Run([&make, from, to = std::min(count, from + perTask)] {
+            for (size_t i = from; i < to; ++i) make(i);
+        });
+    tasks.Wait();
+}
+
 std::string PartWhere(const std::string& where, size_t k, size_t count) {
     return count > 1 ? where + ", texture group " + std::to_string(k + 1) : where;
 }

@@ -65,6 +65,11 @@ std::string PartWhere(const std::string& where, size_t k, size_t count);
 // their order.
 void PrepareParts(std::vector<std::vector<Part>>& meshes, const std::vector<std::string>& wheres);
 
+// Calls make(i) for every i below `count`: in ranges of `perTask` side by
+// side on the workers when there are more than one range, else here. `make`
+// must touch only what is its i's.
+void SideBySide(size_t count, size_t perTask, const std::function<void(size_t)>& make);
+
 // The glTF document: nodes with their extras, the binary buffer, accessors,
 // meshes and images, and what it left out for the log.
 class GltfDocument {
