@@ -11,24 +11,26 @@ namespace tessary::gltf {
 
 namespace {
 
-// A hash of the image's size and of words spread over its pixels: equal
-// pictures hash the same, and the images that share a hash are compared
-// whole (SamePixels), so a few thousand words stand for the picture.
+// A hash of the image's size and of blocks of 64 bytes spread over its
+// pixels: equal pictures hash the same, and the images that share a hash are
+// compared whole (SamePixels), so a few hundred blocks (each one read from
+// memory) stand for the picture.
 uint64_t PixelHash(const TextureImage& image) {
     constexpr uint64_t kPrime = 0x100000001B3ull;
     const std::vector<uint8_t>& bytes = image.rgba;
     uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(image.width)) << 32 | static_cast<uint32_t>(image.height)) ^
                  0xCBF29CE484222325ull;
-    constexpr size_t kWords = 4096;
-    const size_t words = bytes.size() / 8;
-    const size_t step = std::max<size_t>(1, words / kWords);
-    for (size_t w = 0; w < words; w += step) {
-        uint64_t v;
-        std::memcpy(&v, bytes.data() + w * 8, 8);
-        h = (h ^ v) * kPrime;
-        h ^= h >> 29;
-    }
-    for (size_t i = words * 8; i < bytes.size(); ++i) h = (h ^ bytes[i]) * kPrime;
+    constexpr size_t kBlock = 64, kBlocks = 256;
+    const size_t blocks = bytes.size() / kBlock;
+    const size_t step = std::max<size_t>(1, blocks / kBlocks);
+    for (size_t b = 0; b < blocks; b += step)
+        for (size_t w = 0; w < kBlock / 8; ++w) {
+            uint64_t v;
+            std::memcpy(&v, bytes.data() + b * kBlock + w * 8, 8);
+            h = (h ^ v) * kPrime;
+            h ^= h >> 29;
+        }
+    for (size_t i = blocks * kBlock; i < bytes.size(); ++i) h = (h ^ bytes[i]) * kPrime;
     return h;
 }
 

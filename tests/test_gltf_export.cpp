@@ -224,35 +224,36 @@ TEST(GltfExport, OneEmissionImageForEachDistinctPairOfPictures) {
     EXPECT_EQ(glb.m.images.size(), size_t(materials + 2));  // each diffuse texture, two emissions
 }
 
-// Large diffuse textures that differ in one pixel alone are other pictures:
-// each of their materials gets an emission image of its own.
+// Large diffuse textures that differ in one pixel alone, wherever it stands,
+// are other pictures: each of their materials gets an emission image of its own.
 TEST(GltfExport, PicturesThatDifferInOnePixelAreNotShared) {
     const V a{0, 0, 0, 0, 0, 1, 0, 0}, b{1, 0, 0, 0, 0, 1, 1, 0}, c{0, 1, 0, 0, 0, 1, 0, 1};
     constexpr int kSide = 256;
-    const HodBuilder hod = ShipModel(
-        [&](HodBuilder& h) {
-            for (int m = 0; m < 2; ++m)
-                AddSTAT(h, "M" + std::to_string(m), "ship", {{5, 4, m + 1, "$diffuse"}, {5, 4, 0, "$glow"}});
-            AddSolid8888(h, "x/glow.psd[0]", {255, 128, 0, 255});
-            for (int m = 0; m < 2; ++m)
-                h.Chunk("LMIP", [&](HodBuilder& t) {
-                    t.Name("x/paint" + std::to_string(m) + ".psd[0]").Id("8888").Long(1).Long(kSide).Long(kSide);
-                    for (int p = 0; p < kSide * kSide; ++p) {
-                        const uint8_t v = m == 1 && p == kSide * kSide / 2 + 3 ? 90 : 40;  // one pixel of the second
-                        t.Byte(v).Byte(80).Byte(160).Byte(255);
-                    }
-                });
-            WriteMULT(h, "Root",
-                      {{0, {{0, 0x1B, {a, b, c}, {{kTriangleList, {0, 1, 2}}}},
-                            {1, 0x1B, {a, b, c}, {{kTriangleList, {0, 1, 2}}}}}}});
-        },
-        {{"Root", ""}});
-    TempDir dir;
-    LoadBytes(hod, dir, GltfOnly());
-    const Glb glb = ReadGlb(dir / "fixture.glb");
-    ASSERT_EQ(glb.m.materials.size(), 2u);
-    EXPECT_NE(glb.m.materials[0].emissiveTexture.index, glb.m.materials[1].emissiveTexture.index);
-    EXPECT_EQ(glb.m.images.size(), 4u);
+    for (const int pixel : {0, 5, kSide * kSide / 2 + 3, kSide * kSide / 2 + 21, kSide * kSide - 1}) {
+        SCOPED_TRACE(pixel);
+        const HodBuilder hod = ShipModel(
+            [&](HodBuilder& h) {
+                for (int m = 0; m < 2; ++m)
+                    AddSTAT(h, "M" + std::to_string(m), "ship", {{5, 4, m + 1, "$diffuse"}, {5, 4, 0, "$glow"}});
+                AddSolid8888(h, "x/glow.psd[0]", {255, 128, 0, 255});
+                for (int m = 0; m < 2; ++m)
+                    h.Chunk("LMIP", [&](HodBuilder& t) {
+                        t.Name("x/paint" + std::to_string(m) + ".psd[0]").Id("8888").Long(1).Long(kSide).Long(kSide);
+                        for (int p = 0; p < kSide * kSide; ++p)
+                            t.Byte(m == 1 && p == pixel ? 90 : 40).Byte(80).Byte(160).Byte(255);
+                    });
+                WriteMULT(h, "Root",
+                          {{0, {{0, 0x1B, {a, b, c}, {{kTriangleList, {0, 1, 2}}}},
+                                {1, 0x1B, {a, b, c}, {{kTriangleList, {0, 1, 2}}}}}}});
+            },
+            {{"Root", ""}});
+        TempDir dir;
+        LoadBytes(hod, dir, GltfOnly());
+        const Glb glb = ReadGlb(dir / "fixture.glb");
+        ASSERT_EQ(glb.m.materials.size(), 2u);
+        EXPECT_NE(glb.m.materials[0].emissiveTexture.index, glb.m.materials[1].emissiveTexture.index);
+        EXPECT_EQ(glb.m.images.size(), 4u);
+    }
 }
 
 TEST(GltfExport, MaterialsTakeTheDiffuseAndTheGlowTexturesAndNameTheOtherLayers) {
