@@ -173,7 +173,12 @@ int Builder::PlacedChild(int parent, int joint, std::string name, Value::Object 
 }
 
 void Builder::AddMeshes(int32_t lod, const std::function<int(int, std::string, Value::Object)>& nodeAt) {
-    std::vector<MeshGeometry> meshes = MeshesAtLevel(model_, lod, joints_);
+    // The primitives made side by side when they are many vertices.
+    std::vector<MeshGeometry> meshes =
+        MeshesAtLevel(model_, lod, joints_, [](size_t count, size_t vertices, const std::function<void(size_t)>& make) {
+            constexpr size_t kVerticesForTasks = 16384;
+            SideBySide(count, vertices < kVerticesForTasks ? count : 1, make);
+        });
     // The meshes' parts prepared side by side, then added in their order.
     std::vector<Value::Object> extras;
     std::vector<std::vector<Part>> parts(meshes.size());
