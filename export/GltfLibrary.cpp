@@ -45,7 +45,7 @@ private:
 // elements side by side, on the workers of `tasks`.
 template <typename T, typename Serialize>
 void AppendArray(TextPieces& out, tessary::TaskGroup& tasks, const std::vector<T>& elements, Serialize serialize) {
-    constexpr size_t kPerTask = 128;
+    constexpr size_t kPerTask = 16;
     out.Add("[");
     for (size_t from = 0; from < elements.size(); from += kPerTask) {
         const size_t to = std::min(elements.size(), from + kPerTask);

@@ -499,7 +499,7 @@ TEST(GltfExport, WrittenAtTheEndOfTheLoad) {
 // and into a file (the binary chunk in pieces), whether an array's text is
 // made in one range of elements or in several side by side.
 TEST(GltfExport, LongArraysWrittenAsTinygltfWritesThem) {
-    for (const int count : {1, 128, 129, 1000}) {
+    for (const int count : {1, 16, 17, 129, 1000}) {
         SCOPED_TRACE(count);
         tinygltf::Model m;
         m.asset.version = "2.0";
