@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include "bench/BenchSupport.h"
 #include "cli/Batch.h"
 #include "export/PngFile.h"
@@ -79,12 +83,28 @@ std::string PreviousPng(const tessary::TextureImage& image) {
     return png;
 }
 
-// One run of the command line's own code; its time in milliseconds.
-double RunMs(const std::vector<std::string>& args) {
+// The processor time of the process so far, every thread's, in
+// milliseconds (user and system); 0 where the system does not say.
+double CpuMs() {
+#ifdef _WIN32
+    return 0;
+#else
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+#endif
+}
+
+// One run of the command line's own code; its time in milliseconds, and
+// the processor time it took added to `cpu`.
+double RunMs(const std::vector<std::string>& args, double* cpu = nullptr) {
     std::FILE* null = std::fopen(kNullDevice, "wb");
+    const double c0 = CpuMs();
     const auto t0 = tessary::bench::Clock::now();
     tessary::cli::RunCommandLine(args, {null, null, false});
     const double ms = std::chrono::duration<double, std::milli>(tessary::bench::Clock::now() - t0).count();
+    if (cpu) *cpu += CpuMs() - c0;
     std::fclose(null);
     return ms;
 }
@@ -141,11 +161,12 @@ int main(int argc, char** argv) {
     everyAll.insert(everyAll.begin() + 1, {"--jobs", std::to_string(cores)});
     everyOne.insert(everyOne.begin() + 1, {"--jobs", "1"});
     std::error_code ec;
-    const double walkMs = BestMs(runs, [&] { RunMs(walk); });
+    double walkCpu = 0, allCpu = 0;
+    const double walkMs = BestMs(runs, [&] { RunMs(walk, &walkCpu); });
     double allMs = 1e300, oneMs = 1e300;
     for (int r = 0; r < runs; ++r) {
         fs::remove_all(out, ec);
-        allMs = std::min(allMs, RunMs(everyAll));
+        allMs = std::min(allMs, RunMs(everyAll, &allCpu));
         fs::remove_all(out, ec);
         oneMs = std::min(oneMs, RunMs(everyOne));
     }
@@ -160,6 +181,9 @@ int main(int argc, char** argv) {
     std::printf("  every export, --jobs 1:   %9.1f ms\n", oneMs);
     std::printf("  every export / walk alone, all cores: %.2fx (goal: 3x at most)\n", allMs / walkMs);
     std::printf("  every export, --jobs %u / --jobs 1:   %.2f (goal: below 1)\n", cores, allMs / oneMs);
+    if (walkCpu > 0)
+        std::printf("  processor time of a run, all cores: walk %.1f ms, every export %.1f ms: %.1fx\n", walkCpu / runs,
+                    allCpu / runs, allCpu / walkCpu);
 
     // The PNG files of every texture: bytes and time, now and before.
     std::vector<tessary::TextureImage> images;

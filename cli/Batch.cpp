@@ -177,7 +177,7 @@ std::string MegaBytes(int64_t bytes) {
 class Batch {
 public:
     Batch(const CliOptions& options, const Inputs& inputs, const BatchOutput& io)
-        : options_(options), files_(inputs.files), io_(io), slots_(files_.size()) {
+        : options_(options), files_(inputs.files), io_(io), slots_(files_.size()), started_(files_.size()) {
         for (const InputFile& f : files_) totalBytes_ += f.size;
         const unsigned wanted = options.jobs ? options.jobs : CoreCount();
         jobs_ = static_cast<unsigned>(std::min<size_t>(wanted, std::max<size_t>(files_.size(), 1)));
@@ -201,6 +201,14 @@ public:
 private:
     void Work();
     void LoadOne(size_t index);
+    // With mutex_ held and a file of the window not started: the largest one (the first of equals).
+    size_t NextToLoad() const {
+        size_t best = firstUnstarted_;
+        const size_t end = std::min(files_.size(), printed_ + window_);
+        for (size_t i = firstUnstarted_ + 1; i < end; ++i)
+            if (!started_[i] && files_[i].size > files_[best].size) best = i;
+        return best;
+    }
     void Finish(size_t index, std::string text, Slot result);
     void Write(std::FILE* stream, const std::string& text) {
         if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
@@ -219,7 +227,11 @@ private:
     std::condition_variable printer_;  // the printing thread waits for its file
     std::condition_variable workers_;  // load threads wait for the window to move on
     std::vector<Slot> slots_;
-    size_t nextToLoad_ = 0;
+    // The files whose loads have started. The largest file of the window
+    // starts first: a batch ends sooner when its longest loads do not start last.
+    std::vector<bool> started_;
+    size_t startedCount_ = 0;
+    size_t firstUnstarted_ = 0;
     size_t printed_ = 0;
     size_t doneCount_ = 0;
     size_t failedCount_ = 0;
@@ -296,9 +308,13 @@ void Batch::Work() {
         size_t index;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (nextToLoad_ >= files_.size()) return;
-            index = nextToLoad_++;
-            workers_.wait(lock, [&] { return index < printed_ + window_; });
+            if (startedCount_ >= files_.size()) return;
+            workers_.wait(lock, [&] { return firstUnstarted_ < printed_ + window_ || startedCount_ >= files_.size(); });
+            if (startedCount_ >= files_.size()) return;
+            index = NextToLoad();
+            started_[index] = true;
+            ++startedCount_;
+            while (firstUnstarted_ < files_.size() && started_[firstUnstarted_]) ++firstUnstarted_;
         }
         // The pool's workers take up this file's tasks, and the others'
         // once fewer files than cores are left.

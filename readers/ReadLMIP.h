@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "base/LoadContext.h"
-#include "readers/MaterialRecords.h"
 #include "readers/TextureRecords.h"
 
 namespace tessary {

@@ -250,7 +250,7 @@ TEST(BatchRun, OutputFolderThatCannotBeMade) {
 // The first file is by far the largest, so with four jobs the files after it
 // are done first: the logs, the summary lines and every file written are the
 // same as with one job.
-TEST(BatchRun, FourJobsGiveWhatOneJobGives) {
+TEST(BatchRun, SeveralJobsGiveWhatOneJobGives) {
     TempDir dir;
     const fs::path mod = dir / "mod";
     for (int i = 0; i < 12; ++i) {
@@ -263,10 +263,12 @@ TEST(BatchRun, FourJobsGiveWhatOneJobGives) {
     cut.MutableBytes().resize(cut.Size() - 100);
     cut.WriteTo(mod / "even" / "t5x.hod");
 
-    BatchRun runs[2];
-    std::map<std::string, std::string> written[2];
-    const char* jobs[2] = {"1", "4"};
-    for (int k = 0; k < 2; ++k) {
+    // With 2 jobs, 13 files are more than the window of files loaded ahead
+    // of the one printed, which starts its largest file first.
+    BatchRun runs[3];
+    std::map<std::string, std::string> written[3];
+    const char* jobs[3] = {"1", "4", "2"};
+    for (int k = 0; k < 3; ++k) {
         fs::remove_all(dir / "out");
         runs[k] = RunTool({"--jobs", jobs[k], "--extract-objects", "--extract-textures", "--debug-file",
                            "--show-hierarchy", "--lists", "--output-dir", P(dir / "out"), P(mod)},
@@ -279,6 +281,10 @@ TEST(BatchRun, FourJobsGiveWhatOneJobGives) {
     EXPECT_TRUE(runs[1].out == runs[0].out) << "the logs differ";
     EXPECT_EQ(written[0].size(), 13u * 4);  // OBJ, MTL, DDS, debug file; the cut comes after the meshes
     EXPECT_TRUE(written[1] == written[0]) << "the files written differ";
+    EXPECT_EQ(runs[2].status, runs[0].status);
+    EXPECT_EQ(TextLines(runs[2].err), TextLines(runs[0].err));
+    EXPECT_TRUE(runs[2].out == runs[0].out) << "the logs differ";
+    EXPECT_TRUE(written[2] == written[0]) << "the files written differ";
 }
 
 // A folder typed with "/" prints, in the summary lines and the JSON, with one
