@@ -41,10 +41,10 @@ private:
 };
 
 // One array of the document: each element made a JSON tree of its own,
-// written out and let go before the next. A long array is made in ranges of
-// elements side by side, on the workers of `tasks`.
+// written out and let go before the next. With `tasks`, a long array is made
+// in ranges of elements side by side, on its workers.
 template <typename T, typename Serialize>
-void AppendArray(TextPieces& out, tessary::TaskGroup& tasks, const std::vector<T>& elements, Serialize serialize) {
+void AppendArray(TextPieces& out, tessary::TaskGroup* tasks, const std::vector<T>& elements, Serialize serialize) {
     constexpr size_t kPerTask = 16;
     out.Add("[");
     for (size_t from = 0; from < elements.size(); from += kPerTask) {
@@ -59,8 +59,8 @@ void AppendArray(TextPieces& out, tessary::TaskGroup& tasks, const std::vector<T
                 piece += JsonToString(element);
             }
         };
-        if (elements.size() > kPerTask)
-            tasks.Run(std::move(make));
+        if (tasks && elements.size() > kPerTask)
+            tasks->Run(std::move(make));
         else
             make();
     }
@@ -122,8 +122,13 @@ bool WriteGlbPieces(const tinygltf::Model& model, const std::vector<std::string_
     json top;
     SerializeGltfModel(&small, top);
 
+    // Tasks pay off for a large model only.
+    const size_t elements = model.accessors.size() + model.bufferViews.size() + model.materials.size() +
+                            model.meshes.size() + model.nodes.size() + model.textures.size() + model.images.size();
+    constexpr size_t kElementsForTasks = 64, kBinaryForTasks = size_t{1} << 20;
     TextPieces text;
-    TaskGroup tasks;  // after `text`: its tasks end before the pieces go
+    TaskGroup group;  // after `text`: its tasks end before the pieces go
+    TaskGroup* tasks = elements >= kElementsForTasks || binSize >= kBinaryForTasks ? &group : nullptr;
     std::map<std::string, std::function<void()>> members;
     for (auto it = top.begin(); it != top.end(); ++it)
         members[it.key()] = [&, key = it.key()] { text.Add(JsonToString(top[key])); };
@@ -169,7 +174,7 @@ bool WriteGlbPieces(const tinygltf::Model& model, const std::vector<std::string_
         write();
     }
     text.Add("}");
-    tasks.Wait();
+    group.Wait();
 
     const size_t textSize = text.Size();
     const uint32_t textPadding = (4 - textSize % 4) % 4;
