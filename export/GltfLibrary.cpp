@@ -104,6 +104,7 @@ bool WriteGlbPieces(const tinygltf::Model& model, const std::vector<std::string_
     using namespace tinygltf;
     size_t binSize = 0;
     for (const std::string_view piece : pieces) binSize += piece.size();
+    const bool binary = !model.buffers.empty() && model.buffers[0].uri.empty();
     // The members that stay small, through tinygltf's own serializer of the
     // whole model (lights, extensions and extras merged as it merges them).
     Model small;
@@ -150,7 +151,6 @@ bool WriteGlbPieces(const tinygltf::Model& model, const std::vector<std::string_
                 SerializeGltfImage(image, image.bufferView != -1 ? std::string() : image.uri, o);
             });
         };
-    const bool binary = !model.buffers.empty() && model.buffers[0].uri.empty();
     if (!model.buffers.empty())
         members["buffers"] = [&] {
             AppendArray(text, tasks, model.buffers, [&](const Buffer& buffer, json& o) {
