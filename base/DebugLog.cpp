@@ -1,7 +1,6 @@
 #include "base/DebugLog.h"
 
 #include "base/HodError.h"
-#include "base/LogOrder.h"
 #include "base/OutputFile.h"
 
 namespace tessary {
@@ -37,12 +36,6 @@ void DebugFile::Close() {
 }
 
 void DebugPrintLine(LoadContext& ctx, std::string_view line) {
-    if (ctx.logPart) return ctx.logPart->Line(line);
-    if (ctx.logOrder && ctx.logOrder->Hold(line)) return;
-    GiveLine(ctx, line);
-}
-
-void GiveLine(LoadContext& ctx, std::string_view line) {
     ctx.sink.LogLine(line);
     if (ctx.debugFile && ctx.debugFile->IsOpen() && ctx.options.debugToFile) ctx.debugFile->WriteLine(line);
 }

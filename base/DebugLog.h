@@ -57,9 +57,6 @@ void AppendPart(std::string& out, const LoadContext&, T v) {
 // switch is on, to the debug file. The parts are joined without blanks:
 // texts as they are, integers in decimal, floats in the log's float form.
 void DebugPrintLine(LoadContext& ctx, std::string_view line);
-// The same, at once: the line is not held behind the exports that run on
-// other threads (base/LogOrder.h).
-void GiveLine(LoadContext& ctx, std::string_view line);
 
 template <typename... Parts>
 void DebugPrint(LoadContext& ctx, const Parts&... parts) {

@@ -16,8 +16,6 @@
 namespace tessary {
 
 class DebugFile;
-class LogOrder;
-class LogPart;
 
 // Everything one load works with: the HOD stream, the HOD path, the options
 // and the front end's sink. What the readers read goes into their records.
@@ -34,10 +32,6 @@ struct LoadContext {
     DebugFile* debugFile = nullptr;
     // The files the load has put in place, in the order they were written.
     std::vector<std::filesystem::path>* written = nullptr;
-    // While exports run on other threads (base/LogOrder.h): the load's log in
-    // its order, or, in a task's context, the part of it the task logs into.
-    LogOrder* logOrder = nullptr;
-    LogPart* logPart = nullptr;
     // The log's decimal separator for floats; export files always use ".".
     std::string logDecimalPoint = ".";
 

@@ -298,14 +298,6 @@ void OutputFile::Write(std::string_view bytes) {
     WriteAll(bytes.data(), bytes.size());
 }
 
-void OutputFile::Reserve([[maybe_unused]] uint64_t bytes) {
-#ifdef __linux__
-    // The file's length stays that of the bytes written.
-    if (fd_ >= 0 && bytes > 0 && bytes <= uint64_t{INT64_MAX})
-        (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
-#endif
-}
-
 void OutputFile::WriteLine(std::string_view line) {
     buffer_.append(line);
     buffer_.append("\r\n", 2);

@@ -40,10 +40,6 @@ public:
     void MaybeFlush() {
         if (buffer_.size() >= kBlock) Flush();
     }
-    // Sets aside room for `bytes` bytes in the file where the system can do
-    // so without writing them (Linux), which makes the writes that follow
-    // cheaper; elsewhere, or when it cannot, nothing happens.
-    void Reserve(uint64_t bytes);
     void Commit();
     bool Committed() const { return committed_; }
 

@@ -1,15 +1,10 @@
 #include "base/WorkPool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <thread>
 #include <utility>
-
-#ifndef _WIN32
-#include <pthread.h>
-#endif
 
 namespace tessary {
 
@@ -25,21 +20,12 @@ thread_local bool tPlaceCounted = false;  // the outermost one counts (not on a 
 
 // The one pool of the process. It is never destroyed: its workers wait for
 // tasks until the process ends (no group leaves a task behind, each waits
-// for its own). A child process that fork() makes gets a pool of its own:
-// the parent's workers are not in it, and the locks and the condition they
-// waited on are left as the parent's threads held them.
+// for its own).
 class WorkPoolImpl {
 public:
     static WorkPoolImpl& Get() {
-        static const bool made = [] {
-            pool_.store(new WorkPoolImpl);
-#ifndef _WIN32
-            pthread_atfork(nullptr, nullptr, [] { pool_.store(new WorkPoolImpl); });
-#endif
-            return true;
-        }();
-        (void)made;
-        return *pool_.load();
+        static WorkPoolImpl* pool = new WorkPoolImpl;
+        return *pool;
     }
 
     void Push(TaskGroup* group, std::function<void()> task, uint64_t tag) {
@@ -137,7 +123,6 @@ private:
     // the tasks come, while the queued ones outnumber the idle workers.
     static constexpr unsigned kMostWorkers = 8;
 
-    static inline std::atomic<WorkPoolImpl*> pool_{nullptr};
     const unsigned limit_;
     std::mutex mutex_;
     std::condition_variable work_;

@@ -10,6 +10,18 @@
 
 namespace tessary::gltf {
 
+std::streamsize OutputFileBuffer::xsputn(const char* s, std::streamsize n) {
+    file_.Write(std::string_view(s, static_cast<size_t>(n)));
+    return n;
+}
+
+OutputFileBuffer::int_type OutputFileBuffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    file_.Write(std::string_view(&ch, 1));
+    return c;
+}
+
 GltfDocument::GltfDocument(GltfReport& report) : report_(report) {
     gltf_.buffers.emplace_back();
     gltf_.asset.version = "2.0";
@@ -92,19 +104,6 @@ int GltfDocument::View(std::shared_ptr<const void> held, const void* data, size_
 
 int GltfDocument::AddAccessor(int view, int componentType, size_t count, int type) {
     return AddGltfAccessor(gltf_, view, componentType, count, type);
-}
-
-void SideBySide(size_t count, size_t perTask, const std::function<void(size_t)>& make) {
-    if (count <= perTask) {
-        for (size_t i = 0; i < count; ++i) make(i);
-        return;
-    }
-    TaskGroup tasks;
-    for (size_t from = 0; from < count; from += perTask)
-        tasks.Run([&make, from, to = std::min(count, from + perTask)] {
-            for (size_t i = from; i < to; ++i) make(i);
-        });
-    tasks.Wait();
 }
 
 std::string PartWhere(const std::string& where, size_t k, size_t count) {
@@ -361,10 +360,6 @@ GlbDocument GltfDocument::TakeGlb() {
 
 void WriteGlb(const GlbDocument& glb, std::ostream& out) {
     if (!WriteGlbStreaming(glb, out)) throw HodError("the glTF writer failed", -1);
-}
-
-void WriteGlb(const GlbDocument& glb, OutputFile& file) {
-    if (!WriteGlbStreaming(glb, file)) throw HodError("the glTF writer failed", -1);
 }
 
 }  // namespace tessary::gltf

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,10 +66,18 @@ std::string PartWhere(const std::string& where, size_t k, size_t count);
 // their order.
 void PrepareParts(std::vector<std::vector<Part>>& meshes, const std::vector<std::string>& wheres);
 
-// Calls make(i) for every i below `count`: in ranges of `perTask` side by
-// side on the workers when there are more than one range, else here. `make`
-// must touch only what is its i's.
-void SideBySide(size_t count, size_t perTask, const std::function<void(size_t)>& make);
+// A std::ostream's buffer that hands its bytes to an OutputFile.
+class OutputFileBuffer : public std::streambuf {
+public:
+    explicit OutputFileBuffer(OutputFile& file) : file_(file) {}
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int_type overflow(int_type c) override;
+
+private:
+    OutputFile& file_;
+};
 
 // The glTF document: nodes with their extras, the binary buffer, accessors,
 // meshes and images, and what it left out for the log.
@@ -144,7 +153,5 @@ private:
 
 // The document as .glb bytes.
 void WriteGlb(const GlbDocument& glb, std::ostream& out);
-// The same into `file` (not committed).
-void WriteGlb(const GlbDocument& glb, OutputFile& file);
 
 }  // namespace tessary::gltf

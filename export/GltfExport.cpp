@@ -64,7 +64,9 @@ void ExportGltf(LoadContext& ctx, const HodModel& model, TextureCache* cache, co
     for (const std::string& note : report.notes) DebugPrint(ctx, note);
     const std::string name = GltfFileName(ctx);
     OutputFile file(ctx.OutputPath(name), ctx.written);
-    gltf::WriteGlb(glb, file);
+    gltf::OutputFileBuffer buffer(file);
+    std::ostream out(&buffer);
+    gltf::WriteGlb(glb, out);
     file.Commit();
     DebugPrint(ctx, "glTF: wrote ", name, " (", report.nodes, " nodes, ", report.meshes, " meshes, ", report.triangles,
                " triangles, ", report.images, " textures, ", report.lights, " lights)");

@@ -55,7 +55,7 @@ std::vector<size_t> GltfImageTextures(const HodModel& model);
 
 // Starts making the images of the glTF from the textures read so far on the
 // process's workers, into `cache`: the diffuse textures' PNG images and the
-// emission images but the smallest, which the export then takes as they are.
+// large emission images, which the export then takes as they are.
 void PrepareGltfImages(const HodModel& model, TextureCache& cache);
 
 // The HOD file's stem + ".glb".

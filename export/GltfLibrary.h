@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/OutputFile.h"
-
 namespace tessary::gltf {
 
 // A document with its binary chunk in pieces: the first buffer's bytes are
@@ -35,7 +33,5 @@ struct GlbDocument {
 bool WriteGlbStreaming(const tinygltf::Model& model, std::ostream& out);
 // The same, with the binary chunk's bytes in pieces.
 bool WriteGlbStreaming(const GlbDocument& glb, std::ostream& out);
-// The same into `file` (not committed), its room set aside first.
-bool WriteGlbStreaming(const GlbDocument& glb, OutputFile& file);
 
 }  // namespace tessary::gltf

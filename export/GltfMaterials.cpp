@@ -1,7 +1,6 @@
 #include "export/GltfBuild.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/Text.h"
 #include "export/PngFile.h"
@@ -11,28 +10,11 @@ namespace tessary::gltf {
 
 namespace {
 
-// A hash of the image's size and of blocks of 64 bytes spread over its
-// pixels: equal pictures hash the same, and the images that share a hash are
-// compared whole (SamePixels), so a few hundred blocks (each one read from
-// memory) stand for the picture.
 uint64_t PixelHash(const TextureImage& image) {
-    constexpr uint64_t kPrime = 0x100000001B3ull;
-    const std::vector<uint8_t>& bytes = image.rgba;
-    uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(image.width)) << 32 | static_cast<uint32_t>(image.height)) ^
-                 0xCBF29CE484222325ull;
-    constexpr size_t kBlock = 64, kBlocks = 256;
-    const size_t blocks = bytes.size() / kBlock;
-    const size_t step = std::max<size_t>(1, blocks / kBlocks);
-    for (size_t b = 0; b < blocks; b += step)
-        for (size_t w = 0; w < kBlock / 8; ++w) {
-            uint64_t v;
-            std::memcpy(&v, bytes.data() + b * kBlock + w * 8, 8);
-            h = (h ^ v) * kPrime;
-            h ^= h >> 29;
-        }
-    for (size_t i = blocks * kBlock; i < bytes.size(); ++i) h = (h ^ bytes[i]) * kPrime;
-    return h;
+    const std::string_view bytes(reinterpret_cast<const char*>(image.rgba.data()), image.rgba.size());
+    return std::hash<std::string_view>{}(bytes) ^ (static_cast<uint64_t>(image.width) << 32 | static_cast<uint32_t>(image.height));
 }
+
 
 Value::Object TextureExtras(const LMIPRecord& t) {
     return {{"hod", Value(std::string("LMIP"))},
@@ -200,8 +182,8 @@ namespace tessary {
 void PrepareGltfImages(const HodModel& model, TextureCache& cache) {
     const std::vector<LMIPRecord>& textures = model.textures.LMIP;
     cache.Prepare(textures, {}, GltfImageTextures(model));
-    // The emission images too, but the smallest (a task costs more than they do).
-    constexpr int64_t kPixelsForTask = int64_t{1} << 12;
+    // The large emission images too.
+    constexpr int64_t kPixelsForTask = int64_t{1} << 16;
     for (size_t m = 0; m < model.materials.materials.size(); ++m) {
         const MaterialTextures t = TexturesOfMaterial(model, static_cast<int32_t>(m));
         if (t.glow < 0 || static_cast<size_t>(t.glow) >= textures.size() || textures[static_cast<size_t>(t.glow)].MIP.empty())

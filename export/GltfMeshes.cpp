@@ -34,9 +34,6 @@ std::vector<uint32_t> Triangles(const Triangle16Records& triangles) {
 
 Part FromMeshVertices(const MeshVertexRecords& vertices, const Triangle16Records& triangles) {
     Part part;
-    part.positions.reserve(vertices.size());
-    part.normals.reserve(vertices.size());
-    part.uvs.reserve(vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i) {
         const MeshVertex v = vertices[i];
         part.positions.push_back({v.x, v.y, v.z});
@@ -49,7 +46,6 @@ Part FromMeshVertices(const MeshVertexRecords& vertices, const Triangle16Records
 
 Part FromTriangleBlock(const TriangleBlock& block) {
     Part part;
-    part.positions.reserve(block.vertices.size());
     for (const Coord c : block.vertices) part.positions.push_back({c.x, c.y, c.z});
     part.indices = Triangles(block.triangles);
     return part;
@@ -173,12 +169,7 @@ int Builder::PlacedChild(int parent, int joint, std::string name, Value::Object 
 }
 
 void Builder::AddMeshes(int32_t lod, const std::function<int(int, std::string, Value::Object)>& nodeAt) {
-    // The primitives made side by side when they are many vertices.
-    std::vector<MeshGeometry> meshes =
-        MeshesAtLevel(model_, lod, joints_, [](size_t count, size_t vertices, const std::function<void(size_t)>& make) {
-            constexpr size_t kVerticesForTasks = 16384;
-            SideBySide(count, vertices < kVerticesForTasks ? count : 1, make);
-        });
+    std::vector<MeshGeometry> meshes = MeshesAtLevel(model_, lod, joints_);
     // The meshes' parts prepared side by side, then added in their order.
     std::vector<Value::Object> extras;
     std::vector<std::vector<Part>> parts(meshes.size());
@@ -237,28 +228,7 @@ void Builder::AddMeshes(int32_t lod, const std::function<int(int, std::string, V
 }
 
 void Builder::AddCollision(const std::function<int(std::string_view)>& under) {
-    const std::vector<ColdRecord>& cold = model_.structure.COLD;
-    const std::vector<BsrmRecord>& bsrm = model_.structure.BSRM;
-    // The meshes' parts made and prepared side by side (when they are many
-    // vertices), then added in their order.
-    std::vector<std::vector<Part>> parts(cold.size() + bsrm.size());
-    std::vector<std::string> wheres;
-    size_t vertices = 0;
-    for (const ColdRecord& c : cold) {
-        wheres.push_back("collision mesh " + c.sName);
-        vertices += c.TRIS.vertices.size();
-    }
-    for (const BsrmRecord& b : bsrm) {
-        wheres.push_back("bounded part " + b.sName);
-        vertices += b.TRIS.vertices.size();
-    }
-    constexpr size_t kVerticesForTasks = 16384;
-    SideBySide(parts.size(), vertices < kVerticesForTasks ? parts.size() : 1, [&](size_t i) {
-        parts[i].push_back(FromTriangleBlock(i < cold.size() ? cold[i].TRIS : bsrm[i - cold.size()].TRIS));
-    });
-    PrepareParts(parts, wheres);
-    for (size_t i = 0; i < cold.size(); ++i) {
-        const ColdRecord& c = cold[i];
+    for (const ColdRecord& c : model_.structure.COLD) {
         const std::string name = Cp1252ToUtf8(c.sName) + " collision";
         const int node = Child(under(c.sName), name,
                                {{"hod", Value(std::string("COLD"))},
@@ -266,17 +236,15 @@ void Builder::AddCollision(const std::function<int(std::string_view)>& under) {
                                 {"BBOX", BoxValue(c.BBOX)},
                                 {"BSPH", SphereValue(c.BSPH)},
                                 {"nValue", Int(c.TRIS.nValue)}});
-        AddMesh(node, name, parts[i], wheres[i]);
+        std::vector<Part> parts{FromTriangleBlock(c.TRIS)};
+        AddMesh(node, name, parts, "collision mesh " + c.sName);
     }
-    for (size_t i = 0; i < bsrm.size(); ++i) {
-        const BsrmRecord& b = bsrm[i];
+    for (const BsrmRecord& b : model_.structure.BSRM) {
         const std::string name = Cp1252ToUtf8(b.sName) + " bounds";
         std::vector<Vec3> normals;
-        normals.reserve(b.VNRM.vertices.size());
         for (const Coord c : b.VNRM.vertices) normals.push_back({c.x, c.y, c.z});
         std::vector<int16_t> indexes;
-        indexes.reserve(b.SSUB.indexes.size());
-        for (const int16_t index : b.SSUB.indexes) indexes.push_back(index);
+        for (const int16_t i : b.SSUB.indexes) indexes.push_back(i);
         const int node = Child(under(b.sParent), name,
                                {{"hod", Value(std::string("BSRM"))},
                                 {"sName", Text(b.sName)},
@@ -293,7 +261,8 @@ void Builder::AddCollision(const std::function<int(std::string_view)>& under) {
                                 {"SSUB.nValue", Int(b.SSUB.nValue)},
                                 {"SSUB.nFlags", ArrayOf(b.SSUB.nFlags, [](int32_t f) { return Int(f); })},
                                 {"SSUB.indexes", Bulk(indexes, TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_TYPE_SCALAR)}});
-        AddMesh(node, name, parts[cold.size() + i], wheres[cold.size() + i]);
+        std::vector<Part> parts{FromTriangleBlock(b.TRIS)};
+        AddMesh(node, name, parts, "bounded part " + b.sName);
     }
 }
 

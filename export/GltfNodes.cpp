@@ -26,28 +26,14 @@ Value::Object JointExtras(const HierJoint& j) {
 
 void Builder::AddJoints(int levelNode, std::vector<int>& jointNodes) {
     const auto& hier = model_.structure.DTRM.HIER;
-    // Each joint's name, extras and turn made side by side, then its node.
-    struct Made {
-        std::string name;
-        Value::Object extras;
-        Quaternion rotation;
-        Vec3 scale;
-    };
-    std::vector<Made> made(joints_.size());
-    constexpr size_t kJointsPerTask = 64;
-    SideBySide(joints_.size(), kJointsPerTask, [&](size_t i) {
-        const HierJoint& j = hier[i];
-        made[i] = {Cp1252ToUtf8(j.sName), JointExtras(j),
-                   QuaternionXYZ({j.Shear.x, j.Shear.y, j.Shear.z}) * QuaternionXYZ({j.Rotation.x, j.Rotation.y, j.Rotation.z}),
-                   JointScale(j)};
-    });
     jointNodes.resize(joints_.size());
     for (size_t i = 0; i < joints_.size(); ++i) {
         const HierJoint& j = hier[i];
-        Made& m = made[i];
-        jointNodes[i] = NewNode(std::move(m.name), std::move(m.extras));
-        Place(jointNodes[i], {j.Offset.x, j.Offset.y, j.Offset.z}, m.rotation, {m.scale[0], m.scale[1], m.scale[2]},
-              "joint " + j.sName);
+        jointNodes[i] = NewNode(Cp1252ToUtf8(j.sName), JointExtras(j));
+        const Vec3 s = JointScale(j);
+        const Quaternion q = QuaternionXYZ({j.Shear.x, j.Shear.y, j.Shear.z}) *
+                             QuaternionXYZ({j.Rotation.x, j.Rotation.y, j.Rotation.z});
+        Place(jointNodes[i], {j.Offset.x, j.Offset.y, j.Offset.z}, q, {s[0], s[1], s[2]}, "joint " + j.sName);
     }
     for (size_t i = 0; i < joints_.size(); ++i)
         Link(joints_[i].parent >= 0 ? jointNodes[static_cast<size_t>(joints_[i].parent)] : levelNode, jointNodes[i]);

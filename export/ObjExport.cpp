@@ -411,15 +411,15 @@ void WriteVertices(ObjWriter& obj, const MeshVertexRecords& vertices, bool rever
 
 // The files of one mesh: its OBJ file and, when the model has textures, the
 // MTL file beside it of the same stem, which holds the materials this OBJ
-// file uses, each once, in the order of their first use. The stem is taken
-// (distinct within the load), so no mesh's files replace another's.
+// file uses, each once, in the order of their first use. The stem is
+// distinct within the load, so no mesh's files replace another's.
 class MeshFiles {
 public:
-    MeshFiles(LoadContext& ctx, std::string stem, const TextureTables& textures, const MaterialTables* materials)
+    MeshFiles(LoadContext& ctx, const std::string& stem, const TextureTables& textures, const MaterialTables* materials)
         : ctx_(ctx),
           textures_(textures),
           materials_(materials),
-          stem_(std::move(stem)),
+          stem_(ctx.TakeStem(stem, {".obj", ".mtl"})),
           hasTextures_(textures.nNumLMIP > 0),
           obj_(ctx, stem_ + ".obj") {
         obj_.Header();
@@ -460,24 +460,12 @@ private:
 
 }  // namespace
 
-std::string TakeObjStem(LoadContext& ctx, const MULTRecord& mult) {
-    return ctx.TakeStem(MultObjStem(ctx, mult.sName, mult.nOrdinal, ctx.options.lodText), {".obj", ".mtl"});
-}
-
-std::string TakeObjStem(LoadContext& ctx, const GOBGRecord& gobg) {
-    return ctx.TakeStem(GobgObjStem(ctx, gobg.sName), {".obj", ".mtl"});
-}
-
-std::string TakeObjStem(LoadContext& ctx, const VARYRecord& vary) {
-    return ctx.TakeStem(VaryObjStem(ctx, vary.sName), {".obj", ".mtl"});
-}
-
 void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures,
-                const MaterialTables* materials, const std::string* stem) {
+                const MaterialTables* materials) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadMULT");
     const bool hasTextures = textures.nNumLMIP > 0;
-    MeshFiles files(ctx, stem ? *stem : TakeObjStem(ctx, mult), textures, materials);
+    MeshFiles files(ctx, MultObjStem(ctx, mult.sName, mult.nOrdinal, ctx.options.lodText), textures, materials);
     ObjWriter& obj = files.Obj();
     MeshExportOptions exportOptions(ctx);
 
@@ -504,11 +492,11 @@ void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& t
 }
 
 void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures,
-                const MaterialTables* materials, const std::string* stem) {
+                const MaterialTables* materials) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadGOBG");
     const bool hasTextures = textures.nNumLMIP > 0;
-    MeshFiles files(ctx, stem ? *stem : TakeObjStem(ctx, gobg), textures, materials);
+    MeshFiles files(ctx, GobgObjStem(ctx, gobg.sName), textures, materials);
     ObjWriter& obj = files.Obj();
     MeshExportOptions exportOptions(ctx);
     size_t dropped = 0;
@@ -531,11 +519,11 @@ void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& t
 }
 
 void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures,
-                const MaterialTables* materials, const std::string* stem) {
+                const MaterialTables* materials) {
     if (!ctx.options.extractObjects) return;
     ReaderScope scope(ctx, "ReadVARY");
     const bool hasTextures = textures.nNumLMIP > 0;
-    MeshFiles files(ctx, stem ? *stem : TakeObjStem(ctx, vary), textures, materials);
+    MeshFiles files(ctx, VaryObjStem(ctx, vary.sName), textures, materials);
     ObjWriter& obj = files.Obj();
     obj.GroupName(vary.sName);
     for (const auto& position : vary.Vertices) obj.Position(position[0], position[1], position[2]);

@@ -80,26 +80,18 @@ private:
 // written as PNG, a material's map_Kd names the PNG file of the diffuse layer
 // (the model's rule) of the material of its number in `materials`, when that
 // material has one, else that of the texture group's own texture.
-// `stem`, when given, is the one TakeObjStem took for the mesh before (an
-// export that runs on another thread than the load's); otherwise it is taken
-// here.
 // The OBJ file of a MULT mesh: its level "LoD to Extract".
 void ExportMULT(LoadContext& ctx, const MULTRecord& mult, const TextureTables& textures,
-                const MaterialTables* materials = nullptr, const std::string* stem = nullptr);
+                const MaterialTables* materials = nullptr);
 // The OBJ file of a GOBG mesh.
 void ExportGOBG(LoadContext& ctx, const GOBGRecord& gobg, const TextureTables& textures,
-                const MaterialTables* materials = nullptr, const std::string* stem = nullptr);
+                const MaterialTables* materials = nullptr);
 // The OBJ file of a VARY mesh.
 // In each export a triangle with a corner past its mesh's vertices (or a VARY
 // face's wedges, or a wedge's vertices) is left out, and one log line says
 // how many were; the records keep what the file holds.
 void ExportVARY(LoadContext& ctx, const VARYRecord& vary, const TextureTables& textures,
-                const MaterialTables* materials = nullptr, const std::string* stem = nullptr);
-
-// The stem of the mesh's OBJ and MTL files, taken in the load (LoadContext::TakeStem).
-std::string TakeObjStem(LoadContext& ctx, const MULTRecord& mult);
-std::string TakeObjStem(LoadContext& ctx, const GOBGRecord& gobg);
-std::string TakeObjStem(LoadContext& ctx, const VARYRecord& vary);
+                const MaterialTables* materials = nullptr);
 
 // The options a mesh export consults, each read once, when first needed.
 class MeshExportOptions {

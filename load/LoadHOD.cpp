@@ -13,15 +13,12 @@ namespace {
 // The exports, run by the walk chunk by chunk as it reads.
 class Exports : public WalkPass {
 public:
-    void Begin(LoadContext& ctx, const HodModel& model, const Failure& failed) override {
-        pass_.emplace(ctx, model, failed);
-    }
+    void Begin(LoadContext& ctx, const HodModel& model) override { pass_.emplace(ctx, model); }
     void BeforeRead(ChunkKind kind) override { pass_->BeforeRead(kind); }
     void AfterRead(size_t entry) override { pass_->Chunk(entry); }
     void PrepareTextures(size_t from, size_t to) override { pass_->PrepareTextures(from, to); }
     void Texture(size_t number) override { pass_->Texture(number); }
     void Finish() override { pass_->Finish(); }
-    void Settle() override { pass_->Settle(); }
     void End() override {
         if (pass_) pass_->Wait();
     }

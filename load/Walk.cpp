@@ -6,7 +6,6 @@
 #include "base/DebugLog.h"
 #include "base/HodError.h"
 #include "base/LoadContext.h"
-#include "base/LogOrder.h"
 #include "base/NumberFormat.h"
 #include "load/HierarchyRuns.h"
 #include "model/ChunkKinds.h"
@@ -51,10 +50,6 @@ public:
           runs_(ctx, ctx.stream) {}
 
     void Run();
-    // A step of the pass that ended on another thread failed.
-    void PassFailed(const char* step, int64_t offset, const std::string& what) {
-        Failed(step, offset, what, false, true);
-    }
 
 private:
     // Runs `body` on a chunk inside its extent, as the entry of `kind`; an
@@ -70,9 +65,7 @@ private:
     template <typename Body>
     void Step(Body&& body, int64_t offset = -1);
     // `ofPass`: a step of the pass beside the walk failed, not a reader.
-    // Logged and counted in the log's order (base/LogOrder.h).
     void Failed(const char* reader, int64_t offset, const std::string& what, bool inCutChunk, bool ofPass = false);
-    void Count(const char* reader, int64_t offset, const std::string& what, bool inCutChunk, bool ofPass);
 
     // The children of a form, each handed to `child` with the form's entry.
     template <typename Child>
@@ -83,9 +76,6 @@ private:
     void TopLevel(const Chunk& c);
     void Skip(const Chunk& c, int parent);
     void WalkHVMD(const Chunk& form, int entry);
-    // Room in the mesh tables for the form's meshes, so that the records read
-    // before stay in place (the exports' tasks hold them) while more are read.
-    void ReserveMeshes(const Chunk& form, ChunkPlace place);
     void EndTextures(int64_t nextOffset);
     // The pass's steps for the textures from number `from` on.
     void PassTextures(size_t from);
@@ -198,11 +188,6 @@ void Walk::Step(Body&& body, int64_t offset) {
 }
 
 void Walk::Failed(const char* reader, int64_t offset, const std::string& what, bool inCutChunk, bool ofPass) {
-    // After the failures of the exports still running before it.
-    InLogOrder(ctx_, [=, this] { Count(reader, offset, what, inCutChunk, ofPass); });
-}
-
-void Walk::Count(const char* reader, int64_t offset, const std::string& what, bool inCutChunk, bool ofPass) {
     DebugPrintLine(ctx_, ErrorReport(reader, offset, what));
     if (inCutChunk) {
         if (cutReader_.empty()) cutReader_ = reader;
@@ -242,7 +227,6 @@ void Walk::Children(const Chunk& form, int entry, Child&& child) {
         child(*c, entry);
         at = std::min(c->end, end);
         in_.Seek(at + 1);
-        FlushLog(ctx_);
         ctx_.sink.SetProgress(at, size_);
         ctx_.sink.ProcessEvents();
     }
@@ -282,7 +266,6 @@ void Walk::Run() {
         }
         at = std::min(c->end, size_);
         in_.Seek(at + 1);
-        FlushLog(ctx_);
         ctx_.sink.SetProgress(at, size_);
         ctx_.sink.ProcessEvents();
     }
@@ -294,7 +277,6 @@ void Walk::Run() {
     // The whole model as one file, from what was read (after FORM INFO).
     SetKind();
     if (!cancelled_) Step([&] { pass_.Finish(); }, walkedTo_);
-    pass_.Settle();
     Finish();
 }
 
@@ -326,36 +308,9 @@ void Walk::TopLevel(const Chunk& c) {
 
 // FORM HVMD: materials, textures, then the meshes. After the last texture the
 // textures are listed and grouped, and their files written.
-void Walk::ReserveMeshes(const Chunk& form, ChunkPlace place) {
-    // At most a table's worth of records ahead: a file of many tiny chunks asks for no more.
-    constexpr size_t kAhead = size_t{1} << 14;
-    size_t counts[4] = {};
-    const int64_t end = std::min(form.end, size_);
-    for (int64_t at = form.Payload(); at < end;) {
-        const std::optional<Chunk> c = ChunkInside(in_, at, end);
-        if (!c || c->end <= at) break;
-        if (const ChunkKindRow* row = RowFor(*c, place)) {
-            switch (row->kind) {
-                case ChunkKind::MULT: ++counts[0]; break;
-                case ChunkKind::GOBG: ++counts[1]; break;
-                case ChunkKind::VARY: ++counts[2]; break;
-                case ChunkKind::BMSH: ++counts[3]; break;
-                default: break;
-            }
-        }
-        at = c->end;
-    }
-    const auto reserve = [&](auto& table, size_t count) { table.reserve(table.size() + std::min(count, kAhead)); };
-    reserve(model_.meshes.MULT, counts[0]);
-    reserve(model_.meshes.GOBG, counts[1]);
-    reserve(model_.meshes.VARY, counts[2]);
-    reserve(model_.backgroundMeshes, counts[3]);
-}
-
 void Walk::WalkHVMD(const Chunk& form, int entry) {
     DebugPrint(ctx_, form.sId, " Length=", form.Length());
     DebugPrint(ctx_, form.sType);
-    ReserveMeshes(form, kInHVMD);
     Children(form, entry, [&](const Chunk& c, int parent) {
         const ChunkKindRow& row = RowFor(c, kInHVMD) ? *RowFor(c, kInHVMD) : RowOf(ChunkKind::Unread);
         if (!InTextureRun(row.kind) && !texturesListed_) EndTextures(c.start);
@@ -388,7 +343,6 @@ void Walk::PassTextures(size_t from) {
 void Walk::WalkBGMS(const Chunk& form, int entry) {
     DebugPrint(ctx_, form.sId, " Length=", form.Length());
     DebugPrint(ctx_, form.sType);
-    ReserveMeshes(form, kInBGMS);
     Children(form, entry, [&](const Chunk& c, int parent) {
         ReadChunk(c, parent, RowFor(c, kInBGMS) ? *RowFor(c, kInBGMS) : RowOf(ChunkKind::Unread));
     });
@@ -579,18 +533,13 @@ LoadOutcome WalkHOD(const LoadRequest& request, const LoadOptions& options, Load
             sink.SetStatusText(request.hodPath);
             sink.ResetProgress();
 
-            Walk walk(ctx, *outcome.model, outcome, request.cancel, beside);
-            beside.Begin(ctx, *outcome.model, [&walk](const char* step, int64_t offset, const std::string& what) {
-                walk.PassFailed(step, offset, what);
-            });
-            walk.Run();
+            beside.Begin(ctx, *outcome.model);
+            Walk(ctx, *outcome.model, outcome, request.cancel, beside).Run();
             if (outcome.completed) DebugPrint(ctx, "EOF");
             debugFile.Close();
         });
     } catch (const HodError& e) {
-        // The file could not be read, or the debug file not written. What
-        // the pass still holds of the log goes with the walk.
-        beside.End();
+        // The file could not be read, or the debug file not written.
         const int64_t offset = e.offset() >= 0 ? e.offset() : stream.Offset();
         outcome.completed = false;
         if (outcome.end == LoadEnd::NotStarted || outcome.end == LoadEnd::EndOfFile)

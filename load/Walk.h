@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,16 +88,9 @@ struct LoadOutcome {
 // the load and the walk goes on.
 class WalkPass {
 public:
-    // A step of the pass that ended on another thread and failed there: the
-    // step's name, the offset it names, what went wrong. Called on the
-    // walk's thread where the step stands in the log, it is logged and
-    // counted as a failure of the load, as a step that fails at once.
-    using Failure = std::function<void(const char* step, int64_t offset, const std::string& what)>;
-
     virtual ~WalkPass() = default;
-    // The walk begins: the context it logs and writes through, the model it
-    // fills, where the steps that end later report their failures.
-    virtual void Begin(LoadContext&, const HodModel&, const Failure& /*failed*/) {}
+    // The walk begins: the context it logs and writes through, the model it fills.
+    virtual void Begin(LoadContext&, const HodModel&) {}
     // Before a chunk of `kind` is read into its table (which may move the
     // records already in it).
     virtual void BeforeRead(ChunkKind) {}
@@ -110,9 +102,6 @@ public:
     virtual void Texture(size_t /*number*/) {}
     // Every chunk is read (not when the load was cancelled).
     virtual void Finish() {}
-    // Before the walk's ending is logged: what the steps left running has
-    // ended, and its lines and failures stand in the log.
-    virtual void Settle() {}
     // The walk's end, also after a cancel or a failure: nothing may run on.
     virtual void End() {}
 };

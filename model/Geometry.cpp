@@ -283,8 +283,7 @@ std::vector<MeshPrimitive> FromVary(const VARYRecord& vary) {
 
 }  // namespace
 
-std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, const std::vector<JointNode>& joints,
-                                        const ForEachPart& forEach) {
+std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, const std::vector<JointNode>& joints) {
     std::vector<MeshGeometry> meshes;
     // The first joint of each name, found once: a model of thousands of
     // meshes and joints costs one look-up per mesh.
@@ -301,21 +300,6 @@ std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, cons
         m.lod = lod;
         return m;
     };
-    // What makes each primitive (or a VARY mesh's), found first, made after.
-    struct Part {
-        size_t mesh, primitive;
-        const TextureGroupRecord* group;  // null: the mesh is VARY record `vary`
-        const VARYRecord* vary;
-    };
-    std::vector<Part> parts;
-    size_t vertices = 0;
-    auto addGroups = [&](const std::vector<TextureGroupRecord>& groups) {
-        meshes.back().primitives.resize(groups.size());
-        for (size_t k = 0; k < groups.size(); ++k) {
-            parts.push_back({meshes.size() - 1, k, &groups[k], nullptr});
-            vertices += groups[k].Vertices.size();
-        }
-    };
     const auto& mults = model.meshes.MULT;
     for (size_t r = 0; r < mults.size(); ++r)
         for (size_t k = 0; k < mults[r].BMSH.size(); ++k) {
@@ -323,33 +307,19 @@ std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, cons
             if (level.nLoD != lod) continue;
             MeshGeometry& m = add(mults[r].sMULTName, mults[r].sName, "MULT", r);
             m.level = k;
-            addGroups(level.groups);
+            for (const TextureGroupRecord& g : level.groups) m.primitives.push_back(FromTextureGroup(g));
         }
     const auto& gobgs = model.meshes.GOBG;
     for (size_t r = 0; r < gobgs.size(); ++r) {
         if (gobgs[r].nLoD != lod) continue;
-        add(gobgs[r].sGOBGName, gobgs[r].sName, "GOBG", r);
-        addGroups(gobgs[r].groups);
+        MeshGeometry& m = add(gobgs[r].sGOBGName, gobgs[r].sName, "GOBG", r);
+        for (const TextureGroupRecord& g : gobgs[r].groups) m.primitives.push_back(FromTextureGroup(g));
     }
     if (lod == 0)
         for (size_t r = 0; r < model.meshes.VARY.size(); ++r) {
             const VARYRecord& vary = model.meshes.VARY[r];
-            add(vary.sName, vary.sParent, "VARY", r);
-            parts.push_back({meshes.size() - 1, 0, nullptr, &vary});
-            vertices += vary.Wedges.size();
+            add(vary.sName, vary.sParent, "VARY", r).primitives = FromVary(vary);
         }
-    const auto make = [&](size_t i) {
-        const Part& p = parts[i];
-        if (p.group)
-            meshes[p.mesh].primitives[p.primitive] = FromTextureGroup(*p.group);
-        else
-            meshes[p.mesh].primitives = FromVary(*p.vary);
-    };
-    if (forEach) {
-        forEach(parts.size(), vertices, make);
-    } else {
-        for (size_t i = 0; i < parts.size(); ++i) make(i);
-    }
     return meshes;
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -107,18 +106,10 @@ struct MeshGeometry {
 // The levels of detail the model's MULT and GOBG meshes have, ascending.
 std::vector<int32_t> LevelsOfDetail(const HodModel& model);
 
-// Calls make(i) for every i below `count`, in any order, on any thread (an
-// export's workers); `vertices` counts the vertices of them all, for the
-// caller to judge whether other threads pay off.
-using ForEachPart = std::function<void(size_t count, size_t vertices, const std::function<void(size_t)>& make)>;
-
 // Every mesh of the model at level `lod`: each MULT mesh's level of that
 // number, each GOBG mesh of it, and the VARY meshes at level 0. `joints`
-// (from JointHierarchy) places each mesh under its joint. The primitives are
-// made through `forEach` when given, one call of make() for each texture
-// group (or VARY mesh), else one after the other.
-std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, const std::vector<JointNode>& joints,
-                                        const ForEachPart& forEach = {});
+// (from JointHierarchy) places each mesh under its joint.
+std::vector<MeshGeometry> MeshesAtLevel(const HodModel& model, int32_t lod, const std::vector<JointNode>& joints);
 
 // The one rule for a triangle, which every view and export of the meshes
 // keeps: each corner names one of `vertexCount` vertices and, where the

@@ -4,21 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/WorkPool.h"
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace tessary {
 namespace {
@@ -94,43 +87,6 @@ TEST(WorkPool, AWaitForOneTagEndsWhenAWorkerRunsAnotherTagsTask) {
     EXPECT_TRUE(made.load());
     tasks.Wait();
 }
-
-#ifndef _WIN32
-// A child that fork() makes after the parent's workers started (the tests
-// that load a file in a child process): its tasks run on workers of its own
-// and end, several times over, without waiting on the parent's workers.
-TEST(WorkPool, AForkedChildRunsItsTasks) {
-#ifdef __SANITIZE_THREAD__
-    GTEST_SKIP() << "ThreadSanitizer starts no thread in a child of a process with threads";
-#endif
-    {
-        // One worker, waiting for tasks when the process forks: the child
-        // starts others beside the one it does not have.
-        TaskGroup started;
-        started.Run([] {});
-        started.Wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    for (int child = 0; child < 4; ++child) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::alarm(5);  // a hang ends the child by its signal
-            std::atomic<int> ran{0};
-            for (int round = 0; round < 20; ++round) {
-                TaskGroup tasks;
-                for (int i = 0; i < 16; ++i) tasks.Run([&] { ++ran; });
-                tasks.Wait();
-            }
-            ::_exit(ran.load() == 320 ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "exit status");
-    }
-}
-#endif
 
 }  // namespace
 }  // namespace tessary

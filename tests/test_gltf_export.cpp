@@ -8,12 +8,8 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <sstream>
 
-#include "base/OutputFile.h"
 #include "base/Text.h"
-#include "export/GltfBackground.h"
-#include "export/GltfDocument.h"
 #include "export/PngFile.h"
 #include "model/Geometry.h"
 #include "model/TextureImage.h"
@@ -222,38 +218,6 @@ TEST(GltfExport, OneEmissionImageForEachDistinctPairOfPictures) {
     EXPECT_EQ(glb.m.materials[0].emissiveTexture.index, glb.m.materials[materials - 2].emissiveTexture.index);
     EXPECT_NE(glb.m.materials[0].emissiveTexture.index, glb.m.materials[materials - 1].emissiveTexture.index);
     EXPECT_EQ(glb.m.images.size(), size_t(materials + 2));  // each diffuse texture, two emissions
-}
-
-// Large diffuse textures that differ in one pixel alone, wherever it stands,
-// are other pictures: each of their materials gets an emission image of its own.
-TEST(GltfExport, PicturesThatDifferInOnePixelAreNotShared) {
-    const V a{0, 0, 0, 0, 0, 1, 0, 0}, b{1, 0, 0, 0, 0, 1, 1, 0}, c{0, 1, 0, 0, 0, 1, 0, 1};
-    constexpr int kSide = 256;
-    for (const int pixel : {0, 5, kSide * kSide / 2 + 3, kSide * kSide / 2 + 21, kSide * kSide - 1}) {
-        SCOPED_TRACE(pixel);
-        const HodBuilder hod = ShipModel(
-            [&](HodBuilder& h) {
-                for (int m = 0; m < 2; ++m)
-                    AddSTAT(h, "M" + std::to_string(m), "ship", {{5, 4, m + 1, "$diffuse"}, {5, 4, 0, "$glow"}});
-                AddSolid8888(h, "x/glow.psd[0]", {255, 128, 0, 255});
-                for (int m = 0; m < 2; ++m)
-                    h.Chunk("LMIP", [&](HodBuilder& t) {
-                        t.Name("x/paint" + std::to_string(m) + ".psd[0]").Id("8888").Long(1).Long(kSide).Long(kSide);
-                        for (int p = 0; p < kSide * kSide; ++p)
-                            t.Byte(m == 1 && p == pixel ? 90 : 40).Byte(80).Byte(160).Byte(255);
-                    });
-                WriteMULT(h, "Root",
-                          {{0, {{0, 0x1B, {a, b, c}, {{kTriangleList, {0, 1, 2}}}},
-                                {1, 0x1B, {a, b, c}, {{kTriangleList, {0, 1, 2}}}}}}});
-            },
-            {{"Root", ""}});
-        TempDir dir;
-        LoadBytes(hod, dir, GltfOnly());
-        const Glb glb = ReadGlb(dir / "fixture.glb");
-        ASSERT_EQ(glb.m.materials.size(), 2u);
-        EXPECT_NE(glb.m.materials[0].emissiveTexture.index, glb.m.materials[1].emissiveTexture.index);
-        EXPECT_EQ(glb.m.images.size(), 4u);
-    }
 }
 
 TEST(GltfExport, MaterialsTakeTheDiffuseAndTheGlowTexturesAndNameTheOtherLayers) {
@@ -493,64 +457,6 @@ TEST(GltfExport, WrittenAtTheEndOfTheLoad) {
     EXPECT_FALSE(refused.outcome.started);
     EXPECT_EQ(refused.outcome.error, "\"LoD to Extract\" text \"one\" is not a number");
     EXPECT_TRUE(fs::is_empty(dir.path()));
-}
-
-// The .glb writer makes the bytes tinygltf's own writer makes, into a stream
-// and into a file (the binary chunk in pieces), whether an array's text is
-// made in one range of elements or in several side by side.
-TEST(GltfExport, LongArraysWrittenAsTinygltfWritesThem) {
-    for (const int count : {1, 16, 17, 129, 1000}) {
-        SCOPED_TRACE(count);
-        tinygltf::Model m;
-        m.asset.version = "2.0";
-        m.buffers.emplace_back();
-        std::vector<unsigned char>& bin = m.buffers[0].data;
-        for (int i = 0; i < count; ++i) {
-            tinygltf::Node node;
-            node.name = "joint " + std::to_string(i);
-            node.translation = {i * 0.5, -1.0 / (i + 1), 2};
-            node.extras = tinygltf::Value(tinygltf::Value::Object{{"n", tinygltf::Value(i)}});
-            if (i + 1 < count) node.children = {i + 1};
-            node.mesh = i;
-            m.nodes.push_back(std::move(node));
-            tinygltf::BufferView view;
-            view.buffer = 0;
-            view.byteOffset = bin.size();
-            view.byteLength = 12;
-            view.target = gltf::kArrayBuffer;
-            m.bufferViews.push_back(view);
-            for (int k = 0; k < 12; ++k) bin.push_back(static_cast<unsigned char>(i + k));
-            const int accessor = AddGltfAccessor(m, i, TINYGLTF_COMPONENT_TYPE_FLOAT, 1, TINYGLTF_TYPE_VEC3);
-            tinygltf::Mesh mesh;
-            mesh.name = "mesh " + std::to_string(i);
-            tinygltf::Primitive primitive;
-            primitive.attributes["POSITION"] = accessor;
-            mesh.primitives.push_back(primitive);
-            m.meshes.push_back(std::move(mesh));
-        }
-        bin.push_back(7);  // a chunk padded to 4 bytes
-        tinygltf::Scene scene;
-        scene.nodes = {0};
-        m.scenes.push_back(scene);
-        m.defaultScene = 0;
-
-        std::ostringstream theirs;
-        tinygltf::Model copy = m;
-        tinygltf::TinyGLTF().WriteGltfSceneToStream(&copy, theirs, false, true);
-        std::ostringstream ours;
-        ASSERT_TRUE(gltf::WriteGlbStreaming(m, ours));
-        EXPECT_EQ(ours.str(), theirs.str());
-
-        TempDir dir;
-        gltf::GlbDocument glb;
-        glb.gltf = m;
-        const std::string_view bytes(reinterpret_cast<const char*>(m.buffers[0].data.data()), m.buffers[0].data.size());
-        glb.bin = {bytes.substr(0, 5), bytes.substr(5)};
-        OutputFile file(dir / "pieces.glb");
-        ASSERT_TRUE(gltf::WriteGlbStreaming(glb, file));
-        file.Commit();
-        EXPECT_EQ(ReadFile(dir / "pieces.glb"), theirs.str());
-    }
 }
 
 // The PNG files and the .glb's images of every sample, made from one decode

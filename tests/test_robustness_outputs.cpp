@@ -436,29 +436,5 @@ TEST(RobustnessOutputs, SignalRemovesTheTemporaryFilesOfWritesInProgress) {
     }
 }
 
-// Room set aside for a file is a hint: the file put in place holds the bytes
-// written, whether they are fewer, as many or more (a length kept at the
-// room's would end in zeros), and a file discarded leaves nothing behind.
-TEST(RobustnessOutputs, RoomSetAsideKeepsTheFileTheBytesWritten) {
-    TempDir dir;
-    const std::string bytes = std::string(300000, 'a') + std::string(5, 'b');
-    for (const uint64_t room : {uint64_t{0}, uint64_t{10}, uint64_t{bytes.size()}, uint64_t{1} << 22}) {
-        SCOPED_TRACE(room);
-        {
-            OutputFile file(dir / "kept.bin");
-            file.Reserve(room);
-            file.Write(bytes);
-            file.Commit();
-        }
-        EXPECT_EQ(test::ReadFile(dir / "kept.bin"), bytes);
-        {
-            OutputFile file(dir / "dropped.bin");
-            file.Reserve(room);
-            file.Write(bytes);
-        }
-        EXPECT_EQ(Tree(dir.path()), std::vector<std::string>{"kept.bin"});
-    }
-}
-
 }  // namespace
 }  // namespace tessary
