@@ -230,7 +230,6 @@ private:
     // The files whose loads have started. The largest file of the window
     // starts first: a batch ends sooner when its longest loads do not start last.
     std::vector<bool> started_;
-    size_t startedCount_ = 0;
     size_t firstUnstarted_ = 0;
     size_t printed_ = 0;
     size_t doneCount_ = 0;
@@ -308,12 +307,11 @@ void Batch::Work() {
         size_t index;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (startedCount_ >= files_.size()) return;
-            workers_.wait(lock, [&] { return firstUnstarted_ < printed_ + window_ || startedCount_ >= files_.size(); });
-            if (startedCount_ >= files_.size()) return;
+            // Every file before firstUnstarted_ has started; none is left once it is at the end.
+            workers_.wait(lock, [&] { return firstUnstarted_ < printed_ + window_ || firstUnstarted_ >= files_.size(); });
+            if (firstUnstarted_ >= files_.size()) return;
             index = NextToLoad();
             started_[index] = true;
-            ++startedCount_;
             while (firstUnstarted_ < files_.size() && started_[firstUnstarted_]) ++firstUnstarted_;
         }
         // The pool's workers take up this file's tasks, and the others'
